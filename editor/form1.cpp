@@ -1,0 +1,206 @@
+#include "editor/form1.h"
+
+#include "editor/windowicon.h"
+#include "toolkit/numbers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+
+using namespace tk;
+
+namespace {
+
+constexpr int Px(int twips)
+{
+    return twips / kTwipsPerPixel;
+}
+
+constexpr int kClientWidthTwips = 11655;
+constexpr int kClientHeightTwips = 7875;
+
+struct PanelSpec {
+    const char* name;
+    int left, top, width, height; // twips
+    Color back, fore;
+    bool autoRedraw, autoSize;
+};
+
+struct LabelSpec {
+    const char* name;
+    const char* caption;
+    int left, top, width, height; // twips
+};
+
+constexpr LabelSpec kLabels[] = {
+    {"Label8", "Picture1", 90, 450, 780, 240},
+    {"Label1", "Picture2", 180, 3150, 705, 255},
+    {"Label7", "Picture1Copy", 135, 5760, 1050, 240},
+    {"Label2", "PicImage", 5175, 540, 1140, 240},
+    {"Label3", "PicMask", 8820, 0, 870, 240},
+    {"Label4", "PicScaleImage", 5130, 3825, 1095, 240},
+    {"Label5", "PicScaleMask", 8865, 3195, 1095, 240},
+    {"Label6", "PicDatei", 8955, 5985, 915, 195},
+    {"Label9", "Thumbnail", 3600, 765, 825, 195},
+};
+
+} // namespace
+
+QPoint CentredTwips(QSize screenTwips, QSize windowTwips)
+{
+    // C++ integer division truncates toward zero, as the layout expects.
+    const std::int32_t freeW = RoundToInt32(double(screenTwips.width()) - windowTwips.width());
+    const std::int32_t freeH = RoundToInt32(double(screenTwips.height()) - windowTwips.height());
+    return QPoint(freeW / 2, freeH / 3);
+}
+
+Form1::Form1()
+{
+    setObjectName(QStringLiteral("Form1"));
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(Px(kClientWidthTwips), Px(kClientHeightTwips));
+    setCentralWidget(client);
+
+    createLabels();
+    createPanels();
+    createActions();
+    setWindowIcon(VelumbraIcon());
+    CD1 = CommonDialog(this);
+    adjustSize();
+
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createPanels()
+{
+    QWidget* client = centralWidget();
+    auto make = [&](tk::PictureBox*& slot, const PanelSpec& p, QWidget* parent, QPoint origin) {
+        slot = new PictureBox(parent, p.back, p.fore);
+        slot->setObjectName(QString::fromLatin1(p.name));
+        slot->move(origin + QPoint(Px(p.left), Px(p.top)));
+        slot->SetWidth(Px(p.width));
+        slot->SetHeight(Px(p.height));
+        slot->SetAutoRedraw(p.autoRedraw);
+        slot->SetAutoSize(p.autoSize);
+    };
+    // Created bottom to top: the composite and the loaded file sit below the
+    // visible area, and the working picture stays above everything else.
+    make(Picture1Copy, {"Picture1Copy", 0, 5985, 2610, 2325, kWhite, kBlack, true, true}, client, {});
+    make(PicDatei, {"PicDatei", 8955, 6210, 1995, 1770, kSysWindowBackground, kSysWindowText, false, true},
+         client, {});
+    // The inverse mask must be white and black whatever the palette: the
+    // cut-out image is the picture ANDed with it.
+    make(PicDummy, {"PicDummy", 5130, 7650, 645, 465, kWhite, kBlack, false, false}, client, {});
+    PicDummy->setVisible(false);
+    make(PicScaleMask, {"PicScaleMask", 8865, 3420, 1920, 1830, kWhite, kBlack, false, true}, client, {});
+    make(PicScaleImage, {"PicScaleImage", 5085, 4095, 2235, 2145, kBlack, kBlack, true, true}, client, {});
+    make(PicMask, {"PicMask", 8775, 225, 1965, 2010, kWhite, kBlack, false, true}, client, {});
+    make(PicImage, {"PicImage", 5130, 855, 2190, 2055, kBlack, kBlack, true, true}, client, {});
+    make(Picture2, {"Picture2", 45, 3375, 2580, 2175, kSysWindowBackground, kSysWindowText, true, true}, client,
+         {});
+
+    Picture3 = new QFrame(client);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Picture3->setLineWidth(2);
+    Picture3->setGeometry(Px(3600), Px(0), Px(735), Px(735));
+    // Children of a bordered container are placed inside its border.
+    const QPoint inside(Picture3->frameWidth(), Picture3->frameWidth());
+    make(PicIcon, {"PicIcon", 90, 90, 480, 480, kSysButtonFace, kSysButtonText, true, false}, Picture3, inside);
+
+    make(Picture1, {"Picture1", 45, 720, 2565, 2205, kWhite, kBlack, false, true}, client, {});
+    Picture1->SetMousePointer(tk::MousePointer::Custom);
+    connect(Picture1, &PictureBox::MouseDown, this, &Form1::OnPicture1MouseDown);
+    connect(Picture1, &PictureBox::MouseMove, this, &Form1::OnPicture1MouseMove);
+    connect(Picture1, &PictureBox::MouseUp, this, &Form1::OnPicture1MouseUp);
+}
+
+void Form1::createLabels()
+{
+    for (const LabelSpec& l : kLabels) {
+        auto* label = new QLabel(QString::fromLatin1(l.caption), centralWidget());
+        label->setObjectName(QString::fromLatin1(l.name));
+        label->setGeometry(Px(l.left), Px(l.top), Px(l.width), Px(l.height));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    auto* label1 = centralWidget()->findChild<QLabel*>(QStringLiteral("Label1"));
+    label1->setAutoFillBackground(true);
+    QPalette pal = label1->palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    label1->setPalette(pal);
+}
+
+void Form1::createActions()
+{
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Datei"));
+    edit->setObjectName(QStringLiteral("Edit"));
+    const QString captions[] = {QStringLiteral("Öffnen"), QStringLiteral("Markieren"), QStringLiteral("Kopieren"),
+                                QStringLiteral("Alles Markieren")};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = edit->addAction(captions[i]);
+        a->setObjectName(QStringLiteral("mnuEdit_%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { mnuEdit_Click(std::int16_t(i)); });
+        mnuEdit_[std::size_t(i)] = a;
+    }
+}
+
+void Form1::Form_Load()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize screenPx = screen->geometry().size();
+        const QSize windowPx = frameGeometry().size();
+        const QPoint t = CentredTwips(screenPx * kTwipsPerPixel, windowPx * kTwipsPerPixel);
+        move(RoundToInt32(double(t.x()) / kTwipsPerPixel), RoundToInt32(double(t.y()) / kTwipsPerPixel));
+    }
+    s_.Marked = 0;
+    s_.Lifted = 0;
+    s_.Dragging = 0;
+    s_.FrameShown = 0;
+    setWindowTitle(QStringLiteral("Velumbra"));
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void Form1::Form_Unload()
+{
+    for (PictureBox* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
+        p->Cls();
+    EndDraw();
+}
+
+void Form1::BeginDraw()
+{
+    for (PictureBox* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
+        p->SetAutoRedraw(true);
+}
+
+void Form1::EndDraw()
+{
+    for (PictureBox* p :
+         {PicDatei, Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask}) {
+        p->Refresh();
+        p->SetAutoRedraw(false);
+    }
+}
+
+void Form1::mnuEdit_Click(int index)
+{
+    switch (index) {
+    case 0: OpenPicture(); break;
+    case 1: SetTool(1); break;
+    case 2: CopyView(); break;
+    case 3: SelectAll(); break;
+    default: break;
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The editor window: every panel of the mask technique side by side, the
+// menu, and the selection the mouse works on.
+
+#include "editor/selectionstate.h"
+#include "toolkit/commondialog.h"
+#include "toolkit/picturebox.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QSize>
+
+#include <array>
+
+class QAction;
+class QFrame;
+class QLabel;
+
+// Where the load event puts a window: centred across the screen, a third of
+// the free height above it. All in twips; divisions truncate toward zero.
+QPoint CentredTwips(QSize screenTwips, QSize windowTwips);
+
+inline constexpr int kTwipsPerPixel = 15;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    Form1();
+    ~Form1() override;
+
+    // 0 whole picture in the view, 1 the selection, 2 drop the selection;
+    // other values act as 0.
+    void PicUpdate(std::int16_t mode);
+    // Repaints the thumbnail from Picture1's background picture.
+    void PaintIcon();
+
+    // Opens a picture as "Öffnen" does once its dialog has answered.
+    void OpenFile(const QString& path);
+
+    const SelectionState& State() const { return s_; }
+    QAction* MenuItem(int index) const { return mnuEdit_.at(std::size_t(index)); }
+
+    tk::PictureBox* Picture1 = nullptr;
+    tk::PictureBox* Picture2 = nullptr;
+    tk::PictureBox* Picture1Copy = nullptr;
+    tk::PictureBox* PicImage = nullptr;
+    tk::PictureBox* PicMask = nullptr;
+    tk::PictureBox* PicScaleImage = nullptr;
+    tk::PictureBox* PicScaleMask = nullptr;
+    tk::PictureBox* PicDatei = nullptr;
+    tk::PictureBox* PicDummy = nullptr;
+    QFrame* Picture3 = nullptr;
+    tk::PictureBox* PicIcon = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createPanels();
+    void createLabels();
+    void createActions();
+
+    void Form_Load();
+    void Form_Unload();
+    void BeginDraw();
+    void EndDraw();
+    void mnuEdit_Click(int index);
+
+    void OpenPicture();
+    void LoadAndShow(const QString& path, const QString& title);
+
+    void EraseFrame();
+    void StampSelection();
+    void CopyView();
+
+    void SetTool(std::int16_t tool);
+    void ExtractSelection();
+    void SelectAll();
+
+    // What the panel reports, narrowed to one button per gesture.
+    void OnPicture1MouseDown(int Button, int Shift, float X, float Y);
+    void OnPicture1MouseMove(int Button, int Shift, float X, float Y);
+    void OnPicture1MouseUp(int Button, int Shift, float X, float Y);
+
+    void Picture1_MouseDown(int Button, int Shift, float X, float Y);
+    void Picture1_MouseMove(int Button, int Shift, float X, float Y);
+    void Picture1_MouseUp(int Button, int Shift, float X, float Y);
+    void LiftSelection();
+    void UpdatePointer();
+    void DrawFrame();
+
+    SelectionState s_;
+    int gestureButton_ = 0; // the button whose press began the gesture, or 0
+    tk::CommonDialog CD1;
+    std::array<QAction*, 4> mnuEdit_{};
+};

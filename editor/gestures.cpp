@@ -1,0 +1,193 @@
+// Marking, lifting, dragging and dropping with the mouse on Picture1.
+#include "editor/form1.h"
+
+#include "toolkit/gdi.h"
+#include "toolkit/numbers.h"
+
+#include <algorithm>
+
+using namespace tk;
+
+namespace {
+
+bool IsMarkButton(int button)
+{
+    return button == kLeftButton || button == kRightButton;
+}
+
+} // namespace
+
+// One gesture is one button, from its press to its release. A press while
+// another button is held, its release, and held moves or releases that no
+// press on Picture1 began (the click that closed a dialog over the panel)
+// never reach the handlers.
+void Form1::OnPicture1MouseDown(int Button, int Shift, float X, float Y)
+{
+    if (gestureButton_ != 0)
+        return;
+    gestureButton_ = Button;
+    Picture1_MouseDown(Button, Shift, X, Y);
+}
+
+void Form1::OnPicture1MouseMove(int Button, int Shift, float X, float Y)
+{
+    if (gestureButton_ != 0 && (Button & gestureButton_) == 0) {
+        // The release went elsewhere (a grab lost to another window); end
+        // the gesture as that release would have.
+        const int ended = gestureButton_;
+        gestureButton_ = 0;
+        Picture1_MouseUp(ended, Shift, X, Y);
+    }
+    if (gestureButton_ == 0 && Button != 0)
+        return;
+    Picture1_MouseMove(Button, Shift, X, Y);
+}
+
+void Form1::OnPicture1MouseUp(int Button, int Shift, float X, float Y)
+{
+    if (Button != gestureButton_)
+        return;
+    gestureButton_ = 0;
+    Picture1_MouseUp(Button, Shift, X, Y);
+}
+
+void Form1::Picture1_MouseDown(int Button, int Shift, float X, float Y)
+{
+    if (!IsMarkButton(Button))
+        return;
+    BeginDraw(); // the mouse-up that ends a marking leaves it open
+    if (s_.Tool != 1)
+        return;
+    // The pointer is the state of record: it says whether the last move left
+    // the mouse over the selection.
+    if (s_.FrameShown == 1 && Picture1->MousePointer() != tk::MousePointer::SizeAll) {
+        PicUpdate(2);
+        s_.FrameShown = 0;
+        SetTool(0);
+        PicUpdate(0);
+        Picture1->Refresh();
+        Picture1->SetAutoRedraw(false);
+        return;
+    }
+    s_.DownX = RoundToInt16(X);
+    s_.DownY = RoundToInt16(Y);
+    Picture1->SetDrawMode(tk::DrawMode::Invert);
+    Picture1->SetDrawStyle(tk::DrawStyle::Dot);
+    if (Picture1->MousePointer() == tk::MousePointer::SizeAll && (s_.Lifted != 0 || s_.Marked != 0)) {
+        if (s_.Marked != 0)
+            LiftSelection();
+        s_.Dragging = -1;
+        s_.GrabLeft = Saturate16(int(s_.DownX) - s_.X1);
+        s_.GrabTop = Saturate16(int(s_.DownY) - s_.Y1);
+        s_.GrabRight = Saturate16(int(s_.X2) - s_.DownX);
+        s_.GrabBottom = Saturate16(int(s_.Y2) - s_.DownY);
+        Picture1_MouseMove(Button, Shift, X, Y);
+        return;
+    }
+    PicUpdate(2);
+    Picture1->SetDrawMode(tk::DrawMode::Invert);
+    Picture1->SetDrawStyle(tk::DrawStyle::Dot);
+    s_.X1 = s_.X2 = s_.DownX;
+    s_.Y1 = s_.Y2 = s_.DownY;
+    Picture1->Line(s_.X1, s_.Y1, s_.X2, s_.Y2, BoxFill::Outline); // a single inverted dot
+    s_.FrameShown = 1;
+}
+
+namespace {
+
+// The mouse position during a drag, held where both corners of the moved
+// rectangle stay within 16 bits, so that the selection keeps its size.
+int DragAnchor(int mouse, int grabBefore, int grabAfter)
+{
+    const int lo = std::max(-32768 + grabBefore, -32768 - grabAfter);
+    const int hi = std::min(32767 + grabBefore, 32767 - grabAfter);
+    return lo <= hi ? std::clamp(mouse, lo, hi) : mouse;
+}
+
+} // namespace
+
+void Form1::Picture1_MouseMove(int Button, int /*Shift*/, float X, float Y)
+{
+    s_.MouseX = RoundToInt16(X);
+    s_.MouseY = RoundToInt16(Y);
+    if (s_.Tool == 1)
+        UpdatePointer();
+    if (!IsMarkButton(Button) || s_.Tool != 1)
+        return;
+    if (s_.Dragging == 0) {
+        DrawFrame(); // removes the previous frame
+        s_.X2 = s_.MouseX;
+        s_.Y2 = s_.MouseY;
+        DrawFrame();
+        return;
+    }
+    const int mx = DragAnchor(s_.MouseX, s_.GrabLeft, s_.GrabRight);
+    const int my = DragAnchor(s_.MouseY, s_.GrabTop, s_.GrabBottom);
+    s_.X1 = Saturate16(mx - s_.GrabLeft);
+    s_.Y1 = Saturate16(my - s_.GrabTop);
+    s_.X2 = Saturate16(mx + s_.GrabRight);
+    s_.Y2 = Saturate16(my + s_.GrabBottom);
+    s_.SelW = Saturate16(int(s_.X2) - s_.X1);
+    s_.SelH = Saturate16(int(s_.Y2) - s_.Y1);
+    BitBlt(Picture1->hDC(), 0, 0, Picture1->ScaleWidth(), Picture1->ScaleHeight(), Picture1Copy->hDC(), 0, 0,
+           SRCCOPY);
+    BitBlt(Picture1->hDC(), s_.X1, s_.Y1, s_.SelW, s_.SelH, PicScaleMask->hDC(), 0, 0, SRCAND);
+    BitBlt(Picture1->hDC(), s_.X1, s_.Y1, s_.SelW, s_.SelH, PicScaleImage->hDC(), 0, 0, SRCINVERT);
+    PicUpdate(0);
+    PaintIcon();
+}
+
+void Form1::Picture1_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/)
+{
+    if (IsMarkButton(Button) && s_.Tool == 1) {
+        if (s_.Dragging == 0) {
+            DrawFrame(); // removes the rubber band
+            // Corners in order and inside the picture, so that a marking in
+            // any direction or past the edge gives the same selection.
+            const int w = Picture1->ScaleWidth();
+            const int h = Picture1->ScaleHeight();
+            const auto [x1, x2] = std::minmax<int>(s_.X1, s_.X2);
+            const auto [y1, y2] = std::minmax<int>(s_.Y1, s_.Y2);
+            s_.X1 = std::int16_t(std::clamp(x1, 0, w));
+            s_.X2 = std::int16_t(std::clamp(x2, 0, w));
+            s_.Y1 = std::int16_t(std::clamp(y1, 0, h));
+            s_.Y2 = std::int16_t(std::clamp(y2, 0, h));
+            if (s_.X1 != s_.X2 && s_.Y1 != s_.Y2) {
+                ExtractSelection();
+                DrawFrame(); // the frame stays on the marked rectangle
+                s_.Marked = -1;
+            }
+            Picture1->SetDrawMode(tk::DrawMode::CopyPen);
+            Picture1->SetDrawStyle(tk::DrawStyle::Solid);
+            return; // the drawing bracket stays open
+        }
+        DrawFrame(); // around the selection at its new place
+        s_.Dragging = 0;
+        Picture1->SetMousePointer(tk::MousePointer::Arrow);
+        s_.FrameShown = 1;
+        Picture1->SetDrawMode(tk::DrawMode::CopyPen);
+        Picture1->SetDrawStyle(tk::DrawStyle::Solid);
+    }
+    EndDraw();
+}
+
+void Form1::LiftSelection()
+{
+    PicImage->Line(s_.X1, s_.Y1, float(s_.X2 - 1), float(s_.Y2 - 1), BoxFill::Filled, kBlack);
+    PicMask->Line(s_.X1, s_.Y1, float(s_.X2 - 1), float(s_.Y2 - 1), BoxFill::Filled, kWhite);
+    Picture1Copy->SetBackColor(kWhite);
+    const int cw = Picture1Copy->ScaleWidth();
+    const int ch = Picture1Copy->ScaleHeight();
+    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicMask->hDC(), 0, 0, SRCAND);
+    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicImage->hDC(), 0, 0, SRCINVERT);
+    Picture1Copy->Refresh();
+    s_.Marked = 0;
+    s_.Lifted = -1;
+}
+
+void Form1::UpdatePointer()
+{
+    const bool inside = (s_.Marked != 0 || s_.Lifted != 0) && s_.X1 <= s_.MouseX && s_.MouseX <= s_.X2 &&
+                        s_.Y1 <= s_.MouseY && s_.MouseY <= s_.Y2;
+    Picture1->SetMousePointer(inside ? tk::MousePointer::SizeAll : tk::MousePointer::Cross);
+}

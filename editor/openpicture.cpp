@@ -1,0 +1,95 @@
+// "Öffnen": the dialog, the loader, the mask builder and the composite.
+#include "editor/form1.h"
+
+#include "maskbuild/modbitmap.h"
+#include "toolkit/gdi.h"
+#include "toolkit/loadpicture.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/numbers.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+using namespace tk;
+
+void Form1::OpenPicture()
+{
+    CD1.CancelError = true;
+    CD1.DialogTitle = QStringLiteral("Velumbra") + QStringLiteral(" - Open");
+    CD1.FileName = QString();
+    CD1.Filter = QStringLiteral("Icon Files (*.*)|*.*");
+    CD1.FilterIndex = 1;
+    CD1.Flags = CommonDialog::cdlOFNFileMustExist | CommonDialog::cdlOFNHideReadOnly;
+    try {
+        CD1.ShowOpen();
+    } catch (const DialogCancelled&) {
+        return;
+    }
+    LoadAndShow(CD1.FileName, CD1.FileTitle());
+}
+
+void Form1::OpenFile(const QString& path)
+{
+    const QFileInfo info(path);
+    LoadAndShow(info.absoluteFilePath(), info.fileName());
+}
+
+void Form1::LoadAndShow(const QString& path, const QString& title)
+{
+    // Let the repaint of whatever the dialog covered run first.
+    QCoreApplication::processEvents();
+
+    PicDatei->SetAutoRedraw(true);
+    try {
+        const StdPicture picture = LoadPicture(path);
+        PicDatei->SetPicture(picture);
+    } catch (const PictureLoadError& e) {
+        MsgBox(this, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
+        return;
+    } catch (const ToolkitError& e) {
+        MsgBox(this, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               QStringLiteral("Velumbra cannot open \u201C%1\u201D: %2.")
+                   .arg(QFileInfo(path).fileName(), QString::fromStdString(e.what())));
+        return;
+    }
+    setWindowTitle(QStringLiteral("Velumbra") + QStringLiteral(" - ") + title);
+
+    BeginDraw();
+    Picture1->SetWidth(PicDatei->Width());
+    Picture1->SetHeight(PicDatei->Height());
+    Picture1Copy->SetWidth(PicDatei->Width());
+    Picture1Copy->SetHeight(PicDatei->Height());
+    PicDummy->SetAutoRedraw(true);
+    ModBitmap::MakeMask(*PicDatei, kWhite, *PicMask, *PicDummy, *PicImage);
+    PicMask->Refresh();
+    PicImage->Refresh();
+
+    // Start the composite from white: the resize kept the previous picture,
+    // which would show through the new picture's transparent pixels.
+    Picture1Copy->SetBackColor(kWhite);
+    const int cw = RoundToInt32(Picture1Copy->ScaleWidth());
+    const int ch = RoundToInt32(Picture1Copy->ScaleHeight());
+    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicMask->hDC(), 0, 0, SRCAND);
+    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicImage->hDC(), 0, 0, SRCINVERT);
+    const int pw = RoundToInt32(Picture1->ScaleWidth());
+    const int ph = RoundToInt32(Picture1->ScaleHeight());
+    BitBlt(Picture1->hDC(), 0, 0, pw, ph, Picture1Copy->hDC(), 0, 0, SRCCOPY);
+
+    PicUpdate(0);
+    PaintIcon();
+
+    // A marked or floating selection carries over to the new picture, and a
+    // later drop removes its frame by drawing it once more; put the frame
+    // back so that this second drawing does not leave one behind.
+    if ((s_.Marked != 0 || s_.Lifted != 0) && s_.Dragging == 0) {
+        Picture1->SetDrawMode(tk::DrawMode::Invert);
+        Picture1->SetDrawStyle(tk::DrawStyle::Dot);
+        DrawFrame();
+        Picture1->SetDrawMode(tk::DrawMode::CopyPen);
+        Picture1->SetDrawStyle(tk::DrawStyle::Solid);
+    }
+
+    EndDraw();
+    PicDummy->Cls();
+    PicDummy->SetAutoRedraw(false);
+}

@@ -1,0 +1,55 @@
+// The mark tool, the copy of a marked rectangle into the floating panels,
+// and "Alles Markieren".
+#include "editor/form1.h"
+
+#include "toolkit/gdi.h"
+#include "toolkit/numbers.h"
+
+using namespace tk;
+
+void Form1::SetTool(std::int16_t tool)
+{
+    PicUpdate(2);
+    s_.Tool = tool;
+    if (tool == 0)
+        Picture1->SetMousePointer(tk::MousePointer::Arrow);
+    else if (tool == 1)
+        Picture1->SetMousePointer(tk::MousePointer::Cross);
+}
+
+void Form1::ExtractSelection()
+{
+    const int w = int(s_.X2) - int(s_.X1);
+    const int h = int(s_.Y2) - int(s_.Y1);
+    PicScaleImage->Cls();
+    PicScaleImage->SetWidth(w);
+    PicScaleImage->SetHeight(h);
+    BitBlt(PicScaleImage->hDC(), 0, 0, PicScaleImage->Width(), PicScaleImage->Height(), PicImage->hDC(), s_.X1,
+           s_.Y1, SRCCOPY);
+    PicScaleMask->Cls();
+    PicScaleMask->SetWidth(w);
+    PicScaleMask->SetHeight(h);
+    BitBlt(PicScaleMask->hDC(), 0, 0, PicScaleMask->Width(), PicScaleMask->Height(), PicMask->hDC(), s_.X1,
+           s_.Y1, SRCCOPY);
+    PicUpdate(1);
+}
+
+void Form1::SelectAll()
+{
+    BeginDraw(); // closed by the next mouse-up on Picture1 that ends no marking
+    PicUpdate(2);
+    SetTool(1);
+    // Both corners belong to the box, so its right and bottom edges fall
+    // just outside the panel: only the top and left edges show.
+    Picture1->SetDrawMode(tk::DrawMode::Invert);
+    Picture1->SetDrawStyle(tk::DrawStyle::Dot);
+    Picture1->Line(0, 0, float(Picture1->ScaleWidth()), float(Picture1->ScaleHeight()), BoxFill::Outline, kBlack);
+    Picture1->SetDrawMode(tk::DrawMode::CopyPen);
+    Picture1->SetDrawStyle(tk::DrawStyle::Solid);
+    s_.X1 = 0;
+    s_.Y1 = 0;
+    s_.X2 = RoundToInt16(Picture1->ScaleWidth());
+    s_.Y2 = RoundToInt16(Picture1->ScaleHeight());
+    ExtractSelection();
+    s_.Marked = -1;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The file-open dialog as the window drives it: properties set before
+// ShowOpen, results read afterwards.
+
+#include "toolkit/errors.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tk {
+
+// Raised by ShowOpen when the user cancels and CancelError is set.
+class DialogCancelled : public ToolkitError {
+public:
+    DialogCancelled() : ToolkitError("the dialog was cancelled") {}
+};
+
+class CommonDialog {
+public:
+    static constexpr int cdlOFNFileMustExist = 0x1000;
+    static constexpr int cdlOFNHideReadOnly = 0x4;
+
+    explicit CommonDialog(QWidget* owner = nullptr) : owner_(owner) {}
+
+    bool CancelError = false;
+    QString DialogTitle;
+    QString FileName;
+    // "label|pattern|label|pattern..."; "*.*" matches every name, with or
+    // without a dot.
+    QString Filter;
+    int FilterIndex = 1;
+    int Flags = 0;
+
+    // Shows the dialog modally. On success FileName holds the full path.
+    void ShowOpen();
+    // The chosen file's name without its folder.
+    QString FileTitle() const;
+
+    // Answers ShowOpen in place of the real dialog: a path, or nullopt for
+    // Cancel. Tests use it; the program never sets it.
+    using Responder = std::function<std::optional<QString>(const CommonDialog&)>;
+    static void SetResponder(Responder r);
+
+    // The filters as the Qt dialog takes them, for tests.
+    QStringList QtNameFilters() const;
+
+private:
+    QWidget* owner_;
+};
+
+} // namespace tk

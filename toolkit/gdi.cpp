@@ -1,0 +1,352 @@
+#include "toolkit/gdi.h"
+
+#include "toolkit/picturebox.h"
+#include "toolkit/rasterops.h"
+
+#include <QRect>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace tk {
+
+// The panel side of a device: its kept image and where drawing landed.
+class PanelDeviceAccess {
+public:
+    static ColorSurface Write(PictureBox* p) { return p->SurfaceForWrite(); }
+    static ColorSurface Read(const PictureBox* p) { return p->SurfaceForRead(); }
+    static void Drawn(PictureBox* p, const QRect& r) { p->Drawn(r); }
+};
+
+namespace {
+
+struct MonoBitmap {
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+    std::vector<std::uint8_t> bits;
+    HDC selectedInto = 0;
+    bool stock = false;
+
+    MonoSurface Surface()
+    {
+        return MonoSurface{bits.data(), stride, width, height};
+    }
+};
+
+struct Device {
+    PictureBox* panel = nullptr; // null for a memory device
+    HBITMAP bitmap = 0;          // memory devices only
+    Color back = kWhite;
+    Color text = kBlack;
+};
+
+struct Registry {
+    std::unordered_map<HDC, Device> devices;
+    std::unordered_map<HGDIOBJ, MonoBitmap> bitmaps;
+    // Handles come from one counter so that no value is ever reused.
+    std::uintptr_t next = 0x10;
+
+    std::uintptr_t NewHandle() { return next += 4; }
+};
+
+Registry& Reg()
+{
+    static Registry r;
+    return r;
+}
+
+Device* FindDevice(HDC dc)
+{
+    if (dc == 0)
+        return nullptr;
+    auto it = Reg().devices.find(dc);
+    return it == Reg().devices.end() ? nullptr : &it->second;
+}
+
+MonoBitmap* FindBitmap(HGDIOBJ obj)
+{
+    if (obj == 0)
+        return nullptr;
+    auto it = Reg().bitmaps.find(obj);
+    return it == Reg().bitmaps.end() ? nullptr : &it->second;
+}
+
+HBITMAP NewMonoBitmap(int w, int h, bool stock)
+{
+    MonoBitmap bmp;
+    bmp.width = w;
+    bmp.height = h;
+    bmp.stride = (std::ptrdiff_t(w) + 7) / 8;
+    bmp.stock = stock;
+    try {
+        bmp.bits.assign(std::size_t(bmp.stride) * std::size_t(h), 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const HBITMAP h_ = Reg().NewHandle();
+    Reg().bitmaps.emplace(h_, std::move(bmp));
+    return h_;
+}
+
+HBITMAP StockBitmap()
+{
+    static HBITMAP stock = NewMonoBitmap(1, 1, true);
+    return stock;
+}
+
+bool ToRasterOp(std::uint32_t rop, RasterOp& op)
+{
+    switch (rop) {
+    case SRCCOPY: op = RasterOp::Copy; return true;
+    case SRCAND: op = RasterOp::And; return true;
+    case SRCINVERT: op = RasterOp::Xor; return true;
+    case NOTSRCCOPY: op = RasterOp::NotCopy; return true;
+    default: return false;
+    }
+}
+
+struct Block {
+    int dx, dy, sx, sy, w, h;
+};
+
+// Clips the block to both surfaces, in 64-bit so that no sum overflows.
+// Returns false when nothing is left.
+bool ClipBlock(int dstW, int dstH, int srcW, int srcH, long long x, long long y, long long w, long long h,
+               long long sx, long long sy, Block& out)
+{
+    if (w <= 0 || h <= 0)
+        return false;
+    if (x < 0) { sx -= x; w += x; x = 0; }
+    if (y < 0) { sy -= y; h += y; y = 0; }
+    if (sx < 0) { x -= sx; w += sx; sx = 0; }
+    if (sy < 0) { y -= sy; h += sy; sy = 0; }
+    w = std::min({w, dstW - x, srcW - sx});
+    h = std::min({h, dstH - y, srcH - sy});
+    if (w <= 0 || h <= 0)
+        return false;
+    out = Block{int(x), int(y), int(sx), int(sy), int(w), int(h)};
+    return true;
+}
+
+// What a device draws on or reads from.
+struct Surface {
+    bool mono = false;
+    ColorSurface color;
+    MonoSurface bits;
+    int Width() const { return mono ? bits.width : color.width; }
+    int Height() const { return mono ? bits.height : color.height; }
+};
+
+bool DeviceSurface(Device& d, bool forWrite, Surface& s)
+{
+    if (d.panel) {
+        s.mono = false;
+        s.color = forWrite ? PanelDeviceAccess::Write(d.panel) : PanelDeviceAccess::Read(d.panel);
+        return true;
+    }
+    MonoBitmap* bmp = FindBitmap(d.bitmap);
+    if (!bmp)
+        return false;
+    s.mono = true;
+    s.bits = bmp->Surface();
+    return true;
+}
+
+} // namespace
+
+bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::uint32_t rop)
+{
+    RasterOp op;
+    if (!ToRasterOp(rop, op))
+        return false;
+    Device* dd = FindDevice(dest);
+    Device* sd = FindDevice(src);
+    if (!dd || !sd)
+        return false;
+
+    // Clip against sizes first so that an empty block never detaches a
+    // shared kept image.
+    Surface probeDst, probeSrc;
+    if (!DeviceSurface(*dd, false, probeDst) || !DeviceSurface(*sd, false, probeSrc))
+        return false;
+    Block b;
+    if (!ClipBlock(probeDst.Width(), probeDst.Height(), probeSrc.Width(), probeSrc.Height(), x, y, w, h, sx,
+                   sy, b))
+        return false;
+
+    // The destination is taken for writing before the source is read: when
+    // both are one panel, the write may move its pixels.
+    Surface ds, ss;
+    DeviceSurface(*dd, true, ds);
+    DeviceSurface(*sd, false, ss);
+
+    if (!ds.mono && !ss.mono)
+        BlitColorToColor(ds.color, b.dx, b.dy, ss.color, b.sx, b.sy, b.w, b.h, op);
+    else if (ds.mono && !ss.mono)
+        BlitColorToMono(ds.bits, b.dx, b.dy, ss.color, b.sx, b.sy, b.w, b.h, ToStored(sd->back), op);
+    else if (!ds.mono && ss.mono)
+        BlitMonoToColor(ds.color, b.dx, b.dy, ss.bits, b.sx, b.sy, b.w, b.h, ToStored(dd->back),
+                        ToStored(dd->text), op);
+    else
+        BlitMonoToMono(ds.bits, b.dx, b.dy, ss.bits, b.sx, b.sy, b.w, b.h, op);
+
+    if (dd->panel)
+        PanelDeviceAccess::Drawn(dd->panel, QRect(b.dx, b.dy, b.w, b.h));
+    return true;
+}
+
+HDC CreateCompatibleDC(HDC dc)
+{
+    if (dc != 0 && !FindDevice(dc))
+        return 0;
+    const HBITMAP stock = StockBitmap();
+    if (!stock)
+        return 0;
+    const HDC h = Reg().NewHandle();
+    Device d;
+    d.bitmap = stock;
+    Reg().devices.emplace(h, d);
+    return h;
+}
+
+HBITMAP CreateBitmap(int w, int h, unsigned planes, unsigned bitsPerPixel, const void* bits)
+{
+    if (w <= 0 || h <= 0 || planes != 1 || bitsPerPixel != 1)
+        return 0;
+    const HBITMAP hb = NewMonoBitmap(w, h, false);
+    MonoBitmap* bmp = FindBitmap(hb);
+    if (bmp && bits) {
+        const auto* in = static_cast<const std::uint8_t*>(bits);
+        const std::ptrdiff_t inStride = ((std::ptrdiff_t(w) + 15) / 16) * 2;
+        for (int row = 0; row < h; ++row)
+            std::memcpy(bmp->bits.data() + row * bmp->stride, in + row * inStride, std::size_t(bmp->stride));
+    }
+    return hb;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
+{
+    Device* d = FindDevice(dc);
+    MonoBitmap* bmp = FindBitmap(obj);
+    if (!d || d->panel || !bmp)
+        return 0;
+    if (d->bitmap == obj)
+        return obj;
+    // A bitmap lives in one device at a time; the stock bitmap in any number.
+    if (!bmp->stock && bmp->selectedInto != 0)
+        return 0;
+    const HGDIOBJ previous = d->bitmap;
+    if (MonoBitmap* old = FindBitmap(previous); old && !old->stock)
+        old->selectedInto = 0;
+    d->bitmap = obj;
+    if (!bmp->stock)
+        bmp->selectedInto = dc;
+    return previous;
+}
+
+bool DeleteObject(HGDIOBJ obj)
+{
+    MonoBitmap* bmp = FindBitmap(obj);
+    if (!bmp)
+        return false;
+    if (bmp->stock)
+        return true;
+    if (bmp->selectedInto != 0)
+        return false;
+    Reg().bitmaps.erase(obj);
+    return true;
+}
+
+bool DeleteDC(HDC dc)
+{
+    Device* d = FindDevice(dc);
+    if (!d || d->panel)
+        return false;
+    if (MonoBitmap* bmp = FindBitmap(d->bitmap); bmp && !bmp->stock)
+        bmp->selectedInto = 0;
+    Reg().devices.erase(dc);
+    return true;
+}
+
+Color SetBkColor(HDC dc, Color c)
+{
+    Device* d = FindDevice(dc);
+    if (!d)
+        return CLR_INVALID;
+    const Color previous = d->back;
+    d->back = c & 0xFFFFFFu;
+    return previous;
+}
+
+Color SetTextColor(HDC dc, Color c)
+{
+    Device* d = FindDevice(dc);
+    if (!d)
+        return CLR_INVALID;
+    const Color previous = d->text;
+    d->text = c & 0xFFFFFFu;
+    return previous;
+}
+
+Color GetBkColor(HDC dc)
+{
+    const Device* d = FindDevice(dc);
+    return d ? d->back : CLR_INVALID;
+}
+
+Color GetTextColor(HDC dc)
+{
+    const Device* d = FindDevice(dc);
+    return d ? d->text : CLR_INVALID;
+}
+
+int LiveMemoryDevices()
+{
+    return int(std::count_if(Reg().devices.begin(), Reg().devices.end(),
+                             [](const auto& kv) { return kv.second.panel == nullptr; }));
+}
+
+int LiveBitmaps()
+{
+    return int(std::count_if(Reg().bitmaps.begin(), Reg().bitmaps.end(),
+                             [](const auto& kv) { return !kv.second.stock; }));
+}
+
+int MonoPixel(HBITMAP bmp, int x, int y)
+{
+    MonoBitmap* b = FindBitmap(bmp);
+    if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height)
+        return -1;
+    return b->Surface().At(x, y) ? 1 : 0;
+}
+
+HDC RegisterPanelDevice(PictureBox* panel, Color back, Color fore)
+{
+    const HDC h = Reg().NewHandle();
+    Device d;
+    d.panel = panel;
+    d.back = back & 0xFFFFFFu;
+    d.text = fore & 0xFFFFFFu;
+    Reg().devices.emplace(h, d);
+    return h;
+}
+
+void ReleasePanelDevice(HDC dc)
+{
+    if (Device* d = FindDevice(dc); d && d->panel)
+        Reg().devices.erase(dc);
+}
+
+void SetPanelDeviceColors(HDC dc, Color back, Color fore)
+{
+    if (Device* d = FindDevice(dc); d && d->panel) {
+        d->back = back & 0xFFFFFFu;
+        d->text = fore & 0xFFFFFFu;
+    }
+}
+
+} // namespace tk

@@ -1,0 +1,58 @@
+#pragma once
+// Pixel loops behind the block transfer and the panels' box drawing.
+//
+// Every function here works on a rectangle that lies wholly inside the
+// surfaces it touches: callers must clip. Loops walk row pointers with a
+// stride; the operation is chosen once, outside the loop.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tk {
+
+enum class RasterOp { Copy, And, Xor, NotCopy };
+
+// A 32-bit surface of Format_RGB32 words. The fourth byte is always 0xFF on
+// entry and stays so on exit.
+struct ColorSurface {
+    std::uint32_t* bits = nullptr;
+    std::ptrdiff_t stride = 0; // in bytes
+    int width = 0;
+    int height = 0;
+
+    std::uint32_t* Row(int y) const
+    {
+        return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(bits) + y * stride);
+    }
+};
+
+// A 1-bit surface. Bit order: the leftmost pixel of each byte is its most
+// significant bit (x = 0 is bit 7 of byte 0).
+struct MonoSurface {
+    std::uint8_t* bits = nullptr;
+    std::ptrdiff_t stride = 0; // in bytes
+    int width = 0;
+    int height = 0;
+
+    std::uint8_t* Row(int y) const { return bits + y * stride; }
+    bool At(int x, int y) const { return (Row(y)[x >> 3] >> (7 - (x & 7))) & 1; }
+};
+
+void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,
+                      int w, int h, RasterOp op);
+
+// A source word whose colour bits equal keyStored's becomes 1, any other 0.
+void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,
+                     int w, int h, std::uint32_t keyStored, RasterOp op);
+
+// 1 becomes oneStored, 0 becomes zeroStored (both stored words).
+void BlitMonoToColor(const ColorSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy,
+                     int w, int h, std::uint32_t oneStored, std::uint32_t zeroStored, RasterOp op);
+
+void BlitMonoToMono(const MonoSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy,
+                    int w, int h, RasterOp op);
+
+void FillRect(const ColorSurface& dst, int x, int y, int w, int h, std::uint32_t stored);
+void InvertRect(const ColorSurface& dst, int x, int y, int w, int h);
+
+} // namespace tk
