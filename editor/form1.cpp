@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -130,6 +131,22 @@ void Form1::createLabels()
         label->setGeometry(Px(l.left), Px(l.top), Px(l.width), Px(l.height));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
+    // The captions must fit their designed widths; take the largest font
+    // size at which all of them do, whatever font the desktop uses.
+    QFont font = centralWidget()->font();
+    for (int px = 12; px >= 8; --px) {
+        font.setPixelSize(px);
+        const QFontMetrics fm(font);
+        bool fits = true;
+        for (const LabelSpec& l : kLabels)
+            fits = fits && fm.horizontalAdvance(QString::fromLatin1(l.caption)) <= Px(l.width) &&
+                   fm.height() <= Px(l.height);
+        if (fits)
+            break;
+    }
+    for (QLabel* label : centralWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        label->setFont(font);
+
     auto* label1 = centralWidget()->findChild<QLabel*>(QStringLiteral("Label1"));
     label1->setAutoFillBackground(true);
     QPalette pal = label1->palette();
