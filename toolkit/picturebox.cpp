@@ -103,7 +103,7 @@ void PictureBox::Resize(int w, int h)
 {
     if (w < 0 || h < 0 || w > kMaxSide || h > kMaxSide || std::int64_t(w) * h > kMaxPixels)
         throw ToolkitError("a panel cannot be " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
-    if (w == kept_.width() && h == kept_.height() && !kept_.isNull())
+    if (w == width_ && h == height_)
         return;
     QImage next;
     if (w > 0 && h > 0) {
@@ -121,6 +121,8 @@ void PictureBox::Resize(int w, int h)
         next = QImage();
     }
     kept_ = next;
+    width_ = w;
+    height_ = h;
     pending_ &= kept_.rect();
     resize(w, h);
     Drawn(kept_.rect());
@@ -128,12 +130,12 @@ void PictureBox::Resize(int w, int h)
 
 void PictureBox::SetWidth(int w)
 {
-    Resize(w, kept_.isNull() ? height() : kept_.height());
+    Resize(w, height_);
 }
 
 void PictureBox::SetHeight(int h)
 {
-    Resize(kept_.isNull() ? width() : kept_.width(), h);
+    Resize(width_, h);
 }
 
 void PictureBox::Restart()
@@ -170,6 +172,7 @@ void PictureBox::SetPicture(const StdPicture& picture)
             std::int64_t(picture.Width()) * picture.Height() > kMaxPixels)
             Resize(picture.Width(), picture.Height()); // raises
         kept_ = QImage();
+        width_ = height_ = 0;
         Resize(picture.Width(), picture.Height());
     }
     picture_ = picture;

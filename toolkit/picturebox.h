@@ -60,14 +60,14 @@ public:
     Color ForeColor() const { return fore_; }
     void SetForeColor(Color c);
 
-    int Width() const { return kept_.width(); }
-    int Height() const { return kept_.height(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     // Keep the overlap of the old kept image; new area gets BackColor.
     // Raise ToolkitError for a negative size or one past the panel limits.
     void SetWidth(int w);
     void SetHeight(int h);
-    int ScaleWidth() const { return kept_.width(); }
-    int ScaleHeight() const { return kept_.height(); }
+    int ScaleWidth() const { return width_; }
+    int ScaleHeight() const { return height_; }
 
     tk::DrawMode DrawMode() const { return drawMode_; }
     void SetDrawMode(tk::DrawMode m) { drawMode_ = m; }
@@ -119,7 +119,9 @@ private:
     void Restart();
     void InvertOrPaint(int x, int y, std::uint32_t pen);
 
-    QImage kept_;
+    QImage kept_; // null while either side is 0
+    int width_ = 0;
+    int height_ = 0;
     StdPicture picture_;
     bool autoRedraw_ = false;
     bool autoSize_ = false;
