@@ -1,0 +1,297 @@
+// The mask builder: mask, inverse mask and cut-out image from one picture.
+#include "editor/form1.h"
+#include "maskbuild/modbitmap.h"
+#include "testsupport.h"
+#include "toolkit/gdi.h"
+#include "toolkit/picturebox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPalette>
+
+#include <sys/resource.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using testsupport::ColorAt;
+using testsupport::Kept;
+using testsupport::MakeImage;
+using testsupport::PanelColor;
+using tk::Color;
+using tk::kBlack;
+using tk::kWhite;
+
+namespace {
+
+// The four panels as the window sets them up: the source reads like the
+// loaded-file panel, the outputs have the mask technique's own colours.
+struct Panels {
+    tk::PictureBox source{nullptr, tk::kSysWindowBackground, tk::kSysWindowText};
+    tk::PictureBox mask{nullptr, kWhite, kBlack};
+    tk::PictureBox inverse{nullptr, kWhite, kBlack};
+    tk::PictureBox image{nullptr, kBlack, kBlack};
+
+    Panels()
+    {
+        source.SetAutoSize(true);
+        mask.SetAutoSize(true);
+        image.SetAutoSize(true);
+        inverse.SetAutoSize(false);
+    }
+
+    void Load(const QImage& img) { source.SetPicture(tk::StdPicture(img)); }
+    void Run() { ModBitmap::MakeMask(source, kWhite, mask, inverse, image); }
+};
+
+// Checks every output pixel against the rule: key pixels give white, black,
+// black; any other gives black, white and the source colour.
+void ExpectOutputsFollowTheRule(const Panels& p, const QImage& src)
+{
+    for (const tk::PictureBox* out : {&p.mask, &p.inverse, &p.image}) {
+        ASSERT_EQ(out->Width(), src.width());
+        ASSERT_EQ(out->Height(), src.height());
+        ASSERT_EQ(Kept(*out).size(), src.size());
+    }
+    const QImage m = Kept(p.mask), inv = Kept(p.inverse), img = Kept(p.image);
+    int faults = 0;
+    for (int y = 0; y < src.height() && faults < 5; ++y)
+        for (int x = 0; x < src.width() && faults < 5; ++x) {
+            const Color s = ColorAt(src, x, y);
+            const bool key = s == kWhite;
+            const Color wantMask = key ? kWhite : kBlack;
+            const Color wantInv = key ? kBlack : kWhite;
+            const Color wantImg = key ? kBlack : s;
+            if (ColorAt(m, x, y) != wantMask || ColorAt(inv, x, y) != wantInv || ColorAt(img, x, y) != wantImg) {
+                ++faults;
+                ADD_FAILURE() << "at (" << x << ", " << y << ") source " << std::hex << s << ": mask "
+                              << ColorAt(m, x, y) << " inverse " << ColorAt(inv, x, y) << " image "
+                              << ColorAt(img, x, y);
+            }
+        }
+}
+
+struct MaskCase {
+    const char* name;
+    int w, h;
+    std::function<Color(int, int)> source;
+    // Outputs made bigger and filled with other content before the run.
+    int oldW = 0, oldH = 0;
+};
+
+void PrintTo(const MaskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MaskBuildTable : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(MaskBuildTable, OutputsFollowTheKeyRule)
+{
+    const MaskCase& c = GetParam();
+    Panels p;
+    if (c.oldW > 0) {
+        const QImage old = MakeImage(c.oldW, c.oldH, [](int x, int y) { return Color(0x123456 + x * 7 + y * 131); });
+        for (tk::PictureBox* out : {&p.mask, &p.inverse, &p.image}) {
+            out->SetWidth(c.oldW);
+            out->SetHeight(c.oldH);
+            out->SetPicture(tk::StdPicture(old));
+            out->Line(1, 1, float(c.oldW - 2), float(c.oldH - 2), tk::BoxFill::Filled, 0x00FF00);
+        }
+    }
+    const QImage src = MakeImage(c.w, c.h, c.source);
+    p.Load(src);
+    p.Run();
+    ExpectOutputsFollowTheRule(p, src);
+    if (c.oldW > 0) {
+        // The old background picture is gone too, so a later Cls cannot
+        // bring the old content back.
+        for (tk::PictureBox* out : {&p.mask, &p.inverse, &p.image})
+            EXPECT_TRUE(out->Picture().IsEmpty());
+    }
+}
+
+const Color kNearWhite[] = {0xFEFFFF, 0xFFFEFF, 0xFFFFFE, 0x7FFFFF, 0xFFFF7F, 0xFFEFFF, 0xFEFEFE};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaskBuildTable,
+    ::testing::Values(
+        MaskCase{"NoKeyPixel", 9, 7, [](int x, int y) { return Color(0x010203 * (x + 1) + 0x100000 * y) & 0xFEFFFF; }},
+        MaskCase{"KeyOnly", 8, 5, [](int, int) { return kWhite; }},
+        MaskCase{"OneBitFromWhiteStaysOpaque", 7, 3,
+                 [](int x, int y) { return y == 1 ? kWhite : kNearWhite[(x + y) % 7]; }},
+        MaskCase{"SinglePixelKey", 1, 1, [](int, int) { return kWhite; }},
+        MaskCase{"SinglePixelBlack", 1, 1, [](int, int) { return kBlack; }},
+        MaskCase{"LargerOutputsShrinkAndLoseOldContent", 6, 4,
+                 [](int x, int y) { return (x + y) % 2 ? kWhite : Color(0x4080C0); }, 40, 30},
+        MaskCase{"SmallerOutputsGrow", 30, 20, [](int x, int) { return x < 10 ? kWhite : Color(0x00AA00); }, 3, 2}),
+    [](const ::testing::TestParamInfo<MaskCase>& i) { return std::string(i.param.name); });
+
+TEST(MaskBuild, InvariantsHoldOnARandomPicture)
+{
+    std::mt19937 rng(20240611u);
+    std::uniform_int_distribution<std::uint32_t> colour(0, 0xFFFFFF);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const QImage src = MakeImage(97, 61, [&](int, int) { return percent(rng) < 25 ? kWhite : colour(rng); });
+    Panels p;
+    p.Load(src);
+    p.Run();
+
+    const QImage m = Kept(p.mask), inv = Kept(p.inverse), img = Kept(p.image);
+    ASSERT_EQ(m.size(), src.size());
+    int whites = 0;
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            const Color mk = ColorAt(m, x, y);
+            ASSERT_TRUE(mk == kWhite || mk == kBlack) << x << "," << y;
+            ASSERT_EQ(mk == kWhite, ColorAt(src, x, y) == kWhite) << x << "," << y;
+            ASSERT_EQ(ColorAt(inv, x, y), mk ^ 0xFFFFFFu) << x << "," << y;
+            if (mk == kWhite) {
+                ++whites;
+                ASSERT_EQ(ColorAt(img, x, y), kBlack) << x << "," << y;
+            } else {
+                ASSERT_EQ(ColorAt(img, x, y), ColorAt(src, x, y)) << x << "," << y;
+            }
+            // Stored words stay valid RGB32.
+            ASSERT_EQ(testsupport::WordAt(img, x, y) >> 24, 0xFFu);
+        }
+    EXPECT_GT(whites, 0);
+}
+
+TEST(MaskBuild, ReleasesEveryDeviceAndBitmapItMade)
+{
+    const int devices = tk::LiveMemoryDevices();
+    const int bitmaps = tk::LiveBitmaps();
+    Panels p;
+    for (int i = 0; i < 3; ++i) {
+        p.Load(MakeImage(20 + i, 10, [](int x, int) { return x % 3 ? kWhite : Color(0x808080); }));
+        p.Run();
+        EXPECT_EQ(tk::LiveMemoryDevices(), devices) << "run " << i;
+        EXPECT_EQ(tk::LiveBitmaps(), bitmaps) << "run " << i;
+    }
+}
+
+// A source with no pixels: the bitmaps cannot be made, the transfers do
+// nothing, and the run still ends normally with nothing left behind.
+TEST(MaskBuild, EmptySourceEndsNormallyAndLeaksNothing)
+{
+    Panels p;
+    p.mask.SetWidth(5);
+    p.mask.SetHeight(5);
+    const int devices = tk::LiveMemoryDevices();
+    const int bitmaps = tk::LiveBitmaps();
+    EXPECT_NO_THROW(p.Run());
+    EXPECT_EQ(tk::LiveMemoryDevices(), devices);
+    EXPECT_EQ(tk::LiveBitmaps(), bitmaps);
+    EXPECT_EQ(p.mask.Width(), 0);
+    EXPECT_EQ(p.mask.Height(), 0);
+}
+
+long long AddressSpaceBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// A panel that cannot get the memory for the source's size raises a toolkit
+// error inside MakeMask. The address-space limit makes the second output's
+// allocation fail for real; the builder must swallow the error, release
+// what it made and leave the untouched output as it was.
+TEST(MaskBuild, OutOfMemoryPartWayStillCleansUpAndReturns)
+{
+    constexpr int kSide = 4096; // 64 MiB per colour panel
+    Panels p;
+    QImage big(kSide, kSide, QImage::Format_RGB32);
+    big.fill(QColor(0x20, 0x40, 0x60));
+    p.Load(big);
+    big = QImage();
+    const QImage before = MakeImage(3, 2, [](int x, int y) { return Color(0x111111 * (x + 3 * y + 1)); });
+    p.image.SetPicture(tk::StdPicture(before));
+
+    const int devices = tk::LiveMemoryDevices();
+    const int bitmaps = tk::LiveBitmaps();
+    const long long used = AddressSpaceBytes();
+    ASSERT_GT(used, 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    // Room for one output panel of the source's size, not for two.
+    tight.rlim_cur = rlim_t(used + 100LL * 1024 * 1024);
+    if (old.rlim_cur != RLIM_INFINITY && tight.rlim_cur > old.rlim_cur)
+        GTEST_SKIP() << "the address space is already limited below what this test needs";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    bool threw = false;
+    try {
+        p.Run();
+    } catch (...) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_AS, &old);
+
+    if (p.inverse.Width() == kSide && p.inverse.Height() == kSide)
+        GTEST_SKIP() << "the memory limit did not make the panel fail here";
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(tk::LiveMemoryDevices(), devices);
+    EXPECT_EQ(tk::LiveBitmaps(), bitmaps);
+    // The mask got its size; the image panel was never reached.
+    EXPECT_EQ(p.mask.Width(), kSide);
+    EXPECT_EQ(p.mask.Height(), kSide);
+    ASSERT_EQ(p.image.Width(), 3);
+    ASSERT_EQ(p.image.Height(), 2);
+    EXPECT_EQ(Kept(p.image), before);
+
+    // And the builder works again once memory is back.
+    const QImage small = MakeImage(4, 4, [](int x, int) { return x < 2 ? kWhite : Color(0x0000FF); });
+    p.Load(small);
+    p.Run();
+    ExpectOutputsFollowTheRule(p, small);
+}
+
+class DarkPalette : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = QApplication::palette();
+        QPalette dark = saved_;
+        dark.setColor(QPalette::Base, Qt::black);
+        dark.setColor(QPalette::Text, Qt::white);
+        QApplication::setPalette(dark);
+    }
+    void TearDown() override { QApplication::setPalette(saved_); }
+
+private:
+    QPalette saved_;
+};
+
+// The cut-out image is the picture ANDed with the inverse mask; if the
+// inverse panel took the palette's colours, a dark desktop would turn the
+// image white at key pixels and black everywhere else.
+TEST_F(DarkPalette, WindowsInversePanelStaysWhiteOnBlack)
+{
+    Form1 w;
+    EXPECT_EQ(w.PicDummy->BackColor(), kWhite);
+    EXPECT_EQ(w.PicDummy->ForeColor(), kBlack);
+    EXPECT_EQ(w.Picture2->BackColor(), kBlack); // the palette does reach the system-coloured panels
+
+    const QImage src = MakeImage(6, 4, [](int x, int y) { return x == y ? kWhite : Color(0x3366CC + x); });
+    w.PicDatei->SetPicture(tk::StdPicture(src));
+    ModBitmap::MakeMask(*w.PicDatei, kWhite, *w.PicMask, *w.PicDummy, *w.PicImage);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool key = x == y;
+            EXPECT_EQ(PanelColor(*w.PicImage, x, y), key ? kBlack : ColorAt(src, x, y)) << x << "," << y;
+            EXPECT_EQ(PanelColor(*w.PicMask, x, y), key ? kWhite : kBlack) << x << "," << y;
+            EXPECT_EQ(PanelColor(*w.PicDummy, x, y), key ? kBlack : kWhite) << x << "," << y;
+        }
+}
+
+} // namespace
