@@ -12,6 +12,8 @@ class PictureLoadError : public ToolkitError {
 public:
     enum class Reason { NotAPicture, Unsupported, TooLarge, Unreadable, Damaged };
 
+    // `detail` says why, as a phrase ("the file is empty"); the message
+    // puts the file's name in front of it.
     PictureLoadError(Reason reason, QString path, QString detail);
 
     Reason reason() const { return reason_; }
@@ -31,7 +33,9 @@ inline StdPicture LoadPicture() { return StdPicture(); }
 // Reads the picture at `path`, detecting the format from the contents.
 // Allowed: BMP, CUR, GIF, ICO, JPEG, PNG, PBM, PGM, PPM, XBM, XPM, TIFF, WebP.
 // An animation gives its first frame, an orientation tag is applied, and
-// alpha is composited over white. Raises PictureLoadError.
+// alpha is composited over white. Sides above kMaxSide or more than
+// kMaxPixels pixels are refused from the header, before decoding.
+// Raises PictureLoadError.
 StdPicture LoadPicture(const QString& path);
 
 } // namespace tk

@@ -1,0 +1,254 @@
+#pragma once
+// Makers of small picture files, good and bad, for tests that open files.
+// Header-only so that any test program can use it without build changes.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace fixtures {
+
+// Writes `bytes` to `name` inside `dir` and returns the full path.
+inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// The file `img` makes in `format` (as QImage::save names it); empty if Qt
+// cannot write that format.
+inline QByteArray Encode(const QImage& img, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, format, quality))
+        return QByteArray();
+    return bytes;
+}
+
+// --- byte helpers ----------------------------------------------------------
+
+inline void PutBE32(QByteArray& b, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.append(char((v >> shift) & 0xFF));
+}
+inline void PutBE16(QByteArray& b, std::uint16_t v)
+{
+    b.append(char(v >> 8));
+    b.append(char(v & 0xFF));
+}
+inline void PutLE32(QByteArray& b, std::uint32_t v)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        b.append(char((v >> shift) & 0xFF));
+}
+inline void PutLE16(QByteArray& b, std::uint16_t v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char(v >> 8));
+}
+
+inline std::uint32_t Crc32(const QByteArray& data)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : data)
+        c = table[(c ^ std::uint8_t(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// --- PNG and BMP headers that declare a size without the pixels ------------
+
+inline void PutPngChunk(QByteArray& b, const char* type, const QByteArray& data)
+{
+    PutBE32(b, std::uint32_t(data.size()));
+    QByteArray typed(type, 4);
+    typed.append(data);
+    b.append(typed);
+    PutBE32(b, Crc32(typed));
+}
+
+// Signature, IHDR (8-bit RGB, w x h), an IDAT holding an empty zlib stream
+// and IEND, all with correct CRCs: a valid-looking file without the pixels.
+inline QByteArray PngHeaderOnly(std::uint32_t w, std::uint32_t h)
+{
+    QByteArray b("\x89PNG\r\n\x1A\n", 8);
+    QByteArray ihdr;
+    PutBE32(ihdr, w);
+    PutBE32(ihdr, h);
+    ihdr.append(char(8)); // bit depth
+    ihdr.append(char(2)); // colour type RGB
+    ihdr.append(char(0)); // compression
+    ihdr.append(char(0)); // filter
+    ihdr.append(char(0)); // interlace
+    PutPngChunk(b, "IHDR", ihdr);
+    PutPngChunk(b, "IDAT", QByteArray("\x78\x9C\x03\x00\x00\x00\x00\x01", 8));
+    PutPngChunk(b, "IEND", QByteArray());
+    return b;
+}
+
+// BITMAPFILEHEADER + BITMAPINFOHEADER for a 24-bit w x h picture whose
+// header counts the pixel bytes, though none follow.
+inline QByteArray BmpHeaderOnly(std::int32_t w, std::int32_t h)
+{
+    const std::int64_t stride = ((std::int64_t(w) * 24 + 31) / 32) * 4;
+    const std::int64_t image = stride * (h < 0 ? -std::int64_t(h) : h);
+    QByteArray b("BM", 2);
+    PutLE32(b, std::uint32_t(54 + image)); // file size as declared
+    PutLE32(b, 0);
+    PutLE32(b, 54); // pixel offset
+    PutLE32(b, 40);
+    PutLE32(b, std::uint32_t(w));
+    PutLE32(b, std::uint32_t(h));
+    PutLE16(b, 1);  // planes
+    PutLE16(b, 24); // bits per pixel
+    PutLE32(b, 0);  // BI_RGB
+    PutLE32(b, std::uint32_t(image));
+    PutLE32(b, 2835);
+    PutLE32(b, 2835);
+    PutLE32(b, 0);
+    PutLE32(b, 0);
+    return b;
+}
+
+// An Apple icon container header: "icns" and its total length, then one
+// element header. Enough for format detection to name it.
+inline QByteArray IcnsHeader()
+{
+    QByteArray b("icns", 4);
+    PutBE32(b, 8 + 8 + 8);
+    b.append("is32", 4);
+    PutBE32(b, 8 + 8);
+    b.append(QByteArray(8, '\0'));
+    return b;
+}
+
+// --- GIF -------------------------------------------------------------------
+
+struct GifFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> indices; // width * height palette indices (< 128)
+    int transparentIndex = -1;
+    int delayCs = 10;
+};
+
+// A GIF89a with a 128-entry global palette (`palette` padded with black).
+// LZW runs at a fixed 8-bit code size: the table is cleared every 100 codes,
+// so every code is one byte and each pixel is one code.
+inline QByteArray MakeGif(int width, int height, const std::vector<QRgb>& palette,
+                          const std::vector<GifFrame>& frames)
+{
+    QByteArray b("GIF89a", 6);
+    PutLE16(b, std::uint16_t(width));
+    PutLE16(b, std::uint16_t(height));
+    b.append(char(0x80 | (6 << 4) | 6)); // global table, 2^(6+1) = 128 entries
+    b.append(char(0));                    // background index
+    b.append(char(0));                    // aspect
+    for (int i = 0; i < 128; ++i) {
+        const QRgb c = i < int(palette.size()) ? palette[std::size_t(i)] : qRgb(0, 0, 0);
+        b.append(char(qRed(c)));
+        b.append(char(qGreen(c)));
+        b.append(char(qBlue(c)));
+    }
+    if (frames.size() > 1) {
+        b.append("\x21\xFF\x0B", 3);
+        b.append("NETSCAPE2.0", 11);
+        b.append("\x03\x01\x00\x00\x00", 5); // loop forever
+    }
+    for (const GifFrame& f : frames) {
+        b.append("\x21\xF9\x04", 3);
+        b.append(char((1 << 2) | (f.transparentIndex >= 0 ? 1 : 0))); // dispose: keep
+        PutLE16(b, std::uint16_t(f.delayCs));
+        b.append(char(f.transparentIndex >= 0 ? f.transparentIndex : 0));
+        b.append(char(0));
+
+        b.append(char(0x2C));
+        PutLE16(b, std::uint16_t(f.left));
+        PutLE16(b, std::uint16_t(f.top));
+        PutLE16(b, std::uint16_t(f.width));
+        PutLE16(b, std::uint16_t(f.height));
+        b.append(char(0));
+
+        constexpr char kMinCodeSize = 7, kClear = char(128), kEnd = char(129);
+        QByteArray codes;
+        for (std::size_t i = 0; i < f.indices.size(); ++i) {
+            if (i % 100 == 0)
+                codes.append(kClear);
+            codes.append(char(f.indices[i] & 0x7F));
+        }
+        codes.append(kEnd);
+        b.append(kMinCodeSize);
+        for (qsizetype pos = 0; pos < codes.size(); pos += 255) {
+            const QByteArray block = codes.mid(pos, 255);
+            b.append(char(block.size()));
+            b.append(block);
+        }
+        b.append(char(0));
+    }
+    b.append(char(0x3B));
+    return b;
+}
+
+// A one-frame GIF of w x h pixels all of palette index `index`.
+inline GifFrame FlatGifFrame(int w, int h, std::uint8_t index)
+{
+    GifFrame f;
+    f.width = w;
+    f.height = h;
+    f.indices.assign(std::size_t(w) * std::size_t(h), index);
+    return f;
+}
+
+// --- JPEG with an orientation tag ------------------------------------------
+
+// `jpeg` with an APP1 Exif segment (big-endian TIFF, one IFD0 entry:
+// Orientation = `orientation`) spliced in after SOI and any APP0 segment.
+inline QByteArray WithExifOrientation(const QByteArray& jpeg, std::uint16_t orientation)
+{
+    QByteArray tiff("MM\0\x2A", 4);
+    PutBE32(tiff, 8);       // IFD0 offset
+    PutBE16(tiff, 1);       // one entry
+    PutBE16(tiff, 0x0112);  // Orientation
+    PutBE16(tiff, 3);       // SHORT
+    PutBE32(tiff, 1);       // count
+    PutBE16(tiff, orientation);
+    PutBE16(tiff, 0);       // padding of the 4-byte value field
+    PutBE32(tiff, 0);       // no next IFD
+
+    QByteArray app1("\xFF\xE1", 2);
+    PutBE16(app1, std::uint16_t(2 + 6 + tiff.size()));
+    app1.append("Exif\0\0", 6);
+    app1.append(tiff);
+
+    qsizetype at = 2; // after SOI
+    if (jpeg.size() > 6 && std::uint8_t(jpeg[2]) == 0xFF && std::uint8_t(jpeg[3]) == 0xE0)
+        at = 4 + ((std::uint8_t(jpeg[4]) << 8) | std::uint8_t(jpeg[5]));
+    QByteArray out = jpeg.left(at);
+    out.append(app1);
+    out.append(jpeg.mid(at));
+    return out;
+}
+
+} // namespace fixtures
