@@ -1,0 +1,265 @@
+# Sourced by the real-window tests: an X server of their own, the program
+# started as a user starts it, the mouse and keyboard through xdotool, and
+# checks of what the screen shows.
+#
+# Coordinates handed to rw_* are client pixels of the window (below the
+# menu bar) unless a function says otherwise.
+
+set -euo pipefail
+
+# The window's designed client area in pixels.
+readonly RW_CLIENT_W=777
+readonly RW_CLIENT_H=525
+# Where the panels sit in the client area.
+readonly RW_PICTURE1=3,48
+readonly RW_PICTURE2=3,225
+readonly RW_PICIMAGE=342,57
+readonly RW_PICMASK=585,15
+readonly RW_PICSCALEIMAGE=339,273
+readonly RW_PICSCALEMASK=591,228
+readonly RW_PICDATEI=597,414
+
+# How long to wait for the program to answer, in milliseconds.
+RW_WAIT_MS=${RW_WAIT_MS:-15000}
+
+XVFB_PID=
+APP_PID=
+WIN=
+CX=0 CY=0 MENU_Y=0 MENU_H=0
+
+rw_log() { printf '%s: %s\n' "${RW_NAME:-realwindow}" "$*" >&2; }
+
+# rw_init VELUMBRA SCRATCH
+rw_init() {
+    [[ $# -eq 2 ]] || { echo "usage: $0 <velumbra> <scratch-dir>" >&2; exit 2; }
+    RW_NAME=$(basename "$0" .sh)
+    VELUMBRA=$(readlink -f "$1")
+    mkdir -p "$2"
+    SCRATCH=$(readlink -f "$2")
+    SHOTPIXELS=${SHOTPIXELS:-$(dirname "$VELUMBRA")/shotpixels}
+    [[ -x $VELUMBRA ]] || { rw_log "no program at $VELUMBRA"; exit 1; }
+    [[ -x $SHOTPIXELS ]] || { rw_log "no helper at $SHOTPIXELS"; exit 1; }
+    for tool in Xvfb xdotool; do
+        command -v "$tool" >/dev/null || { rw_log "$tool is not installed"; exit 1; }
+    done
+    rm -f "$SCRATCH"/*.png "$SCRATCH"/*.log "$SCRATCH/display"
+    export XDG_RUNTIME_DIR=$SCRATCH/runtime
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    unset WAYLAND_DISPLAY
+    export QT_QPA_PLATFORM=xcb
+    trap rw_cleanup EXIT
+    trap 'exit 1' INT TERM HUP
+}
+
+rw_stop() { # PID: asks it to end, then insists
+    local pid=$1 i
+    [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for ((i = 0; i < 50; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+rw_cleanup() {
+    local rc=$?
+    rw_stop "$APP_PID"
+    APP_PID=
+    rw_stop "$XVFB_PID"
+    XVFB_PID=
+    exit "$rc"
+}
+
+# Keeps a screenshot and the program's output, then fails the test.
+rw_fail() {
+    rw_log "FAIL: $*"
+    if [[ -n $XVFB_PID ]] && "$SHOTPIXELS" grab "$SCRATCH/failure.png" 2>/dev/null; then
+        rw_log "screen at the failure: $SCRATCH/failure.png"
+    fi
+    if [[ -s $SCRATCH/app.log ]]; then
+        rw_log "program output:"
+        sed 's/^/    /' "$SCRATCH/app.log" >&2
+    fi
+    exit 1
+}
+
+rw_start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3>"$SCRATCH/display" >"$SCRATCH/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local i
+    for ((i = 0; i < 200; i++)); do
+        [[ -s $SCRATCH/display ]] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || { cat "$SCRATCH/xvfb.log" >&2; rw_fail "Xvfb did not start"; }
+        sleep 0.05
+    done
+    [[ -s $SCRATCH/display ]] || rw_fail "Xvfb gave no display number"
+    export DISPLAY=:$(head -n1 "$SCRATCH/display")
+}
+
+# rw_start_app [ARGS...]: runs the program as a user would, from the scratch
+# directory.
+rw_start_app() {
+    (cd "$SCRATCH" && exec "$VELUMBRA" "$@") >"$SCRATCH/app.log" 2>&1 &
+    APP_PID=$!
+}
+
+rw_app_alive() { [[ -n $APP_PID ]] && kill -0 "$APP_PID" 2>/dev/null; }
+
+# rw_wait_window: waits for the main window and learns where its client area
+# is. There is no window manager, so the window sits where the program put it.
+rw_wait_window() {
+    local deadline=$((SECONDS + RW_WAIT_MS / 1000)) id
+    WIN=
+    while [[ -z $WIN ]]; do
+        rw_app_alive || rw_fail "the program ended before its window showed"
+        for id in $(xdotool search --onlyvisible --name '^Velumbra' 2>/dev/null || true); do
+            local X Y WIDTH HEIGHT SCREEN WINDOW
+            eval "$(xdotool getwindowgeometry --shell "$id")"
+            # Message boxes carry the same caption; the main window is the
+            # one as wide as the designed client area.
+            if [[ $WIDTH -eq $RW_CLIENT_W && $HEIGHT -gt $RW_CLIENT_H ]]; then
+                WIN=$id
+                CX=$X
+                CY=$((Y + HEIGHT - RW_CLIENT_H))
+                MENU_Y=$Y
+                MENU_H=$((HEIGHT - RW_CLIENT_H))
+            fi
+        done
+        [[ -n $WIN ]] && break
+        ((SECONDS < deadline)) || rw_fail "no Velumbra window appeared"
+        sleep 0.1
+    done
+}
+
+rw_caption() { xdotool getwindowname "$WIN"; }
+
+# rw_wait_caption TEXT
+rw_wait_caption() {
+    local deadline=$((SECONDS + RW_WAIT_MS / 1000)) now
+    while now=$(rw_caption) && [[ $now != "$1" ]]; do
+        ((SECONDS < deadline)) || rw_fail "caption is \"$now\", expected \"$1\""
+        sleep 0.1
+    done
+}
+
+# Number of visible top-level windows named like the program's.
+rw_window_count() { xdotool search --onlyvisible --name '^Velumbra' 2>/dev/null | wc -l; }
+
+# rw_expect WHAT PANEL_X,PANEL_Y CHECK...: waits until every check holds.
+# Checks are shotpixels check blocks relative to the panel's top-left.
+rw_expect() {
+    local what=$1 at=$2 out
+    shift 2
+    local ox=$((CX + ${at%,*})) oy=$((CY + ${at#*,}))
+    if ! out=$("$SHOTPIXELS" check --wait "$RW_WAIT_MS" --origin "$ox,$oy" --save "$SCRATCH/last.png" "$@"); then
+        rw_log "$out"
+        rw_fail "$what"
+    fi
+}
+
+# rw_find_text [--font CLASS] TEXT X,Y,W,H: the first place, top to bottom,
+# where TEXT shows in the block, as "X Y W H" in screen pixels. The block is
+# in screen pixels too.
+rw_find_text() {
+    local out
+    if ! out=$("$SHOTPIXELS" text --wait "$RW_WAIT_MS" "$@"); then
+        rw_log "$out"
+        rw_fail "\"${*: -2:1}\" does not show"
+    fi
+    head -n1 <<<"$out"
+}
+
+# rw_wait_text_gone [--font CLASS] TEXT X,Y,W,H (screen pixels)
+rw_wait_text_gone() {
+    "$SHOTPIXELS" text --wait "$RW_WAIT_MS" --gone "$@" >/dev/null || rw_fail "\"${*: -2:1}\" still shows"
+}
+
+rw_pause() { sleep 0.05; }
+
+# Gives the window the keyboard, as a window manager would on a click.
+rw_focus() {
+    timeout 10 xdotool windowfocus --sync "${1:-$WIN}" || rw_fail "cannot give the window the keyboard"
+}
+
+# rw_key KEYS...
+rw_key() {
+    xdotool key --clearmodifiers "$@"
+    rw_pause
+}
+
+# Mouse at screen pixel X Y.
+rw_move_screen() {
+    xdotool mousemove --sync "$1" "$2"
+    rw_pause
+}
+
+# Mouse at client pixel X Y.
+rw_move() { rw_move_screen $((CX + $1)) $((CY + $2)); }
+
+rw_down() {
+    xdotool mousedown "${1:-1}"
+    rw_pause
+}
+rw_up() {
+    xdotool mouseup "${1:-1}"
+    rw_pause
+}
+
+# rw_glide X0 Y0 X1 Y1 STEPS: moves from one client pixel to another in
+# steps, the way a hand drags.
+rw_glide() {
+    local x0=$1 y0=$2 x1=$3 y1=$4 n=$5 i
+    for ((i = 1; i <= n; i++)); do
+        rw_move $((x0 + (x1 - x0) * i / n)) $((y0 + (y1 - y0) * i / n))
+    done
+}
+
+# rw_click_screen X Y W H: a left click in the middle of a screen block.
+rw_click_screen() {
+    rw_move_screen $(($1 + $3 / 2)) $(($2 + $4 / 2))
+    rw_down 1
+    rw_up 1
+}
+
+# The block where the menu bar is, in screen pixels.
+rw_menubar_block() { echo "$CX,$MENU_Y,$RW_CLIENT_W,$MENU_H"; }
+
+# The block where the open menu drops down, in screen pixels.
+rw_popup_block() { echo "$CX,$MENU_Y,300,200"; }
+
+# rw_menu ITEM: opens "Datei" with the mouse and clicks ITEM.
+rw_menu() {
+    local item=$1 at
+    at=$(rw_find_text --font QMenuBar Datei "$(rw_menubar_block)")
+    # shellcheck disable=SC2086
+    rw_click_screen $at
+    at=$(rw_find_text --font QMenu "$item" "$(rw_popup_block)")
+    # shellcheck disable=SC2086
+    rw_click_screen $at
+    rw_wait_text_gone --font QMenu "$item" "$(rw_popup_block)"
+}
+
+# rw_wait_named NAME: waits for a visible window whose caption is NAME
+# exactly and prints its id.
+rw_wait_named() {
+    local deadline=$((SECONDS + RW_WAIT_MS / 1000)) id
+    while :; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+        [[ -n $id ]] && break
+        ((SECONDS < deadline)) || rw_fail "no window \"$1\" appeared"
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+# rw_wait_named_gone NAME
+rw_wait_named_gone() {
+    local deadline=$((SECONDS + RW_WAIT_MS / 1000))
+    while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || rw_fail "the window \"$1\" stayed"
+        sleep 0.1
+    done
+}

@@ -1,0 +1,401 @@
+// Helper for the real-window tests: writes fixture pictures and reads the X
+// screen as a user sees it.
+//
+//   shotpixels picture OUT.png W H RRGGBB [X,Y,W,H=RRGGBB]...
+//       a W x H picture of one colour with filled blocks on it
+//   shotpixels grab OUT.png
+//       the whole screen as a PNG
+//   shotpixels check [OPTIONS] X,Y[,W,H]{=|!=|~=}RRGGBB ...
+//       every pixel of the block has (=), none has (!=) or at least one
+//       has (~=) the colour; exit 1 and one line per failing block otherwise
+//   shotpixels text [OPTIONS] [--font QMenu|QMenuBar] [--gone] TEXT X,Y,W,H
+//       where TEXT shows inside the block, as rendered in the widget font:
+//       "X Y W H" of each place, top to bottom; exit 1 if nowhere (with
+//       --gone: exit 0 once it shows nowhere)
+//
+// OPTIONS: --origin X,Y adds to every coordinate; --from FILE reads a
+// saved screenshot instead of the screen; --wait MS grabs again until the
+// answer is yes or MS have passed; --save FILE keeps the last screenshot.
+
+#include <QApplication>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QRect>
+#include <QScreen>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Usage(const QString& why)
+{
+    std::fprintf(stderr, "shotpixels: %s\n", qPrintable(why));
+    std::exit(2);
+}
+
+std::optional<QRgb> ParseColour(const QString& s)
+{
+    bool ok = false;
+    const uint v = s.toUInt(&ok, 16);
+    if (!ok || s.size() != 6)
+        return std::nullopt;
+    return QRgb(0xFF000000u | v);
+}
+
+QString Hex(QRgb c)
+{
+    return QStringLiteral("%1").arg(c & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+// "X,Y" or "X,Y,W,H"; a point is a 1x1 block.
+std::optional<QRect> ParseRect(const QString& s)
+{
+    const QStringList parts = s.split(QLatin1Char(','));
+    if (parts.size() != 2 && parts.size() != 4)
+        return std::nullopt;
+    int v[4] = {0, 0, 1, 1};
+    for (int i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (v[2] <= 0 || v[3] <= 0)
+        return std::nullopt;
+    return QRect(v[0], v[1], v[2], v[3]);
+}
+
+struct Options {
+    QPoint origin;
+    QString from;
+    QString save;
+    int waitMs = 0;
+    QString fontClass = QStringLiteral("QMenu");
+    bool gone = false;
+    QStringList rest;
+};
+
+Options ParseOptions(const QStringList& args)
+{
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                Usage(a + QStringLiteral(" needs a value"));
+            return args[++i];
+        };
+        if (a == QLatin1String("--origin")) {
+            const auto r = ParseRect(value());
+            if (!r)
+                Usage(QStringLiteral("--origin takes X,Y"));
+            o.origin = r->topLeft();
+        } else if (a == QLatin1String("--from")) {
+            o.from = value();
+        } else if (a == QLatin1String("--save")) {
+            o.save = value();
+        } else if (a == QLatin1String("--wait")) {
+            bool ok = false;
+            o.waitMs = value().toInt(&ok);
+            if (!ok || o.waitMs < 0)
+                Usage(QStringLiteral("--wait takes milliseconds"));
+        } else if (a == QLatin1String("--gone")) {
+            o.gone = true;
+        } else if (a == QLatin1String("--font")) {
+            o.fontClass = value();
+        } else {
+            o.rest << a;
+        }
+    }
+    return o;
+}
+
+QImage Grab()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        Usage(QStringLiteral("no screen"));
+    return screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Shot(const Options& o)
+{
+    if (o.from.isEmpty())
+        return Grab();
+    QImage img(o.from);
+    if (img.isNull())
+        Usage(QStringLiteral("cannot read ") + o.from);
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+// Grabs until `test` says yes or the wait is over; returns the last answer.
+template <class Test>
+bool Poll(const Options& o, Test test)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const QImage img = Shot(o);
+        const bool ok = test(img, /*last=*/false);
+        const bool over = !o.from.isEmpty() || t.elapsed() >= o.waitMs;
+        if (ok || over) {
+            if (!o.save.isEmpty())
+                img.save(o.save);
+            return ok || test(img, /*last=*/true);
+        }
+        QThread::msleep(50);
+    }
+}
+
+int Picture(const QStringList& args)
+{
+    if (args.size() < 4)
+        Usage(QStringLiteral("picture OUT W H RRGGBB [X,Y,W,H=RRGGBB]..."));
+    const int w = args[1].toInt();
+    const int h = args[2].toInt();
+    const auto bg = ParseColour(args[3]);
+    if (w <= 0 || h <= 0 || !bg)
+        Usage(QStringLiteral("bad size or colour"));
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(*bg);
+    for (int i = 4; i < args.size(); ++i) {
+        const QStringList kv = args[i].split(QLatin1Char('='));
+        const auto r = kv.size() == 2 ? ParseRect(kv[0]) : std::nullopt;
+        const auto c = kv.size() == 2 ? ParseColour(kv[1]) : std::nullopt;
+        if (!r || !c)
+            Usage(QStringLiteral("bad block ") + args[i]);
+        const QRect b = r->intersected(img.rect());
+        for (int y = b.top(); y <= b.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            std::fill(row + b.left(), row + b.right() + 1, *c);
+        }
+    }
+    if (!img.save(args[0]))
+        Usage(QStringLiteral("cannot write ") + args[0]);
+    return 0;
+}
+
+enum class Rule { All, None, Some };
+
+struct Check {
+    QString text;
+    QRect rect;
+    QRgb colour;
+    Rule rule;
+};
+
+// Empty when the block holds; else what is wrong with it.
+QString Verify(const QImage& img, const Check& c)
+{
+    if (!img.rect().contains(c.rect))
+        return c.text + QStringLiteral(": outside the screen");
+    int bad = 0;
+    QPoint first;
+    QRgb firstColour = 0;
+    const bool wantSame = c.rule == Rule::All;
+    for (int y = c.rect.top(); y <= c.rect.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = c.rect.left(); x <= c.rect.right(); ++x) {
+            const bool same = (row[x] & 0xFFFFFFu) == (c.colour & 0xFFFFFFu);
+            if (same != wantSame) {
+                if (bad++ == 0) {
+                    first = QPoint(x, y);
+                    firstColour = row[x];
+                }
+            }
+        }
+    }
+    const int total = c.rect.width() * c.rect.height();
+    if (c.rule == Rule::Some)
+        return bad < total ? QString() : c.text + QStringLiteral(": no pixel has that colour");
+    if (bad == 0)
+        return {};
+    return QStringLiteral("%1: %2 of %3 pixels wrong, first at screen %4,%5 is %6")
+        .arg(c.text)
+        .arg(bad)
+        .arg(total)
+        .arg(first.x())
+        .arg(first.y())
+        .arg(Hex(firstColour));
+}
+
+int CheckCommand(const QStringList& args)
+{
+    const Options o = ParseOptions(args);
+    if (o.rest.isEmpty())
+        Usage(QStringLiteral("check needs at least one block"));
+    std::vector<Check> checks;
+    for (const QString& spec : o.rest) {
+        const Rule rule = spec.contains(QStringLiteral("!=")) ? Rule::None
+                          : spec.contains(QStringLiteral("~=")) ? Rule::Some
+                                                                 : Rule::All;
+        const QString op = rule == Rule::None ? QStringLiteral("!=")
+                           : rule == Rule::Some ? QStringLiteral("~=")
+                                                : QStringLiteral("=");
+        const QStringList kv = spec.split(op);
+        const auto r = kv.size() == 2 ? ParseRect(kv[0]) : std::nullopt;
+        const auto c = kv.size() == 2 ? ParseColour(kv[1]) : std::nullopt;
+        if (!r || !c)
+            Usage(QStringLiteral("bad check ") + spec);
+        checks.push_back({spec, r->translated(o.origin), *c, rule});
+    }
+    const bool ok = Poll(o, [&](const QImage& img, bool last) {
+        bool all = true;
+        for (const Check& c : checks) {
+            const QString why = Verify(img, c);
+            if (!why.isEmpty()) {
+                all = false;
+                if (last)
+                    std::printf("%s\n", qPrintable(why));
+            }
+        }
+        return all;
+    });
+    return ok ? 0 : 1;
+}
+
+// Text pixels are dark on a light ground or, when highlighted, light on dark.
+struct Template {
+    std::vector<QPoint> dark, light;
+    QSize size;
+};
+
+int Luma(QRgb c)
+{
+    return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000;
+}
+
+Template MakeTemplate(const QString& text, const QFont& font)
+{
+    const QFontMetrics fm(font);
+    QImage img(fm.horizontalAdvance(text) + 8, fm.height() + 8, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(4, 4 + fm.ascent(), text);
+    }
+    QRect box;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (Luma(row[x]) < 110)
+                box |= QRect(x, y, 1, 1);
+    }
+    Template t;
+    t.size = box.size();
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const int l = Luma(row[x]);
+            if (l < 110)
+                t.dark.push_back(QPoint(x, y) - box.topLeft());
+            else if (l > 200)
+                t.light.push_back(QPoint(x, y) - box.topLeft());
+        }
+    }
+    return t;
+}
+
+struct Match {
+    QRect at;
+    double score;
+};
+
+std::vector<Match> FindText(const QImage& img, const Template& t, const QRect& area)
+{
+    constexpr double kEnough = 0.95;
+    const QRect a = area.intersected(img.rect());
+    std::vector<bool> dark(std::size_t(img.width()) * std::size_t(img.height()));
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = a.left(); x <= a.right(); ++x)
+            dark[std::size_t(y) * std::size_t(img.width()) + std::size_t(x)] = Luma(row[x]) < 128;
+    }
+    const double total = double(t.dark.size() + t.light.size());
+    std::vector<Match> found;
+    for (int y = a.top(); y + t.size.height() <= a.bottom() + 1; ++y)
+        for (int x = a.left(); x + t.size.width() <= a.right() + 1; ++x) {
+            auto isDark = [&](QPoint p) {
+                return bool(dark[std::size_t(y + p.y()) * std::size_t(img.width()) + std::size_t(x + p.x())]);
+            };
+            int same = 0;
+            for (QPoint p : t.dark)
+                same += isDark(p) ? 1 : 0;
+            for (QPoint p : t.light)
+                same += isDark(p) ? 0 : 1;
+            const double score = std::max(same, int(total) - same) / total;
+            if (score >= kEnough)
+                found.push_back({QRect(QPoint(x, y), t.size), score});
+        }
+    // The best of each cluster of overlapping places.
+    std::sort(found.begin(), found.end(), [](const Match& l, const Match& r) { return l.score > r.score; });
+    std::vector<Match> kept;
+    for (const Match& m : found)
+        if (std::none_of(kept.begin(), kept.end(), [&](const Match& k) { return k.at.intersects(m.at); }))
+            kept.push_back(m);
+    std::sort(kept.begin(), kept.end(), [](const Match& l, const Match& r) {
+        return l.at.y() != r.at.y() ? l.at.y() < r.at.y() : l.at.x() < r.at.x();
+    });
+    return kept;
+}
+
+int TextCommand(const QStringList& args)
+{
+    const Options o = ParseOptions(args);
+    if (o.rest.size() != 2)
+        Usage(QStringLiteral("text TEXT X,Y,W,H"));
+    const auto area = ParseRect(o.rest[1]);
+    if (!area)
+        Usage(QStringLiteral("bad block ") + o.rest[1]);
+    const Template t = MakeTemplate(o.rest[0], QApplication::font(o.fontClass.toLatin1().constData()));
+    if (t.dark.empty())
+        Usage(QStringLiteral("nothing to look for"));
+    std::vector<Match> found;
+    const bool ok = Poll(o, [&](const QImage& img, bool) {
+        found = FindText(img, t, area->translated(o.origin));
+        return found.empty() == o.gone;
+    });
+    for (const Match& m : found)
+        std::printf("%d %d %d %d\n", m.at.x(), m.at.y(), m.at.width(), m.at.height());
+    if (!ok)
+        std::printf(o.gone ? "\"%s\" still shows\n" : "\"%s\" not found\n", qPrintable(o.rest[0]));
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    // Fixtures are made before any X server runs.
+    qputenv("QT_QPA_PLATFORM", command == "picture" ? "offscreen" : "xcb");
+    QApplication app(argc, argv);
+    QStringList args = QApplication::arguments().mid(2);
+
+    if (command == "picture")
+        return Picture(args);
+    if (command == "grab") {
+        if (args.size() != 1)
+            Usage(QStringLiteral("grab OUT.png"));
+        return Grab().save(args[0]) ? 0 : 1;
+    }
+    if (command == "check")
+        return CheckCommand(args);
+    if (command == "text")
+        return TextCommand(args);
+    Usage(QStringLiteral("picture | grab | check | text"));
+}
