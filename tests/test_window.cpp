@@ -25,6 +25,12 @@ using tk::Color;
 using tk::kBlack;
 using tk::kWhite;
 
+// Readable failure output for strings.
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 Color FromQ(const QColor& q)
