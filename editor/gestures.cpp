@@ -146,8 +146,10 @@ void Form1::Picture1_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/
             // any direction or past the edge gives the same selection.
             const int w = Picture1->ScaleWidth();
             const int h = Picture1->ScaleHeight();
-            const auto [x1, x2] = std::minmax<int>(s_.X1, s_.X2);
-            const auto [y1, y2] = std::minmax<int>(s_.Y1, s_.Y2);
+            // By value: minmax of converted int16s would return references
+            // to temporaries.
+            const int x1 = std::min<int>(s_.X1, s_.X2), x2 = std::max<int>(s_.X1, s_.X2);
+            const int y1 = std::min<int>(s_.Y1, s_.Y2), y2 = std::max<int>(s_.Y1, s_.Y2);
             s_.X1 = std::int16_t(std::clamp(x1, 0, w));
             s_.X2 = std::int16_t(std::clamp(x2, 0, w));
             s_.Y1 = std::int16_t(std::clamp(y1, 0, h));
