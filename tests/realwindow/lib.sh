@@ -263,3 +263,15 @@ rw_wait_named_gone() {
         sleep 0.1
     done
 }
+
+# Waits until the program has handled every event sent so far: the menu
+# opens only once the events before the click are done.
+rw_sync() {
+    local at
+    at=$(rw_find_text --font QMenuBar Datei "$(rw_menubar_block)")
+    # shellcheck disable=SC2086
+    rw_click_screen $at
+    rw_find_text --font QMenu "Alles Markieren" "$(rw_popup_block)" >/dev/null
+    rw_key Escape
+    rw_wait_text_gone --font QMenu "Alles Markieren" "$(rw_popup_block)"
+}

@@ -12,6 +12,8 @@
 //       where TEXT shows inside the block, as rendered in the widget font:
 //       "X Y W H" of each place, top to bottom; exit 1 if nowhere (with
 //       --gone: exit 0 once it shows nowhere)
+//   shotpixels dump [OPTIONS] X,Y,W,H
+//       the block's colours, one row a line
 //
 // OPTIONS: --origin X,Y adds to every coordinate; --from FILE reads a
 // saved screenshot instead of the screen; --wait MS grabs again until the
@@ -204,6 +206,8 @@ QString Verify(const QImage& img, const Check& c)
     int bad = 0;
     QPoint first;
     QRgb firstColour = 0;
+    // Counts the pixels that break an All or None rule; for Some, those of
+    // the colour.
     const bool wantSame = c.rule == Rule::All;
     for (int y = c.rect.top(); y <= c.rect.bottom(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -219,7 +223,7 @@ QString Verify(const QImage& img, const Check& c)
     }
     const int total = c.rect.width() * c.rect.height();
     if (c.rule == Rule::Some)
-        return bad < total ? QString() : c.text + QStringLiteral(": no pixel has that colour");
+        return bad > 0 ? QString() : c.text + QStringLiteral(": no pixel has that colour");
     if (bad == 0)
         return {};
     return QStringLiteral("%1: %2 of %3 pixels wrong, first at screen %4,%5 is %6")
@@ -376,13 +380,34 @@ int TextCommand(const QStringList& args)
     return ok ? 0 : 1;
 }
 
+int DumpCommand(const QStringList& args)
+{
+    const Options o = ParseOptions(args);
+    const auto r = o.rest.size() == 1 ? ParseRect(o.rest[0]) : std::nullopt;
+    if (!r)
+        Usage(QStringLiteral("dump X,Y,W,H"));
+    const QImage img = Shot(o);
+    const QRect b = r->translated(o.origin).intersected(img.rect());
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        QStringList line;
+        for (int x = b.left(); x <= b.right(); ++x)
+            line << Hex(row[x]);
+        std::printf("%s\n", qPrintable(line.join(QLatin1Char(' '))));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    // Fixtures are made before any X server runs.
-    qputenv("QT_QPA_PLATFORM", command == "picture" ? "offscreen" : "xcb");
+    // Fixtures are made, and saved screenshots read, without an X server.
+    bool screen = command != "picture";
+    for (int i = 2; i < argc; ++i)
+        screen = screen && std::string(argv[i]) != "--from";
+    qputenv("QT_QPA_PLATFORM", screen ? "xcb" : "offscreen");
     QApplication app(argc, argv);
     QStringList args = QApplication::arguments().mid(2);
 
@@ -397,5 +422,7 @@ int main(int argc, char** argv)
         return CheckCommand(args);
     if (command == "text")
         return TextCommand(args);
-    Usage(QStringLiteral("picture | grab | check | text"));
+    if (command == "dump")
+        return DumpCommand(args);
+    Usage(QStringLiteral("picture | grab | check | text | dump"));
 }
