@@ -38,6 +38,11 @@ void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
+std::string Hex(Color c)
+{
+    return QStringLiteral("%1").arg(c, 6, 16, QLatin1Char('0')).toStdString();
+}
+
 ::testing::AssertionResult SameImage(const QImage& got, const QImage& want)
 {
     if (got.size() != want.size())
@@ -47,8 +52,8 @@ namespace {
         for (int x = 0; x < want.width(); ++x)
             if (ColorAt(got, x, y) != ColorAt(want, x, y))
                 return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): "
-                                                     << std::hex << ColorAt(got, x, y) << ", want "
-                                                     << ColorAt(want, x, y);
+                                                     << Hex(ColorAt(got, x, y)) << ", want "
+                                                     << Hex(ColorAt(want, x, y));
     return ::testing::AssertionSuccess();
 }
 
@@ -608,6 +613,28 @@ TEST_P(SelectionAcrossOpen, LaterDropLeavesNoStrayFramePixels)
             ASSERT_EQ(ColorAt(copy, x, y), inPiece ? ColorAt(pieceImage, i, j) : ColorAt(next, x, y))
                 << x << "," << y;
         }
+}
+
+// "Öffnen" reached by the keyboard while a marking is held: the open must
+// not leave the rubber band's pixels behind for the later moves to invert.
+TEST_F(OpenTest, OpenDuringAHeldMarkingLeavesNoStrayFrame)
+{
+    OpenThroughMenu(Save(QStringLiteral("a.bmp"), PictureWithWhite()));
+    w_.MenuItem(1)->trigger();
+    Move(5, 5);
+    Press(5, 5);
+    Move(20, 12, tk::kLeftButton);
+    const QImage next = PictureWithoutWhite();
+    OpenThroughMenu(Save(QStringLiteral("b.bmp"), next));
+    ASSERT_TRUE(messages_.empty());
+    // The rest of the held gesture, then a press elsewhere that drops.
+    Move(26, 16, tk::kLeftButton);
+    Release(26, 16);
+    Move(29, 18);
+    Press(29, 18);
+    Release(29, 18);
+    EXPECT_EQ(w_.State().Tool, 0);
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1), next));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SelectionAcrossOpen,

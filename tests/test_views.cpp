@@ -38,6 +38,11 @@ constexpr Color kGrey = 0xE0E0E0;
 // here uses, so that "over the background" cannot pass by accident.
 constexpr Color kViewBack = 0x996633;
 
+std::string Hex(Color c)
+{
+    return QStringLiteral("%1").arg(c, 6, 16, QLatin1Char('0')).toStdString();
+}
+
 ::testing::AssertionResult SameImage(const QImage& got, const QImage& want)
 {
     if (got.size() != want.size())
@@ -47,8 +52,8 @@ constexpr Color kViewBack = 0x996633;
         for (int x = 0; x < want.width(); ++x)
             if (ColorAt(got, x, y) != ColorAt(want, x, y))
                 return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): "
-                                                     << std::hex << ColorAt(got, x, y) << ", want "
-                                                     << ColorAt(want, x, y);
+                                                     << Hex(ColorAt(got, x, y)) << ", want "
+                                                     << Hex(ColorAt(want, x, y));
     return ::testing::AssertionSuccess();
 }
 
@@ -57,8 +62,8 @@ constexpr Color kViewBack = 0x996633;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (ColorAt(img, x, y) != c)
-                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << std::hex
-                                                     << ColorAt(img, x, y) << ", want " << c;
+                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is "
+                                                     << Hex(ColorAt(img, x, y)) << ", want " << Hex(c);
     return ::testing::AssertionSuccess();
 }
 
