@@ -286,7 +286,7 @@ bool GifReachesTrailer(ByteSource& in)
     std::uint8_t head[13];
     if (!in.Read(head, 13) || std::memcmp(head, "GIF", 3) != 0)
         return false;
-    if (head[10] & 0x80 && !in.Skip(3 * (qint64(2) << (head[10] & 7))))
+    if ((head[10] & 0x80) && !in.Skip(3 * (qint64(2) << (head[10] & 7))))
         return false;
     for (;;) {
         const int block = in.Get();
@@ -299,7 +299,7 @@ bool GifReachesTrailer(ByteSource& in)
             std::uint8_t desc[9];
             if (!in.Read(desc, 9))
                 return false;
-            if (desc[8] & 0x80 && !in.Skip(3 * (qint64(2) << (desc[8] & 7))))
+            if ((desc[8] & 0x80) && !in.Skip(3 * (qint64(2) << (desc[8] & 7))))
                 return false;
             if (in.Get() < 0 || !SkipGifSubBlocks(in))
                 return false;
