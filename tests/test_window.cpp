@@ -215,6 +215,11 @@ struct CentreCase {
     QPoint want;
 };
 
+void PrintTo(const CentreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Centring : public ::testing::TestWithParam<CentreCase> {};
 
 TEST_P(Centring, LeftHalfAndTopThirdOfTheRoom)
