@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Sourced by the real-window tests: an X server of their own, the program
 # started as a user starts it, the mouse and keyboard through xdotool, and
 # checks of what the screen shows.
@@ -44,7 +45,8 @@ rw_init() {
     done
     rm -f "$SCRATCH"/*.png "$SCRATCH"/*.log "$SCRATCH/display"
     export XDG_RUNTIME_DIR=$SCRATCH/runtime
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
     unset WAYLAND_DISPLAY
     export QT_QPA_PLATFORM=xcb
     trap rw_cleanup EXIT
@@ -96,7 +98,8 @@ rw_start_xvfb() {
         sleep 0.05
     done
     [[ -s $SCRATCH/display ]] || rw_fail "Xvfb gave no display number"
-    export DISPLAY=:$(head -n1 "$SCRATCH/display")
+    DISPLAY=:$(head -n1 "$SCRATCH/display")
+    export DISPLAY
 }
 
 # rw_start_app [ARGS...]: runs the program as a user would, from the scratch

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Marking, lifting, dragging and dropping with the real mouse: the block
 # moves, drawn transparently, and leaves a white hole where it was.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 rw_init "$@"
 

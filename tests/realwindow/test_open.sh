@@ -3,6 +3,7 @@
 # dialog. Every panel shows its raster at its place: the working picture on
 # white, the mask, the cut-out image, the file as read, the view and the
 # thumbnail.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 rw_init "$@"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starting without a picture: the window, its caption, its menu and every
 # panel at its designed place in its designed colour.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 rw_init "$@"
 
