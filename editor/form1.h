@@ -82,6 +82,11 @@ private:
     void OnPicture1MouseMove(int Button, int Shift, float X, float Y);
     void OnPicture1MouseUp(int Button, int Shift, float X, float Y);
 
+    // The keyboard reaches the menu while a button is held on Picture1. A
+    // command ends that gesture first, as its release would; the release
+    // itself is then ignored when it comes.
+    void EndHeldGesture();
+
     void Picture1_MouseDown(int Button, int Shift, float X, float Y);
     void Picture1_MouseMove(int Button, int Shift, float X, float Y);
     void Picture1_MouseUp(int Button, int Shift, float X, float Y);

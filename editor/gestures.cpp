@@ -5,6 +5,7 @@
 #include "toolkit/numbers.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace tk;
 
@@ -49,6 +50,14 @@ void Form1::OnPicture1MouseUp(int Button, int Shift, float X, float Y)
         return;
     gestureButton_ = 0;
     Picture1_MouseUp(Button, Shift, X, Y);
+}
+
+void Form1::EndHeldGesture()
+{
+    if (gestureButton_ == 0)
+        return;
+    const int held = std::exchange(gestureButton_, 0);
+    Picture1_MouseUp(held, 0, s_.MouseX, s_.MouseY);
 }
 
 void Form1::Picture1_MouseDown(int Button, int Shift, float X, float Y)

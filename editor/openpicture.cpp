@@ -10,20 +10,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <utility>
-
 using namespace tk;
 
 void Form1::OpenPicture()
 {
-    // The keyboard can reach the menu while a button is held on Picture1.
-    // End that gesture first, as its release would: the open repaints
-    // Picture1, and a rubber band drawn before it would be inverted back in
-    // by the next move.
-    if (gestureButton_ != 0) {
-        const int held = std::exchange(gestureButton_, 0);
-        Picture1_MouseUp(held, 0, s_.MouseX, s_.MouseY);
-    }
+    // The open repaints Picture1: a rubber band drawn before it would be
+    // inverted back in by the gesture's next move.
+    EndHeldGesture();
     CD1.CancelError = true;
     CD1.DialogTitle = QStringLiteral("Velumbra") + QStringLiteral(" - Open");
     CD1.FileName = QString();

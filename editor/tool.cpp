@@ -5,21 +5,15 @@
 #include "toolkit/gdi.h"
 #include "toolkit/numbers.h"
 
-#include <utility>
-
 using namespace tk;
 
 void Form1::SetTool(std::int16_t tool)
 {
-    // Tool 1 comes from the menu, which the keyboard can reach while a
-    // button is held on Picture1. That gesture ends first, as its release
-    // would, and the release is ignored when it comes: otherwise its moves
-    // would draw over the dropped selection. Tool 0 comes from the press of
-    // the gesture itself.
-    if (tool != 0 && gestureButton_ != 0) {
-        const int held = std::exchange(gestureButton_, 0);
-        Picture1_MouseUp(held, 0, s_.MouseX, s_.MouseY);
-    }
+    // Tool 1 comes from the menu: a gesture still held would draw over the
+    // dropped selection with its later moves. Tool 0 comes from the press of
+    // the gesture itself, which must go on.
+    if (tool != 0)
+        EndHeldGesture();
     PicUpdate(2);
     s_.Tool = tool;
     if (tool == 0)
@@ -47,11 +41,7 @@ void Form1::ExtractSelection()
 
 void Form1::SelectAll()
 {
-    // A gesture still held ends first, as in SetTool.
-    if (gestureButton_ != 0) {
-        const int held = std::exchange(gestureButton_, 0);
-        Picture1_MouseUp(held, 0, s_.MouseX, s_.MouseY);
-    }
+    EndHeldGesture();
     BeginDraw(); // closed by the next mouse-up on Picture1 that ends no marking
     PicUpdate(2);
     SetTool(1);

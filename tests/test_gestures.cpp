@@ -4,7 +4,6 @@
 #include "testsupport.h"
 
 // The harness builds one program per test_*.cpp; the driver comes along.
-#include "gesturedriver.cpp"
 
 #include <gtest/gtest.h>
 
