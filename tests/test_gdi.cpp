@@ -453,7 +453,8 @@ TEST(CreateBitmap, OnlyMonochromeOfPositiveSize)
         int w, h;
         unsigned planes, bpp;
     };
-    for (const Case& c : std::vector<Case>{{0, 4, 1, 1}, {4, 0, 1, 1}, {-1, 4, 1, 1}, {4, 4, 2, 1}, {4, 4, 1, 24}, {4, 4, 1, 32}}) {
+    for (const Case& c : std::vector<Case>{{0, 4, 1, 1}, {4, 0, 1, 1}, {-1, 4, 1, 1}, {4, 4, 2, 1}, {4, 4, 1, 24}, {4, 4, 1, 32},
+                                             {INT_MAX, INT_MAX, 1, 1}}) { // the last: no memory for it
         const int live = LiveBitmaps();
         EXPECT_EQ(CreateBitmap(c.w, c.h, c.planes, c.bpp, nullptr), 0u) << c.w << "x" << c.h << " " << c.planes << "/" << c.bpp;
         EXPECT_EQ(LiveBitmaps(), live);

@@ -15,6 +15,7 @@
 #include <QPalette>
 #include <QTest>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -418,19 +419,19 @@ namespace {
 
 // Nearest neighbour: each panel pixel takes the picture pixel under its
 // centre; nothing where that falls outside the picture or the source region.
-std::vector<Color> PaintModel(std::vector<Color> px, int pw, int ph, const QImage& pic, int x1, int y1, int w1, int h1,
-                              int x2, int y2, int w2, int h2)
+std::vector<Color> PaintModel(std::vector<Color> px, int pw, int ph, const QImage& pic, long long x1, long long y1,
+                              long long w1, long long h1, long long x2, long long y2, long long w2, long long h2)
 {
     for (int y = 0; y < ph; ++y)
         for (int x = 0; x < pw; ++x) {
-            const int i = x - x1, j = y - y1;
+            const long long i = x - x1, j = y - y1;
             if (i < 0 || j < 0 || i >= w1 || j >= h1)
                 continue;
-            const int sx = int(std::floor(x2 + (i + 0.5) * w2 / w1));
-            const int sy = int(std::floor(y2 + (j + 0.5) * h2 / h1));
+            const long long sx = (long long)std::floor(double(x2) + (double(i) + 0.5) * double(w2) / double(w1));
+            const long long sy = (long long)std::floor(double(y2) + (double(j) + 0.5) * double(h2) / double(h1));
             if (sx < 0 || sy < 0 || sx >= pic.width() || sy >= pic.height())
                 continue;
-            px[std::size_t(y * pw + x)] = ColorAt(pic, sx, sy);
+            px[std::size_t(y * pw + x)] = ColorAt(pic, int(sx), int(sy));
         }
     return px;
 }
@@ -456,6 +457,11 @@ TEST(PanelPaintPicture, NearestNeighbourClippedToThePicture)
         {"shrunk unevenly", 30, 20, 16, 16, 3, 2, 7, 9, 1, 1, 27, 17},
         {"whole picture, same size", 6, 5, 8, 8, 1, 2, 6, 5, 0, 0, 6, 5},
         {"source wholly outside", 4, 4, 8, 8, 0, 0, 8, 8, 10, 10, 4, 4},
+        // Sizes at the ends of the int range must neither overflow nor hang.
+        {"huge destination", 4, 4, 8, 8, 0, 0, INT_MAX, INT_MAX, 0, 0, 4, 4},
+        {"huge destination from far off", 4, 4, 8, 8, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 4, 4},
+        {"huge source from far off", 4, 4, 8, 8, 0, 0, 8, 8, INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {"huge source", 4, 4, 8, 8, 0, 0, 8, 8, 0, 0, INT_MAX, INT_MAX},
     };
     for (const Case& c : cases) {
         const QImage pic = MakeImage(c.pw, c.ph, Ramp);
