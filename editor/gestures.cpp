@@ -24,6 +24,9 @@ bool IsMarkButton(int button)
 // never reach the handlers.
 void Form1::OnPicture1MouseDown(int Button, int Shift, float X, float Y)
 {
+    // The gesture's button is up, or pressed anew: its release went elsewhere.
+    if (gestureButton_ != 0 && (Button == gestureButton_ || (Picture1->HeldButtons() & gestureButton_) == 0))
+        EndHeldGesture();
     if (gestureButton_ != 0)
         return;
     gestureButton_ = Button;

@@ -29,6 +29,10 @@ public:
 
     void Press(Qt::MouseButton b, QPointF at)
     {
+        // Its release was lost; the press shows it, or no button could be
+        // pressed twice.
+        if (gesture_ != Qt::NoButton && (b == gesture_ || !(s_.d.Held() & gesture_)))
+            EndGesture();
         const bool starts = gesture_ == Qt::NoButton;
         s_.d.Press(b, at);
         if (starts) {
@@ -570,7 +574,7 @@ TEST(Buttons, HeldMovesAndReleasesThatNoPressBeganAreIgnored)
     }
 }
 
-TEST(Buttons, AReleaseLostElsewhereEndsTheGestureAtTheNextMove)
+TEST(Buttons, AReleaseLostElsewhereEndsTheGestureAtTheNextMoveOrPress)
 {
     struct Case {
         const char* name;
@@ -581,6 +585,12 @@ TEST(Buttons, AReleaseLostElsewhereEndsTheGestureAtTheNextMove)
         {"drag",
          {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Lost(), To(25, 20)},
          {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up(), To(25, 20)}},
+        // A press with no move between: the panel sees that the first
+        // button is up, so the press is not taken for an overlapping one.
+        {"press of another button", {Down(10, 8), To(22, 18), Lost(), Down(Qt::RightButton, 22, 18)},
+         {Down(10, 8), To(22, 18), Up(), Down(Qt::RightButton, 22, 18)}},
+        {"press of the same button", {Down(10, 8), To(22, 18), Lost(), Down(22, 18), To(30, 25)},
+         {Down(10, 8), To(22, 18), Up(), Down(22, 18), To(30, 25)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

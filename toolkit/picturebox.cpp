@@ -341,6 +341,7 @@ void PictureBox::paintEvent(QPaintEvent* event)
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
 {
+    heldButtons_ = HeldBits(event->buttons());
     const int bit = ButtonBit(event->button());
     if (bit == 0)
         return;
@@ -350,12 +351,14 @@ void PictureBox::mousePressEvent(QMouseEvent* event)
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event)
 {
+    heldButtons_ = HeldBits(event->buttons());
     const QPointF pos = event->position();
-    emit MouseMove(HeldBits(event->buttons()), ShiftBits(event->modifiers()), float(pos.x()), float(pos.y()));
+    emit MouseMove(heldButtons_, ShiftBits(event->modifiers()), float(pos.x()), float(pos.y()));
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
 {
+    heldButtons_ = HeldBits(event->buttons());
     const int bit = ButtonBit(event->button());
     if (bit == 0)
         return;

@@ -91,6 +91,9 @@ public:
 
     HDC hDC() const { return hdc_; }
 
+    // The buttons held as of the last mouse event, as bits.
+    int HeldButtons() const { return heldButtons_; }
+
     // Dirty area waiting for Refresh (AutoRedraw off), for tests.
     QRect PendingRect() const { return pending_; }
 
@@ -132,6 +135,7 @@ private:
     tk::MousePointer pointer_ = tk::MousePointer::Default;
     QRect pending_;
     HDC hdc_ = 0;
+    int heldButtons_ = 0;
 };
 
 } // namespace tk
