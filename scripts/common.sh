@@ -14,10 +14,11 @@ VELUMBRA_BUILD_PACKAGES=(
     fonts-dejavu-core
 )
 # To build and run the tests and benchmarks; the real-window tests run the
-# program in an Xvfb of their own and drive it with xdotool.
+# program in an Xvfb of their own, drive it with xdotool, and their helper
+# talks to the X server through xcb.
 VELUMBRA_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth xdotool x11-utils x11-apps
+    xvfb xauth xdotool x11-utils x11-apps libxcb1-dev
 )
 
 say() { printf 'velumbra: %s\n' "$*" >&2; }

@@ -27,6 +27,7 @@ XVFB_PID=
 APP_PID=
 WIN=
 CX=0 CY=0 MENU_Y=0 MENU_H=0
+WIN_X=0 WIN_Y=0 WIN_W=0 WIN_H=0
 
 rw_log() { printf '%s: %s\n' "${RW_NAME:-realwindow}" "$*" >&2; }
 
@@ -119,12 +120,13 @@ rw_wait_window() {
     while [[ -z $WIN ]]; do
         rw_app_alive || rw_fail "the program ended before its window showed"
         for id in $(xdotool search --onlyvisible --name '^Velumbra' 2>/dev/null || true); do
-            local X Y WIDTH HEIGHT SCREEN WINDOW
-            eval "$(xdotool getwindowgeometry --shell "$id")"
+            local X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
+            eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null || true)"
             # Message boxes carry the same caption; the main window is the
             # one as wide as the designed client area.
             if [[ $WIDTH -eq $RW_CLIENT_W && $HEIGHT -gt $RW_CLIENT_H ]]; then
                 WIN=$id
+                WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
                 CX=$X
                 CY=$((Y + HEIGHT - RW_CLIENT_H))
                 MENU_Y=$Y
@@ -277,4 +279,19 @@ rw_sync() {
     rw_find_text --font QMenu "Alles Markieren" "$(rw_popup_block)" >/dev/null
     rw_key Escape
     rw_wait_text_gone --font QMenu "Alles Markieren" "$(rw_popup_block)"
+}
+
+# rw_close_and_wait_exit: closes the main window as a window manager's close
+# button does and waits for the program to end; its exit status is then in
+# APP_STATUS.
+rw_close_and_wait_exit() {
+    "$SHOTPIXELS" close "$WIN" || rw_fail "cannot ask the window to close"
+    local deadline=$((SECONDS + RW_WAIT_MS / 1000))
+    while rw_app_alive; do
+        ((SECONDS < deadline)) || rw_fail "the program still runs after its window was closed"
+        sleep 0.1
+    done
+    APP_STATUS=0
+    wait "$APP_PID" || APP_STATUS=$?
+    APP_PID=
 }

@@ -14,6 +14,8 @@
 //       --gone: exit 0 once it shows nowhere)
 //   shotpixels dump [OPTIONS] X,Y,W,H
 //       the block's colours, one row a line
+//   shotpixels close WINDOW-ID
+//       asks the window to close, as a window manager's close button does
 //
 // OPTIONS: --origin X,Y adds to every coordinate; --from FILE reads a
 // saved screenshot instead of the screen; --wait MS grabs again until the
@@ -32,9 +34,12 @@
 #include <QStringList>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -398,6 +403,36 @@ int DumpCommand(const QStringList& args)
     return 0;
 }
 
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    const auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+int CloseCommand(const QStringList& args)
+{
+    bool ok = false;
+    const xcb_window_t window = args.size() == 1 ? args[0].toUInt(&ok, 0) : 0;
+    if (!ok)
+        Usage(QStringLiteral("close WINDOW-ID"));
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        Usage(QStringLiteral("not on X11"));
+    xcb_connection_t* c = x11->connection();
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = Atom(c, "WM_PROTOCOLS");
+    ev.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    return xcb_flush(c) > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -424,5 +459,7 @@ int main(int argc, char** argv)
         return TextCommand(args);
     if (command == "dump")
         return DumpCommand(args);
-    Usage(QStringLiteral("picture | grab | check | text | dump"));
+    if (command == "close")
+        return CloseCommand(args);
+    Usage(QStringLiteral("picture | grab | check | text | dump | close"));
 }

@@ -11,6 +11,15 @@ rw_wait_window
 
 [[ $(rw_caption) == "Velumbra" ]] || rw_fail "caption is \"$(rw_caption)\", expected \"Velumbra\""
 
+# Centred across the screen, a third of the free height above the window
+# (computed in twips, so allow a pixel of rounding).
+screen=$(xdotool getdisplaygeometry)
+read -r SCREEN_W SCREEN_H <<<"$screen"
+want_x=$(((SCREEN_W - WIN_W) / 2)) want_y=$(((SCREEN_H - WIN_H) / 3))
+if ((WIN_X < want_x - 1 || WIN_X > want_x + 1 || WIN_Y < want_y - 1 || WIN_Y > want_y + 1)); then
+    rw_fail "window at $WIN_X,$WIN_Y; centred with a third above is $want_x,$want_y"
+fi
+
 # The window background is not white or black, so one pixel outside each edge
 # of a panel tells that the panel ends there.
 WHITE=FFFFFF
@@ -47,4 +56,8 @@ rw_wait_text_gone --font QMenu "Alles Markieren" "$(rw_popup_block)"
 rw_expect "Picture1 shows again after the menu closed" "$RW_PICTURE1" "0,0,171,147=$WHITE"
 
 rw_app_alive || rw_fail "the program ended"
+
+# Closing the window ends the program, and ends it well.
+rw_close_and_wait_exit
+((APP_STATUS == 0)) || rw_fail "the program ended with status $APP_STATUS after its window was closed"
 rw_log passed
