@@ -89,6 +89,8 @@ testing::AssertionResult OpenPicture(Form1& w, const QTemporaryDir& dir, const Q
     return testing::AssertionSuccess();
 }
 
+using testsupport::Hex;
+
 namespace {
 
 template <typename F>
@@ -111,13 +113,6 @@ QImage Blank(int w, int h, Color c)
 Color At(const QImage& img, int x, int y)
 {
     return testsupport::ColorAt(img, x, y);
-}
-
-std::string Hex(Color c)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%06X", unsigned(c));
-    return buf;
 }
 
 } // namespace
@@ -207,25 +202,6 @@ QImage WithFrame(const QImage& picture, int x1, int y1, int x2, int y2)
     p.SetDrawStyle(tk::DrawStyle::Dot);
     p.Line(float(x1), float(y1), float(x2), float(y2), tk::BoxFill::Outline, kBlack);
     return testsupport::Kept(p).copy();
-}
-
-testing::AssertionResult SameImage(const QImage& actual, const QImage& expected)
-{
-    if (actual.size() != expected.size())
-        return testing::AssertionFailure() << "size " << actual.width() << " x " << actual.height() << ", expected "
-                                           << expected.width() << " x " << expected.height();
-    int differing = 0;
-    int fx = -1, fy = -1;
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if (At(actual, x, y) != At(expected, x, y) && differing++ == 0) {
-                fx = x;
-                fy = y;
-            }
-    if (differing == 0)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << differing << " pixels differ; first at (" << fx << ", " << fy << "): "
-                                       << Hex(At(actual, fx, fy)) << ", expected " << Hex(At(expected, fx, fy));
 }
 
 QRect BlockRect(const Corners& c)

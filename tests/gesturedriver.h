@@ -7,6 +7,7 @@
 
 #include "editor/form1.h"
 #include "editor/selectionstate.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ QImage Overlay(const QImage& onto, const Rasters& selection, QPoint at);
 // included, drawn by a panel of our own.
 QImage WithFrame(const QImage& picture, int x1, int y1, int x2, int y2);
 
-testing::AssertionResult SameImage(const QImage& actual, const QImage& expected);
+using testsupport::SameImage;
 
 // Selection corners (X1, Y1)-(X2, Y2).
 struct Corners {

@@ -24,38 +24,15 @@
 #include <vector>
 
 using testsupport::ColorAt;
+using testsupport::Hex;
+using testsupport::SameImage;
 using testsupport::Kept;
 using testsupport::MakeImage;
 using tk::Color;
 using tk::kBlack;
 using tk::kWhite;
 
-// Readable failure output for strings.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
-
-std::string Hex(Color c)
-{
-    return QStringLiteral("%1").arg(c, 6, 16, QLatin1Char('0')).toStdString();
-}
-
-::testing::AssertionResult SameImage(const QImage& got, const QImage& want)
-{
-    if (got.size() != want.size())
-        return ::testing::AssertionFailure() << "size " << got.width() << "x" << got.height() << ", want "
-                                             << want.width() << "x" << want.height();
-    for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width(); ++x)
-            if (ColorAt(got, x, y) != ColorAt(want, x, y))
-                return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): "
-                                                     << Hex(ColorAt(got, x, y)) << ", want "
-                                                     << Hex(ColorAt(want, x, y));
-    return ::testing::AssertionSuccess();
-}
 
 std::array<int, 20> Fields(const SelectionState& s)
 {

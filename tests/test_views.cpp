@@ -18,6 +18,8 @@
 #include <vector>
 
 using testsupport::ColorAt;
+using testsupport::Hex;
+using testsupport::SameImage;
 using testsupport::Kept;
 using testsupport::MakeImage;
 using testsupport::PanelColor;
@@ -25,37 +27,12 @@ using tk::Color;
 using tk::kBlack;
 using tk::kWhite;
 
-// Readable failure output for strings.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 constexpr Color kGrey = 0xE0E0E0;
 // The view's background comes from the palette; a colour that no picture
 // here uses, so that "over the background" cannot pass by accident.
 constexpr Color kViewBack = 0x996633;
-
-std::string Hex(Color c)
-{
-    return QStringLiteral("%1").arg(c, 6, 16, QLatin1Char('0')).toStdString();
-}
-
-::testing::AssertionResult SameImage(const QImage& got, const QImage& want)
-{
-    if (got.size() != want.size())
-        return ::testing::AssertionFailure() << "size " << got.width() << "x" << got.height() << ", want "
-                                             << want.width() << "x" << want.height();
-    for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width(); ++x)
-            if (ColorAt(got, x, y) != ColorAt(want, x, y))
-                return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): "
-                                                     << Hex(ColorAt(got, x, y)) << ", want "
-                                                     << Hex(ColorAt(want, x, y));
-    return ::testing::AssertionSuccess();
-}
 
 ::testing::AssertionResult AllOf(const QImage& img, Color c)
 {

@@ -25,12 +25,6 @@ using tk::Color;
 using tk::kBlack;
 using tk::kWhite;
 
-// Readable failure output for strings.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 Color FromQ(const QColor& q)

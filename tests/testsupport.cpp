@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <cstdio>
+
 namespace testsupport {
 
 QImage MakeImage(int w, int h, const std::function<tk::Color(int, int)>& f)
@@ -21,6 +23,33 @@ std::uint32_t WordAt(const QImage& img, int x, int y)
 tk::Color ColorAt(const QImage& img, int x, int y)
 {
     return tk::FromStored(WordAt(img, x, y));
+}
+
+std::string Hex(tk::Color c)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%06X", unsigned(c));
+    return buf;
+}
+
+testing::AssertionResult SameImage(const QImage& actual, const QImage& expected)
+{
+    if (actual.size() != expected.size())
+        return testing::AssertionFailure() << "size " << actual.width() << " x " << actual.height() << ", expected "
+                                           << expected.width() << " x " << expected.height();
+    int differing = 0;
+    int fx = -1, fy = -1;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (ColorAt(actual, x, y) != ColorAt(expected, x, y) && differing++ == 0) {
+                fx = x;
+                fy = y;
+            }
+    if (differing == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differing << " pixels differ; first at (" << fx << ", " << fy << "): "
+                                       << Hex(ColorAt(actual, fx, fy)) << ", expected "
+                                       << Hex(ColorAt(expected, fx, fy));
 }
 
 } // namespace testsupport

@@ -8,9 +8,19 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
+#include <ostream>
+#include <string>
 #include <vector>
+
+// Readable failure output for strings.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace testsupport {
 
@@ -21,6 +31,13 @@ QImage MakeImage(int w, int h, const std::function<tk::Color(int, int)>& f);
 tk::Color ColorAt(const QImage& img, int x, int y);
 // The raw stored word, fourth byte included.
 std::uint32_t WordAt(const QImage& img, int x, int y);
+
+// "0xBBGGRR", for failure messages.
+std::string Hex(tk::Color c);
+
+// Equal size and equal colour at every pixel; on failure, how many pixels
+// differ and the first of them.
+testing::AssertionResult SameImage(const QImage& actual, const QImage& expected);
 
 // The panel's kept image.
 inline QImage Kept(const tk::PictureBox& p) { return p.Image().image(); }
