@@ -310,8 +310,10 @@ TEST(PanelLine, InvertTwiceRestores)
                 p.SetDrawStyle(style);
                 const std::vector<Color> before = Pixels(p);
                 p.Line(b.x1, b.y1, b.x2, b.y2, fill);
-                // A dotted figure of a pixel or two may fall wholly on gaps.
-                if (style == DrawStyle::Solid && !BoxPixels(b, fill, 12, 9).empty()) {
+                // The dot pattern starts on at the first corner, so even a
+                // dotted dot shows when that corner is inside the panel.
+                const bool cornerInside = b.l >= 0 && b.t >= 0 && b.l < 12 && b.t < 9;
+                if ((style == DrawStyle::Solid || cornerInside) && !BoxPixels(b, fill, 12, 9).empty()) {
                     EXPECT_NE(Pixels(p), before) << b.name << " drew nothing";
                 }
                 p.Line(b.x1, b.y1, b.x2, b.y2, fill);

@@ -39,11 +39,12 @@ int ShiftBits(Qt::KeyboardModifiers m)
            ((m & Qt::AltModifier) ? 4 : 0);
 }
 
-// Dotted lines: two pixels on, two off, anchored to panel coordinates so that
-// a figure drawn twice touches the same pixels.
-bool DotOn(int x, int y)
+// Dotted lines: two pixels on, two off, counted from the box's top-left
+// corner. The corner is always on, so a single dot or a short line shows,
+// and the same box drawn twice touches the same pixels.
+bool DotOn(long long dx, long long dy)
 {
-    return (((x + y) >> 1) & 1) == 0;
+    return (((dx + dy) >> 1) & 1) == 0;
 }
 
 __extension__ using Wide = __int128;
@@ -181,11 +182,11 @@ void PictureBox::SetPicture(const StdPicture& picture)
 
 void PictureBox::SetAutoSize(bool on)
 {
-    autoSize_ = on;
     if (on && !picture_.IsEmpty()) {
-        Resize(picture_.Width(), picture_.Height());
+        Resize(picture_.Width(), picture_.Height()); // may refuse; the flag stays as it was
         Restart();
     }
+    autoSize_ = on;
 }
 
 void PictureBox::Refresh()
@@ -262,7 +263,7 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, BoxFill fill, std:
 
     const bool dotted = drawStyle_ == tk::DrawStyle::Dot;
     auto touch = [&](int x, int y) {
-        if (!dotted || DotOn(x, y))
+        if (!dotted || DotOn(x - l, y - t))
             InvertOrPaint(x, y, pen);
     };
     // Each pixel of the outline exactly once: the two rows in full, then the
