@@ -3,6 +3,7 @@
 
 #include "testsupport.h"
 #include "toolkit/errors.h"
+#include "toolkit/gdi.h"
 #include "toolkit/limits.h"
 #include "toolkit/loadpicture.h"
 #include "toolkit/picturebox.h"
@@ -104,6 +105,40 @@ TEST(PanelPicture, PictureImageAndClsAreDistinctSnapshots)
     p.Cls();
     EXPECT_EQ(Pixels(p), Pixels(source));
     EXPECT_EQ(ColorAt(drawn.image(), 2, 1), kRed);
+}
+
+// The cycle of a drag: draw on the working panel, make its image its
+// picture, and let a view take that picture. Two buffers serve the working
+// panel for good, and every snapshot keeps its own pixels.
+TEST(PanelPicture, ADragCycleReusesTheSameBuffers)
+{
+    PictureBox work, view;
+    for (PictureBox* p : {&work, &view})
+        p->SetAutoSize(true);
+    work.SetWidth(64);
+    work.SetHeight(48);
+    PictureBox source;
+    source.SetAutoSize(true);
+    source.SetPicture(StdPicture(MakeImage(64, 48, Ramp)));
+
+    std::set<qint64> buffers; // QImage serial numbers: one per allocated image
+    std::vector<std::pair<StdPicture, Color>> snapshots;
+    for (int move = 0; move < 12; ++move) {
+        const Color pen = Color(0x010203 * (move + 1));
+        BitBlt(work.hDC(), 0, 0, 64, 48, source.hDC(), 0, 0, SRCCOPY);
+        work.Line(2, 2, 9, 9, BoxFill::Filled, pen);
+        buffers.insert(Kept(work).cacheKey() >> 32);
+        work.SetPicture(work.Image());
+        view.SetPicture(LoadPicture());
+        view.SetPicture(work.Picture());
+        if (move % 4 == 0)
+            snapshots.emplace_back(work.Image(), pen); // held on to, as a clipboard would
+    }
+    EXPECT_LE(buffers.size(), 2u + snapshots.size());
+    for (const auto& [picture, pen] : snapshots) {
+        EXPECT_EQ(ColorAt(picture.image(), 5, 5), pen);
+        EXPECT_EQ(ColorAt(picture.image(), 20, 20), Ramp(20, 20));
+    }
 }
 
 TEST(PanelPicture, AutoSizeAndTheEmptyPicture)

@@ -16,7 +16,8 @@ namespace tk {
 // The panel side of a device: its kept image and where drawing landed.
 class PanelDeviceAccess {
 public:
-    static ColorSurface Write(PictureBox* p) { return p->SurfaceForWrite(); }
+    static ColorSurface Write(PictureBox* p) { return p->SurfaceForWrite(PictureBox::Contents::Keep); }
+    static ColorSurface Overwrite(PictureBox* p) { return p->SurfaceForWrite(PictureBox::Contents::Overwrite); }
     static ColorSurface Read(const PictureBox* p) { return p->SurfaceForRead(); }
     static void Drawn(PictureBox* p, const QRect& r) { p->Drawn(r); }
 };
@@ -141,11 +142,17 @@ struct Surface {
     int Height() const { return mono ? bits.height : color.height; }
 };
 
-bool DeviceSurface(Device& d, bool forWrite, Surface& s)
+enum class Access { Read, Write, Overwrite };
+
+bool DeviceSurface(Device& d, Access access, Surface& s)
 {
     if (d.panel) {
         s.mono = false;
-        s.color = forWrite ? PanelDeviceAccess::Write(d.panel) : PanelDeviceAccess::Read(d.panel);
+        switch (access) {
+        case Access::Read: s.color = PanelDeviceAccess::Read(d.panel); break;
+        case Access::Write: s.color = PanelDeviceAccess::Write(d.panel); break;
+        case Access::Overwrite: s.color = PanelDeviceAccess::Overwrite(d.panel); break;
+        }
         return true;
     }
     MonoBitmap* bmp = FindBitmap(d.bitmap);
@@ -171,18 +178,26 @@ bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::
     // Clip against sizes first so that an empty block never detaches a
     // shared kept image.
     Surface probeDst, probeSrc;
-    if (!DeviceSurface(*dd, false, probeDst) || !DeviceSurface(*sd, false, probeSrc))
+    if (!DeviceSurface(*dd, Access::Read, probeDst) || !DeviceSurface(*sd, Access::Read, probeSrc))
         return false;
     Block b;
     if (!ClipBlock(probeDst.Width(), probeDst.Height(), probeSrc.Width(), probeSrc.Height(), x, y, w, h, sx,
                    sy, b))
         return false;
 
+    // A copy over the whole of another device needs none of its old pixels,
+    // so a shared kept image is not copied before it is overwritten.
+    const bool readsDest = op == RasterOp::And || op == RasterOp::Xor;
+    const bool whole = b.dx == 0 && b.dy == 0 && b.w == probeDst.Width() && b.h == probeDst.Height();
+    const Access access = !readsDest && whole && dd != sd ? Access::Overwrite : Access::Write;
+
     // The destination is taken for writing before the source is read: when
     // both are one panel, the write may move its pixels.
     Surface ds, ss;
-    DeviceSurface(*dd, true, ds);
-    DeviceSurface(*sd, false, ss);
+    DeviceSurface(*dd, access, ds);
+    DeviceSurface(*sd, Access::Read, ss);
+    if (ds.Width() != probeDst.Width() || ds.Height() != probeDst.Height())
+        return false; // no memory for a private copy of a shared kept image
 
     if (!ds.mono && !ss.mono)
         BlitColorToColor(ds.color, b.dx, b.dy, ss.color, b.sx, b.sy, b.w, b.h, op);

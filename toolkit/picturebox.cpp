@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,33 @@ PictureBox::~PictureBox()
     ReleasePanelDevice(hdc_);
 }
 
-ColorSurface PictureBox::SurfaceForWrite()
+QImage PictureBox::TakeBuffer()
+{
+    if (spare_.size() == kept_.size() && spare_.isDetached())
+        return std::exchange(spare_, QImage());
+    return QImage(kept_.size(), QImage::Format_RGB32);
+}
+
+void PictureBox::KeepSpare(QImage old)
+{
+    if (old.isNull() || old.size() != kept_.size() || old.constBits() == kept_.constBits())
+        return;
+    if (!spare_.isDetached())
+        spare_ = std::move(old);
+}
+
+ColorSurface PictureBox::SurfaceForWrite(Contents contents)
 {
     if (kept_.isNull())
         return ColorSurface{};
+    if (!kept_.isDetached()) {
+        QImage own = TakeBuffer();
+        if (own.isNull())
+            return ColorSurface{};
+        if (contents == Contents::Keep)
+            std::memcpy(own.bits(), kept_.constBits(), std::size_t(kept_.sizeInBytes()));
+        kept_ = std::move(own); // the shared pixels stay with their other holders
+    }
     return ColorSurface{reinterpret_cast<std::uint32_t*>(kept_.bits()), kept_.bytesPerLine(), kept_.width(),
                         kept_.height()};
 }
@@ -122,6 +146,7 @@ void PictureBox::Resize(int w, int h)
         next = QImage();
     }
     kept_ = next;
+    spare_ = QImage();
     width_ = w;
     height_ = h;
     pending_ &= kept_.rect();
@@ -148,11 +173,11 @@ void PictureBox::Restart()
         return;
     }
     if (!picture_.IsEmpty() && picture_.Width() == w && picture_.Height() == h) {
-        kept_ = picture_.image(); // shared until the next write
+        KeepSpare(std::exchange(kept_, picture_.image())); // shared until the next write
     } else {
-        if (!kept_.isDetached())
-            kept_ = QImage(w, h, QImage::Format_RGB32);
-        ColorSurface dst = SurfaceForWrite();
+        ColorSurface dst = SurfaceForWrite(Contents::Overwrite);
+        if (!dst.bits)
+            return;
         FillRect(dst, 0, 0, w, h, ToStored(back_));
         if (!picture_.IsEmpty()) {
             const QImage& src = picture_.image();
@@ -176,8 +201,9 @@ void PictureBox::SetPicture(const StdPicture& picture)
         width_ = height_ = 0;
         Resize(picture.Width(), picture.Height());
     }
-    picture_ = picture;
+    const QImage previous = std::exchange(picture_, picture).image();
     Restart();
+    KeepSpare(previous);
 }
 
 void PictureBox::SetAutoSize(bool on)
@@ -251,6 +277,8 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, BoxFill fill, std:
     const QRect touched(int(cl), int(ct), int(cr - cl + 1), int(cb - ct + 1));
     const std::uint32_t pen = ToStored(color ? ResolveColor(*color) : fore_);
     ColorSurface s = SurfaceForWrite();
+    if (!s.bits)
+        return;
 
     if (fill == BoxFill::Filled) {
         if (drawMode_ == tk::DrawMode::Invert)
@@ -320,6 +348,8 @@ void PictureBox::PaintPicture(const StdPicture& picture, float x1, float y1, flo
 
     const QImage& src = picture.image();
     ColorSurface dst = SurfaceForWrite();
+    if (!dst.bits)
+        return;
     const int n = int(x1e - x0);
     for (long long y = y0; y < y1e; ++y) {
         const auto* s = reinterpret_cast<const std::uint32_t*>(src.constScanLine(int(SourceCoord(y - dy, dh, sy, sh))));

@@ -113,16 +113,27 @@ protected:
 
 private:
     friend class PanelDeviceAccess;
-    ColorSurface SurfaceForWrite();
+    // Whether a writer needs the pixels already there.
+    enum class Contents { Keep, Overwrite };
+    // The kept image, made private first when it is shared. Empty (null
+    // bits) when no memory is left for that.
+    ColorSurface SurfaceForWrite(Contents contents = Contents::Keep);
     ColorSurface SurfaceForRead() const;
     // Records that the kept image changed inside r.
     void Drawn(const QRect& r);
 
     void Resize(int w, int h);
     void Restart();
+    // A buffer of the kept image's size that nobody else holds.
+    QImage TakeBuffer();
+    void KeepSpare(QImage old);
     void InvertOrPaint(int x, int y, std::uint32_t pen);
 
     QImage kept_; // null while either side is 0
+    // A buffer the kept image let go of, reused once its other holders drop
+    // it: a drag then rewrites the same two buffers instead of allocating a
+    // picture's worth on every move.
+    QImage spare_;
     int width_ = 0;
     int height_ = 0;
     StdPicture picture_;
