@@ -49,34 +49,124 @@ ColorSpanFn ColorSpanFor(RasterOp op)
 }
 
 using MonoByteFn = std::uint8_t (*)(std::uint8_t d, std::uint8_t s);
+using MonoSpanFn = void (*)(std::uint8_t* __restrict d, const std::uint8_t* __restrict s, int n);
 
-MonoByteFn MonoByteFor(RasterOp op)
+template <RasterOp Op>
+std::uint8_t MonoByte(std::uint8_t d, std::uint8_t s)
+{
+    switch (Op) {
+    case RasterOp::Copy: return s;
+    case RasterOp::And: return std::uint8_t(d & s);
+    case RasterOp::Xor: return std::uint8_t(d ^ s);
+    case RasterOp::NotCopy: return std::uint8_t(~s);
+    }
+    return s;
+}
+
+template <RasterOp Op>
+void MonoSpan(std::uint8_t* __restrict d, const std::uint8_t* __restrict s, int n)
+{
+    if constexpr (Op == RasterOp::Copy) {
+        std::memcpy(d, s, std::size_t(n));
+    } else {
+        for (int i = 0; i < n; ++i)
+            d[i] = MonoByte<Op>(d[i], s[i]);
+    }
+}
+
+struct MonoOps {
+    MonoByteFn edge;
+    MonoSpanFn span;
+};
+
+MonoOps MonoOpsFor(RasterOp op)
 {
     switch (op) {
-    case RasterOp::Copy: return [](std::uint8_t, std::uint8_t s) { return s; };
-    case RasterOp::And: return [](std::uint8_t d, std::uint8_t s) { return std::uint8_t(d & s); };
-    case RasterOp::Xor: return [](std::uint8_t d, std::uint8_t s) { return std::uint8_t(d ^ s); };
-    case RasterOp::NotCopy: return [](std::uint8_t, std::uint8_t s) { return std::uint8_t(~s); };
+    case RasterOp::Copy: return {MonoByte<RasterOp::Copy>, MonoSpan<RasterOp::Copy>};
+    case RasterOp::And: return {MonoByte<RasterOp::And>, MonoSpan<RasterOp::And>};
+    case RasterOp::Xor: return {MonoByte<RasterOp::Xor>, MonoSpan<RasterOp::Xor>};
+    case RasterOp::NotCopy: return {MonoByte<RasterOp::NotCopy>, MonoSpan<RasterOp::NotCopy>};
     }
-    return [](std::uint8_t, std::uint8_t s) { return s; };
+    return {MonoByte<RasterOp::Copy>, MonoSpan<RasterOp::Copy>};
 }
 
 // Combines a packed row `bits`, already aligned to destination bit `dx`, into
-// the destination row. Only the w bits from dx on are written.
-void CombineMonoRow(std::uint8_t* d, const std::uint8_t* bits, int dx, int w, MonoByteFn fn)
+// the destination row. Only the w bits from dx on are written: the partial
+// bytes at either end through masks, the whole bytes between as one span.
+void CombineMonoRow(std::uint8_t* d, const std::uint8_t* bits, int dx, int w, MonoOps ops)
 {
     const int first = dx >> 3;
     const int last = (dx + w - 1) >> 3;
     const std::uint8_t headMask = std::uint8_t(0xFFu >> (dx & 7));
     const std::uint8_t tailMask = std::uint8_t(0xFFu << (7 - ((dx + w - 1) & 7)));
-    for (int k = first; k <= last; ++k) {
-        std::uint8_t m = 0xFF;
-        if (k == first)
-            m &= headMask;
-        if (k == last)
-            m &= tailMask;
-        const std::uint8_t r = fn(d[k], bits[k - first]);
+    auto merge = [&](int k, std::uint8_t m) {
+        const std::uint8_t r = ops.edge(d[k], bits[k - first]);
         d[k] = std::uint8_t((d[k] & ~m) | (r & m));
+    };
+    if (first == last) {
+        merge(first, std::uint8_t(headMask & tailMask));
+        return;
+    }
+    int from = first, to = last; // the whole bytes are [from, to]
+    if (headMask != 0xFF)
+        merge(first, headMask), ++from;
+    if (tailMask != 0xFF)
+        merge(last, tailMask), --to;
+    if (to >= from)
+        ops.span(d + from, bits + (from - first), to - from + 1);
+}
+
+bool IsKey(std::uint32_t px, std::uint32_t key)
+{
+    return (px & kColorBits) == key;
+}
+
+// Packs n key tests of s into out, starting at bit `off` of out[0]. The bytes
+// out[0] and the last are or-ed into and must start zeroed.
+void PackKeyBits(std::uint8_t* out, const std::uint32_t* s, int off, int n, std::uint32_t key)
+{
+    int i = 0, p = off;
+    for (; i < n && (p & 7) != 0; ++i, ++p)
+        out[p >> 3] |= std::uint8_t(IsKey(s[i], key) << (7 - (p & 7)));
+    for (; i + 8 <= n; i += 8, p += 8) {
+        unsigned b = 0;
+        for (int k = 0; k < 8; ++k)
+            b = (b << 1) | unsigned(IsKey(s[i + k], key));
+        out[p >> 3] = std::uint8_t(b);
+    }
+    for (; i < n; ++i, ++p)
+        out[p >> 3] |= std::uint8_t(IsKey(s[i], key) << (7 - (p & 7)));
+}
+
+// Expands n bits of s from bit `sx` on into one of two words each.
+void ExpandBits(std::uint32_t* out, const std::uint8_t* s, int sx, int n, std::uint32_t one, std::uint32_t zero)
+{
+    int i = 0, q = sx;
+    for (; i < n && (q & 7) != 0; ++i, ++q)
+        out[i] = ((s[q >> 3] >> (7 - (q & 7))) & 1) ? one : zero;
+    for (; i + 8 <= n; i += 8, q += 8) {
+        const unsigned b = s[q >> 3];
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = ((b >> (7 - k)) & 1) ? one : zero;
+    }
+    for (; i < n; ++i, ++q)
+        out[i] = ((s[q >> 3] >> (7 - (q & 7))) & 1) ? one : zero;
+}
+
+// Copies n bits of a source row from bit sx on into out, starting at bit
+// `off` of out[0]. Bits of out before `off` and past the end are don't-care:
+// the combine masks them off. Source bytes outside [0, srcBytes) read as 0.
+void RealignBits(std::uint8_t* out, const std::uint8_t* s, int srcBytes, int sx, int off, int n)
+{
+    auto get = [&](int b) -> unsigned { return b >= 0 && b < srcBytes ? s[b] : 0u; };
+    const int nbytes = (off + n + 7) >> 3;
+    const int base = sx - off; // source bit that lands on out bit 0
+    for (int j = 0; j < nbytes; ++j) {
+        const int at = base + 8 * j;
+        const int b = at >> 3; // floor, also for a negative position
+        const int r = at & 7;
+        const unsigned v = (get(b) << 8) | get(b + 1);
+        out[j] = std::uint8_t(v >> (8 - r));
     }
 }
 
@@ -122,19 +212,16 @@ void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfac
 void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,
                      int w, int h, std::uint32_t keyStored, RasterOp op)
 {
-    const MonoByteFn fn = MonoByteFor(op);
+    const MonoOps ops = MonoOpsFor(op);
     const std::uint32_t key = keyStored & kColorBits;
     const int off = dx & 7;
     const int nbytes = (off + w + 7) >> 3;
     std::vector<std::uint8_t>& packed = MonoScratch(nbytes);
     for (int y = 0; y < h; ++y) {
-        const std::uint32_t* s = src.Row(sy + y) + sx;
-        std::fill_n(packed.begin(), nbytes, std::uint8_t(0));
-        for (int i = 0; i < w; ++i) {
-            const int p = off + i;
-            packed[std::size_t(p >> 3)] |= std::uint8_t(((s[i] & kColorBits) == key) << (7 - (p & 7)));
-        }
-        CombineMonoRow(dst.Row(dy + y), packed.data(), dx, w, fn);
+        packed[0] = 0;
+        packed[std::size_t(nbytes - 1)] = 0;
+        PackKeyBits(packed.data(), src.Row(sy + y) + sx, off, w, key);
+        CombineMonoRow(dst.Row(dy + y), packed.data(), dx, w, ops);
     }
 }
 
@@ -146,11 +233,7 @@ void BlitMonoToColor(const ColorSurface& dst, int dx, int dy, const MonoSurface&
     const std::uint32_t zero = zeroStored | kOpaque;
     std::vector<std::uint32_t>& row = ColorScratch(w);
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* s = src.Row(sy + y);
-        for (int i = 0; i < w; ++i) {
-            const int p = sx + i;
-            row[std::size_t(i)] = ((s[p >> 3] >> (7 - (p & 7))) & 1) ? one : zero;
-        }
+        ExpandBits(row.data(), src.Row(sy + y), sx, w, one, zero);
         fn(dst.Row(dy + y) + dx, row.data(), w);
     }
 }
@@ -158,22 +241,16 @@ void BlitMonoToColor(const ColorSurface& dst, int dx, int dy, const MonoSurface&
 void BlitMonoToMono(const MonoSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy,
                     int w, int h, RasterOp op)
 {
-    const MonoByteFn fn = MonoByteFor(op);
+    const MonoOps ops = MonoOpsFor(op);
     const int off = dx & 7;
     const int nbytes = (off + w + 7) >> 3;
-    // Rows of one surface may overlap; take a copy of the whole block first.
-    std::vector<std::uint8_t> block(std::size_t(nbytes) * std::size_t(h), 0);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* s = src.Row(sy + y);
-        std::uint8_t* packed = block.data() + std::size_t(y) * nbytes;
-        for (int i = 0; i < w; ++i) {
-            const int q = sx + i;
-            const int p = off + i;
-            packed[p >> 3] |= std::uint8_t(((s[q >> 3] >> (7 - (q & 7))) & 1) << (7 - (p & 7)));
-        }
-    }
+    const int srcBytes = (src.width + 7) >> 3;
+    // Rows of one surface may overlap; realign the whole block first.
+    std::vector<std::uint8_t> block(std::size_t(nbytes) * std::size_t(h));
     for (int y = 0; y < h; ++y)
-        CombineMonoRow(dst.Row(dy + y), block.data() + std::size_t(y) * nbytes, dx, w, fn);
+        RealignBits(block.data() + std::size_t(y) * nbytes, src.Row(sy + y), srcBytes, sx, off, w);
+    for (int y = 0; y < h; ++y)
+        CombineMonoRow(dst.Row(dy + y), block.data() + std::size_t(y) * nbytes, dx, w, ops);
 }
 
 void FillRect(const ColorSurface& dst, int x, int y, int w, int h, std::uint32_t stored)
