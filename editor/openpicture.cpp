@@ -51,7 +51,7 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
         return;
     } catch (const ToolkitError& e) {
         MsgBox(this, MsgIcon::Warning, QStringLiteral("Velumbra"),
-               QStringLiteral("Velumbra cannot open \u201C%1\u201D: %2.")
+               QStringLiteral("Cannot open \u201C%1\u201D: %2.")
                    .arg(QFileInfo(path).fileName(), QString::fromStdString(e.what())));
         return;
     }
