@@ -15,10 +15,10 @@ VELUMBRA_BUILD_PACKAGES=(
 )
 # To build and run the tests and benchmarks; the real-window tests run the
 # program in an Xvfb of their own, drive it with xdotool, and their helper
-# talks to the X server through xcb.
+# talks to the X server through xcb and reads the pointer through XFixes.
 VELUMBRA_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth xdotool x11-utils x11-apps libxcb1-dev
+    xvfb xauth xdotool x11-utils x11-apps libxcb1-dev libxcb-xfixes0-dev
 )
 
 say() { printf 'velumbra: %s\n' "$*" >&2; }

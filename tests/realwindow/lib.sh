@@ -165,6 +165,19 @@ rw_expect() {
     fi
 }
 
+# rw_pointer WHAT [--is PRINT] [--not PRINT]...: waits until the pointer's
+# picture is visible and meets the conditions, and prints its fingerprint.
+rw_pointer() {
+    local what=$1 out
+    shift
+    if ! out=$("$SHOTPIXELS" cursor --wait "$RW_WAIT_MS" --visible "$@"); then
+        rw_log "$out"
+        rw_fail "$what"
+    fi
+    read -r out _ <<<"$out"
+    echo "$out"
+}
+
 # rw_find_text [--font CLASS] TEXT X,Y,W,H: the first place, top to bottom,
 # where TEXT shows in the block, as "X Y W H" in screen pixels. The block is
 # in screen pixels too.
@@ -276,6 +289,15 @@ rw_sync() {
     at=$(rw_find_text --font QMenuBar Datei "$(rw_menubar_block)")
     # shellcheck disable=SC2086
     rw_click_screen $at
+    rw_find_text --font QMenu "Alles Markieren" "$(rw_popup_block)" >/dev/null
+    rw_key Escape
+    rw_wait_text_gone --font QMenu "Alles Markieren" "$(rw_popup_block)"
+}
+
+# rw_sync_keys: as rw_sync, through the keyboard, so the mouse stays where it
+# is. The window must have the keyboard (rw_focus).
+rw_sync_keys() {
+    rw_key alt+d
     rw_find_text --font QMenu "Alles Markieren" "$(rw_popup_block)" >/dev/null
     rw_key Escape
     rw_wait_text_gone --font QMenu "Alles Markieren" "$(rw_popup_block)"

@@ -16,6 +16,12 @@
 //       the block's colours, one row a line
 //   shotpixels close WINDOW-ID
 //       asks the window to close, as a window manager's close button does
+//   shotpixels cursor [--wait MS] [--visible] [--is PRINT] [--not PRINT]...
+//       the pointer's current picture, read through XFixes, as
+//       "WxH+XHOT+YHOT:HASH visible|blank"; the first field is its
+//       fingerprint. With conditions: exit 1 unless the picture has an opaque
+//       pixel (--visible), has the fingerprint (--is) and has none of the
+//       others (--not); --wait reads again until they hold
 //
 // OPTIONS: --origin X,Y adds to every coordinate; --from FILE reads a
 // saved screenshot instead of the screen; --wait MS grabs again until the
@@ -35,9 +41,11 @@
 #include <QThread>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -433,6 +441,116 @@ int CloseCommand(const QStringList& args)
     return xcb_flush(c) > 0 ? 0 : 1;
 }
 
+struct CursorShot {
+    QString print; // size, hotspot and pixels; not the serial, which is new for each cursor made
+    bool visible = false;
+};
+
+// FNV-1a over the ARGB words, byte by byte in a fixed order, so that the
+// same picture gives the same print on any host.
+std::uint64_t HashArgb(const std::uint32_t* px, int n)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (int i = 0; i < n; ++i)
+        for (int shift = 0; shift < 32; shift += 8) {
+            h ^= (px[i] >> shift) & 0xFFu;
+            h *= 0x100000001b3ull;
+        }
+    return h;
+}
+
+std::optional<CursorShot> ReadCursor(xcb_connection_t* c)
+{
+    const auto cookie = xcb_xfixes_get_cursor_image(c);
+    xcb_generic_error_t* error = nullptr;
+    xcb_xfixes_get_cursor_image_reply_t* reply = xcb_xfixes_get_cursor_image_reply(c, cookie, &error);
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+    const std::uint32_t* px = xcb_xfixes_get_cursor_image_cursor_image(reply);
+    const int n = std::min(xcb_xfixes_get_cursor_image_cursor_image_length(reply),
+                           int(reply->width) * int(reply->height));
+    CursorShot shot;
+    shot.visible = std::any_of(px, px + n, [](std::uint32_t argb) { return (argb >> 24) != 0; });
+    shot.print = QStringLiteral("%1x%2+%3+%4:%5")
+                     .arg(reply->width)
+                     .arg(reply->height)
+                     .arg(reply->xhot)
+                     .arg(reply->yhot)
+                     .arg(HashArgb(px, n), 16, 16, QLatin1Char('0'));
+    std::free(reply);
+    return shot;
+}
+
+int CursorCommand(const QStringList& args)
+{
+    const Options o = ParseOptions(args);
+    if (!o.from.isEmpty() || !o.save.isEmpty())
+        Usage(QStringLiteral("cursor reads the server, not a screenshot"));
+    bool wantVisible = false;
+    std::optional<QString> is;
+    QStringList isNot;
+    for (int i = 0; i < o.rest.size(); ++i) {
+        const QString& a = o.rest[i];
+        if (a == QLatin1String("--visible")) {
+            wantVisible = true;
+        } else if (a == QLatin1String("--is") && i + 1 < o.rest.size()) {
+            is = o.rest[++i];
+        } else if (a == QLatin1String("--not") && i + 1 < o.rest.size()) {
+            isNot << o.rest[++i];
+        } else {
+            Usage(QStringLiteral("cursor [--wait MS] [--visible] [--is PRINT] [--not PRINT]..."));
+        }
+    }
+
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        Usage(QStringLiteral("not on X11"));
+    xcb_connection_t* c = x11->connection();
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!ext || !ext->present) {
+        std::printf("the X server has no XFixes extension\n");
+        return 3;
+    }
+    // Cursor pictures came with XFixes 1; a client must state its version
+    // before its first request.
+    xcb_xfixes_query_version_reply_t* version =
+        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr);
+    const bool usable = version && version->major_version >= 1;
+    std::free(version);
+    if (!usable) {
+        std::printf("the X server's XFixes cannot show the pointer\n");
+        return 3;
+    }
+
+    auto why = [&](const CursorShot& s) -> QString {
+        if (wantVisible && !s.visible)
+            return QStringLiteral("the pointer is blank");
+        if (is && s.print != *is)
+            return QStringLiteral("the pointer is not ") + *is;
+        if (isNot.contains(s.print))
+            return QStringLiteral("the pointer is still ") + s.print;
+        return {};
+    };
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const std::optional<CursorShot> shot = ReadCursor(c);
+        if (!shot) {
+            std::printf("the X server gave no pointer picture\n");
+            return 3;
+        }
+        const QString wrong = why(*shot);
+        if (wrong.isEmpty() || t.elapsed() >= o.waitMs) {
+            std::printf("%s %s\n", qPrintable(shot->print), shot->visible ? "visible" : "blank");
+            if (!wrong.isEmpty())
+                std::printf("%s\n", qPrintable(wrong));
+            return wrong.isEmpty() ? 0 : 1;
+        }
+        QThread::msleep(50);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -461,5 +579,7 @@ int main(int argc, char** argv)
         return DumpCommand(args);
     if (command == "close")
         return CloseCommand(args);
-    Usage(QStringLiteral("picture | grab | check | text | dump | close"));
+    if (command == "cursor")
+        return CursorCommand(args);
+    Usage(QStringLiteral("picture | grab | check | text | dump | close | cursor"));
 }
