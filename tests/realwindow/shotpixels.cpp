@@ -254,19 +254,19 @@ int CheckCommand(const QStringList& args)
     if (o.rest.isEmpty())
         Usage(QStringLiteral("check needs at least one block"));
     std::vector<Check> checks;
-    for (const QString& spec : o.rest) {
-        const Rule rule = spec.contains(QStringLiteral("!=")) ? Rule::None
-                          : spec.contains(QStringLiteral("~=")) ? Rule::Some
+    for (const QString& check : o.rest) {
+        const Rule rule = check.contains(QStringLiteral("!=")) ? Rule::None
+                          : check.contains(QStringLiteral("~=")) ? Rule::Some
                                                                  : Rule::All;
         const QString op = rule == Rule::None ? QStringLiteral("!=")
                            : rule == Rule::Some ? QStringLiteral("~=")
                                                 : QStringLiteral("=");
-        const QStringList kv = spec.split(op);
+        const QStringList kv = check.split(op);
         const auto r = kv.size() == 2 ? ParseRect(kv[0]) : std::nullopt;
         const auto c = kv.size() == 2 ? ParseColour(kv[1]) : std::nullopt;
         if (!r || !c)
-            Usage(QStringLiteral("bad check ") + spec);
-        checks.push_back({spec, r->translated(o.origin), *c, rule});
+            Usage(QStringLiteral("bad check ") + check);
+        checks.push_back({check, r->translated(o.origin), *c, rule});
     }
     const bool ok = Poll(o, [&](const QImage& img, bool last) {
         bool all = true;
