@@ -92,7 +92,10 @@ private:
     void Picture1_MouseUp(int Button, int Shift, float X, float Y);
     void LiftSelection();
     void UpdatePointer();
+    // The selection frame, box outline from (X1, Y1) to (X2, Y2), in the
+    // current drawing mode; InvertFrame draws it dotted and inverted.
     void DrawFrame();
+    void InvertFrame();
 
     SelectionState s_;
     int gestureButton_ = 0; // the button whose press began the gesture, or 0

@@ -84,13 +84,8 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     // A marked or floating selection carries over to the new picture, and a
     // later drop removes its frame by drawing it once more; put the frame
     // back so that this second drawing does not leave one behind.
-    if ((s_.Marked != 0 || s_.Lifted != 0) && s_.Dragging == 0) {
-        Picture1->SetDrawMode(tk::DrawMode::Invert);
-        Picture1->SetDrawStyle(tk::DrawStyle::Dot);
-        DrawFrame();
-        Picture1->SetDrawMode(tk::DrawMode::CopyPen);
-        Picture1->SetDrawStyle(tk::DrawStyle::Solid);
-    }
+    if ((s_.Marked != 0 || s_.Lifted != 0) && s_.Dragging == 0)
+        InvertFrame();
 
     EndDraw();
     PicDummy->Cls();

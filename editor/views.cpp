@@ -41,15 +41,20 @@ void Form1::DrawFrame()
     Picture1->Line(s_.X1, s_.Y1, s_.X2, s_.Y2, BoxFill::Outline, kBlack);
 }
 
-void Form1::EraseFrame()
+void Form1::InvertFrame()
 {
     Picture1->SetDrawMode(tk::DrawMode::Invert);
     Picture1->SetDrawStyle(tk::DrawStyle::Dot);
     DrawFrame();
-    s_.Marked = 0;
-    s_.Lifted = 0;
     Picture1->SetDrawMode(tk::DrawMode::CopyPen);
     Picture1->SetDrawStyle(tk::DrawStyle::Solid);
+}
+
+void Form1::EraseFrame()
+{
+    InvertFrame(); // the frame was drawn inverted: drawing it again restores the pixels
+    s_.Marked = 0;
+    s_.Lifted = 0;
 }
 
 void Form1::StampSelection()
