@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using tk::LoadPicture;
@@ -100,15 +101,43 @@ void PrintTo(const BadFile& c, std::ostream* os) { *os << c.label; }
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
 
+// Root reads every file, so under root a permission case loads in a child
+// that has become the unprivileged user "nobody". Its exit status says what
+// happened: 10 + the reason, 1 loaded, 2 no message naming the file, 3 no
+// switch of user.
+int ReasonAsNobody(const QString& path, const QTemporaryDir& dir)
+{
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        try {
+            LoadPicture(path);
+            _exit(1);
+        } catch (const PictureLoadError& e) {
+            const QString quoted = QStringLiteral("\u201C%1\u201D").arg(QFileInfo(path).fileName());
+            _exit(e.message().contains(quoted) ? 10 + int(e.reason()) : 2);
+        }
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_P(BadFiles, AreRefusedWithReasonAndFileName)
 {
     const BadFile& c = GetParam();
-    if (c.needs == BadFile::Needs::NonRoot && geteuid() == 0)
-        GTEST_SKIP() << "running as root: a file without read permission can still be read";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = c.make(dir);
     ASSERT_FALSE(path.isEmpty());
+    if (c.needs == BadFile::Needs::NonRoot && geteuid() == 0) {
+        EXPECT_EQ(ReasonAsNobody(path, dir), 10 + int(c.reason));
+        return;
+    }
     try {
         LoadPicture(path);
         FAIL() << "loaded " << path.toStdString();
