@@ -215,7 +215,14 @@ void Form1::mnuEdit_Click(int index)
 {
     switch (index) {
     case 0: OpenPicture(); break;
-    case 1: SetTool(1); break;
+    case 1:
+        SetTool(1);
+        // Without the drawing bracket, kept drawing may be off after a drag
+        // or an open: show what the drop changed now, not at some later
+        // refresh, so no stale frame or piece stays on the screen.
+        for (PictureBox* p : {Picture1, PicImage, PicMask, Picture1Copy})
+            p->Refresh();
+        break;
     case 2: CopyView(); break;
     case 3: SelectAll(); break;
     default: break;

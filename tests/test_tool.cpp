@@ -155,6 +155,10 @@ TEST(MenuCommands, DropTheSelectionFirst)
             EXPECT_TRUE(SameImage(Kept(*s.w.PicMask), expected.mask));
             EXPECT_TRUE(SameImage(Kept(*s.w.Picture1), Composite(expected))) << "no frame is left";
             EXPECT_TRUE(SameImage(Kept(*s.w.Picture1Copy), Composite(expected)));
+            // The screen shows the drop at once, even with kept drawing off
+            // after a drag: no stale frame or piece waits for a refresh.
+            for (const tk::PictureBox* p : {s.w.Picture1, s.w.PicImage, s.w.PicMask, s.w.Picture1Copy})
+                EXPECT_TRUE(p->PendingRect().isEmpty()) << p->objectName().toStdString();
             // The next press marks afresh instead of grabbing.
             Play(s.d, {To(15, 12), Down(15, 12), To(30, 25), Up()});
             EXPECT_TRUE(CornersAre(st, {15, 12, 30, 25}));
