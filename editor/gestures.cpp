@@ -35,13 +35,10 @@ void Form1::OnPicture1MouseDown(int Button, int Shift, float X, float Y)
 
 void Form1::OnPicture1MouseMove(int Button, int Shift, float X, float Y)
 {
-    if (gestureButton_ != 0 && (Button & gestureButton_) == 0) {
-        // The release went elsewhere (a grab lost to another window); end
-        // the gesture as that release would have.
-        const int ended = gestureButton_;
-        gestureButton_ = 0;
-        Picture1_MouseUp(ended, Shift, X, Y);
-    }
+    // The gesture's button is up: its release went elsewhere (a grab lost
+    // to another window).
+    if (gestureButton_ != 0 && (Button & gestureButton_) == 0)
+        EndHeldGesture();
     if (gestureButton_ == 0 && Button != 0)
         return;
     Picture1_MouseMove(Button, Shift, X, Y);
