@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2034
 # Sourced by the real-window tests: an X server of their own, the program
 # started as a user starts it, the mouse and keyboard through xdotool, and
-# checks of what the screen shows.
+# checks of what the screen shows and the clipboard holds.
 #
 # Coordinates handed to rw_* are client pixels of the window (below the
 # menu bar) unless a function says otherwise.
@@ -210,7 +210,13 @@ rw_key() {
 
 # Mouse at screen pixel X Y.
 rw_move_screen() {
-    xdotool mousemove --sync "$1" "$2"
+    local X=-1 Y=-1 SCREEN=0 WINDOW=0
+    eval "$(xdotool getmouselocation --shell 2>/dev/null || true)"
+    # --sync waits for the pointer to move, so a move to where it already
+    # is would stall.
+    if [[ $X != "$1" || $Y != "$2" ]]; then
+        xdotool mousemove --sync "$1" "$2"
+    fi
     rw_pause
 }
 
@@ -316,4 +322,43 @@ rw_close_and_wait_exit() {
     APP_STATUS=0
     wait "$APP_PID" || APP_STATUS=$?
     APP_PID=
+}
+
+# The longest a clipboard read may take: the wait, plus Qt's timeout for the
+# owner's answers to the last round's two requests, plus slack.
+rw_clipboard_limit() { echo $((RW_WAIT_MS / 1000 + 20)); }
+
+# rw_clipboard WHAT [--equals FILE] [CHECK]...: waits until the clipboard,
+# read by another X client, holds an image that meets the checks (shotpixels
+# check blocks on the image) and prints what it offers: "formats F..." and
+# "image WxH from FORMAT".
+rw_clipboard() {
+    local what=$1 out rc=0
+    shift
+    out=$(timeout "$(rw_clipboard_limit)" "$SHOTPIXELS" clipboard --wait "$RW_WAIT_MS" \
+        --save "$SCRATCH/clipboard.png" "$@") || rc=$?
+    ((rc != 124)) || rw_fail "$what: reading the clipboard did not end"
+    if ((rc != 0)); then
+        rw_log "$out"
+        rw_fail "$what"
+    fi
+    echo "$out"
+}
+
+# rw_clipboard_none WHAT: the clipboard holds no image now.
+rw_clipboard_none() {
+    local out rc=0
+    out=$(timeout "$(rw_clipboard_limit)" "$SHOTPIXELS" clipboard) || rc=$?
+    ((rc != 124)) || rw_fail "$1: reading the clipboard did not end"
+    if ((rc != 1)) || ! grep -q '^the clipboard holds no image' <<<"$out"; then
+        rw_log "$out"
+        rw_fail "$1"
+    fi
+}
+
+# rw_clipboard_empty: leaves the clipboard holding nothing, as a program
+# that copied and ended does.
+rw_clipboard_empty() {
+    timeout 10 "$SHOTPIXELS" clipboard --empty || rw_fail "cannot empty the clipboard"
+    rw_clipboard_none "the clipboard still holds an image after it was emptied"
 }

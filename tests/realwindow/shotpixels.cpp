@@ -22,17 +22,30 @@
 //       fingerprint. With conditions: exit 1 unless the picture has an opaque
 //       pixel (--visible), has the fingerprint (--is) and has none of the
 //       others (--not); --wait reads again until they hold
+//   shotpixels clipboard [--wait MS] [--save FILE] [--equals FILE] [CHECK]...
+//       reads the clipboard as any other program does and prints
+//       "formats F..." and "image WxH from FORMAT"; CHECKs are check blocks
+//       on that image and --equals wants every pixel as in FILE. Exit 1
+//       when it holds no image or a check fails; --wait reads again until
+//       there is an image and the checks hold; --save keeps the image.
+//       Each request to the clipboard's owner is given up after Qt's
+//       clipboard timeout (5 s)
+//   shotpixels clipboard --empty
+//       takes the clipboard and lets it go, as a program that copied and
+//       ended leaves it: holding nothing
 //
 // OPTIONS: --origin X,Y adds to every coordinate; --from FILE reads a
 // saved screenshot instead of the screen; --wait MS grabs again until the
 // answer is yes or MS have passed; --save FILE keeps the last screenshot.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
@@ -211,11 +224,12 @@ struct Check {
     Rule rule;
 };
 
-// Empty when the block holds; else what is wrong with it.
-QString Verify(const QImage& img, const Check& c)
+// Empty when the block holds; else what is wrong with it. `where` names
+// the picture in the answer.
+QString Verify(const QImage& img, const Check& c, const QString& where = QStringLiteral("screen"))
 {
     if (!img.rect().contains(c.rect))
-        return c.text + QStringLiteral(": outside the screen");
+        return c.text + QStringLiteral(": outside the ") + where;
     int bad = 0;
     QPoint first;
     QRgb firstColour = 0;
@@ -239,22 +253,21 @@ QString Verify(const QImage& img, const Check& c)
         return bad > 0 ? QString() : c.text + QStringLiteral(": no pixel has that colour");
     if (bad == 0)
         return {};
-    return QStringLiteral("%1: %2 of %3 pixels wrong, first at screen %4,%5 is %6")
+    return QStringLiteral("%1: %2 of %3 pixels wrong, first at %4 %5,%6 is %7")
         .arg(c.text)
         .arg(bad)
         .arg(total)
+        .arg(where)
         .arg(first.x())
         .arg(first.y())
         .arg(Hex(firstColour));
 }
 
-int CheckCommand(const QStringList& args)
+// X,Y[,W,H]{=|!=|~=}RRGGBB, moved by `origin`.
+std::vector<Check> ParseChecks(const QStringList& texts, QPoint origin)
 {
-    const Options o = ParseOptions(args);
-    if (o.rest.isEmpty())
-        Usage(QStringLiteral("check needs at least one block"));
     std::vector<Check> checks;
-    for (const QString& check : o.rest) {
+    for (const QString& check : texts) {
         const Rule rule = check.contains(QStringLiteral("!=")) ? Rule::None
                           : check.contains(QStringLiteral("~=")) ? Rule::Some
                                                                  : Rule::All;
@@ -266,8 +279,17 @@ int CheckCommand(const QStringList& args)
         const auto c = kv.size() == 2 ? ParseColour(kv[1]) : std::nullopt;
         if (!r || !c)
             Usage(QStringLiteral("bad check ") + check);
-        checks.push_back({check, r->translated(o.origin), *c, rule});
+        checks.push_back({check, r->translated(origin), *c, rule});
     }
+    return checks;
+}
+
+int CheckCommand(const QStringList& args)
+{
+    const Options o = ParseOptions(args);
+    if (o.rest.isEmpty())
+        Usage(QStringLiteral("check needs at least one block"));
+    const std::vector<Check> checks = ParseChecks(o.rest, o.origin);
     const bool ok = Poll(o, [&](const QImage& img, bool last) {
         bool all = true;
         for (const Check& c : checks) {
@@ -551,6 +573,173 @@ int CursorCommand(const QStringList& args)
     }
 }
 
+xcb_window_t SelectionOwner(xcb_connection_t* c, xcb_atom_t selection)
+{
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
+    std::free(reply);
+    return owner;
+}
+
+xcb_connection_t* X11Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        Usage(QStringLiteral("not on X11"));
+    return x11->connection();
+}
+
+// What the clipboard offers, read as any other program reads it.
+struct ClipboardRead {
+    bool owned = false;
+    QStringList formats;
+    QImage image;
+    QString from; // the format the image was decoded from
+};
+
+ClipboardRead ReadClipboard()
+{
+    ClipboardRead read;
+    xcb_connection_t* c = X11Connection();
+    read.owned = SelectionOwner(c, Atom(c, "CLIPBOARD")) != XCB_NONE;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return read;
+    // One request for the list; the image only when one is on offer, so an
+    // owner that does not answer costs one timeout per request, not one per
+    // image format Qt knows.
+    read.formats = data->formats();
+    if (read.formats.contains(QStringLiteral("image/png"))) {
+        read.from = QStringLiteral("image/png");
+        read.image = QImage::fromData(data->data(read.from), "PNG");
+    } else if (std::any_of(read.formats.begin(), read.formats.end(),
+                           [](const QString& f) { return f.startsWith(QStringLiteral("image/")); })) {
+        read.from = QStringLiteral("application/x-qt-image");
+        read.image = qvariant_cast<QImage>(data->imageData());
+    }
+    if (!read.image.isNull())
+        read.image = read.image.convertToFormat(QImage::Format_RGB32);
+    return read;
+}
+
+// Empty when both pictures have the same size and colours.
+QString Compare(const QImage& got, const QImage& want)
+{
+    if (got.size() != want.size())
+        return QStringLiteral("the image is %1x%2, expected %3x%4")
+            .arg(got.width())
+            .arg(got.height())
+            .arg(want.width())
+            .arg(want.height());
+    int bad = 0;
+    QString first;
+    for (int y = 0; y < got.height(); ++y) {
+        const auto* g = reinterpret_cast<const QRgb*>(got.constScanLine(y));
+        const auto* w = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+        for (int x = 0; x < got.width(); ++x)
+            if ((g[x] & 0xFFFFFFu) != (w[x] & 0xFFFFFFu) && bad++ == 0)
+                first = QStringLiteral("%1,%2 is %3, expected %4").arg(x).arg(y).arg(Hex(g[x])).arg(Hex(w[x]));
+    }
+    if (bad == 0)
+        return {};
+    return QStringLiteral("%1 of %2 pixels differ, first at %3").arg(bad).arg(got.width() * got.height()).arg(first);
+}
+
+// Owns the clipboard through a window of its own, then destroys the window:
+// the server leaves the clipboard without an owner.
+int EmptyClipboard()
+{
+    xcb_connection_t* c = X11Connection();
+    const xcb_atom_t clipboard = Atom(c, "CLIPBOARD");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    const bool took = SelectionOwner(c, clipboard) == window;
+    xcb_destroy_window(c, window);
+    if (!took || SelectionOwner(c, clipboard) != XCB_NONE) {
+        std::printf("the clipboard could not be emptied\n");
+        return 1;
+    }
+    return 0;
+}
+
+int ClipboardCommand(const QStringList& args)
+{
+    const Options o = ParseOptions(args);
+    if (!o.from.isEmpty())
+        Usage(QStringLiteral("clipboard reads the clipboard, not a screenshot"));
+    QStringList checkTexts;
+    QImage want;
+    bool empty = false;
+    for (int i = 0; i < o.rest.size(); ++i) {
+        const QString& a = o.rest[i];
+        if (a == QLatin1String("--empty")) {
+            empty = true;
+        } else if (a == QLatin1String("--equals") && i + 1 < o.rest.size()) {
+            want = QImage(o.rest[++i]).convertToFormat(QImage::Format_RGB32);
+            if (want.isNull())
+                Usage(QStringLiteral("cannot read ") + o.rest[i]);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            Usage(QStringLiteral("clipboard [--wait MS] [--save FILE] [--equals FILE] [CHECK]... | clipboard --empty"));
+        } else {
+            checkTexts << a;
+        }
+    }
+    if (empty) {
+        if (!checkTexts.isEmpty() || !want.isNull() || !o.save.isEmpty())
+            Usage(QStringLiteral("clipboard --empty takes nothing else"));
+        return EmptyClipboard();
+    }
+    const std::vector<Check> checks = ParseChecks(checkTexts, o.origin);
+
+    // Every failure with the image, or why there is none.
+    auto wrong = [&](const ClipboardRead& r) {
+        QStringList why;
+        if (r.image.isNull()) {
+            if (!r.from.isEmpty())
+                why << QStringLiteral("the clipboard's ") + r.from + QStringLiteral(" is no image");
+            else if (r.owned && r.formats.isEmpty())
+                why << QStringLiteral("the clipboard holds no image: its owner offers nothing or did not answer");
+            else
+                why << QStringLiteral("the clipboard holds no image");
+            return why;
+        }
+        for (const Check& c : checks)
+            if (const QString w = Verify(r.image, c, QStringLiteral("image")); !w.isEmpty())
+                why << w;
+        if (!want.isNull())
+            if (const QString w = Compare(r.image, want); !w.isEmpty())
+                why << w;
+        return why;
+    };
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        // Lets Qt hear of a new owner, so it asks again instead of answering
+        // from what the last owner offered.
+        QCoreApplication::processEvents();
+        const ClipboardRead r = ReadClipboard();
+        const QStringList why = wrong(r);
+        if (why.isEmpty() || t.elapsed() >= o.waitMs) {
+            std::printf("formats");
+            for (const QString& f : r.formats)
+                std::printf(" %s", qPrintable(f));
+            std::printf("\n");
+            if (!r.image.isNull())
+                std::printf("image %dx%d from %s\n", r.image.width(), r.image.height(), qPrintable(r.from));
+            for (const QString& w : why)
+                std::printf("%s\n", qPrintable(w));
+            if (!o.save.isEmpty() && !r.image.isNull())
+                r.image.save(o.save);
+            return why.isEmpty() ? 0 : 1;
+        }
+        QThread::msleep(50);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -581,5 +770,7 @@ int main(int argc, char** argv)
         return CloseCommand(args);
     if (command == "cursor")
         return CursorCommand(args);
-    Usage(QStringLiteral("picture | grab | check | text | dump | close | cursor"));
+    if (command == "clipboard")
+        return ClipboardCommand(args);
+    Usage(QStringLiteral("picture | grab | check | text | dump | close | cursor | clipboard"));
 }
