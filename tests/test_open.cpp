@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -453,8 +454,6 @@ class BadFiles : public OpenTest, public ::testing::WithParamInterface<BadFile> 
 TEST_P(BadFiles, OneMessageNamingTheFileAndNothingChanges)
 {
     const BadFile& b = GetParam();
-    if (b.needsNonRoot && geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     OpenThroughMenu(Save(QStringLiteral("good.bmp"), PictureWithWhite()));
     w_.MenuItem(3)->trigger(); // a selection, so that the state has something to lose
     ASSERT_EQ(w_.State().Marked, -1);
@@ -462,6 +461,27 @@ TEST_P(BadFiles, OneMessageNamingTheFileAndNothingChanges)
     const Snapshot before = Take(w_);
 
     const QString path = b.make(dir_.path());
+    if (b.needsNonRoot && geteuid() == 0) {
+        // Root reads every file: open it in a child that has become the
+        // unprivileged user "nobody", and let its exit status report.
+        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                               QFileDevice::ExeOther);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            OpenThroughMenu(path);
+            const bool named = messages_.size() == 1 && messages_[0].text.contains(QFileInfo(path).fileName());
+            _exit(!named ? 1 : Unchanged(w_, before) ? 0 : 2);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no single message naming the file, 2: something changed, "
+                                             "3: could not become nobody";
+        return;
+    }
     OpenThroughMenu(path);
 
     ASSERT_EQ(messages_.size(), 1u);
