@@ -1,12 +1,12 @@
 // Block transfers between panels and monochrome bitmaps, against memcpy of
 // the same number of bytes. Run headless: the panels are widgets.
 
+#include "bench_main.h"
 #include "toolkit/gdi.h"
 #include "toolkit/picturebox.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <cstdint>
@@ -69,6 +69,8 @@ struct Devices {
 std::map<int, std::unique_ptr<Devices>>& Cache()
 {
     static std::map<int, std::unique_ptr<Devices>> cache;
+    static const bool registered = (bench::AtTeardown([] { cache.clear(); }), true);
+    (void)registered;
     return cache;
 }
 
@@ -178,17 +180,3 @@ BENCHMARK(BM_BitBltColour)->Apply(SizesAndOps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColourToMono)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonoToColour)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonoToMono)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Cache().clear();
-    return 0;
-}
