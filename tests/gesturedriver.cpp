@@ -303,4 +303,51 @@ testing::AssertionResult Session::Start(Tool tool)
     return opened;
 }
 
+void Tracker::Press(Qt::MouseButton b, QPointF at)
+{
+    // Its release was lost; the press shows it, or no button could be
+    // pressed twice.
+    if (gesture_ != Qt::NoButton && (b == gesture_ || !(s_.d.Held() & gesture_)))
+        EndGesture();
+    const bool starts = gesture_ == Qt::NoButton;
+    s_.d.Press(b, at);
+    if (starts) {
+        gesture_ = b;
+        marking_ = b != Qt::MiddleButton && s_.w.State().Tool == 1 && s_.w.State().Dragging == 0;
+    }
+}
+
+void Tracker::Move(QPointF at)
+{
+    if (gesture_ != Qt::NoButton && !(s_.d.Held() & gesture_))
+        EndGesture(); // its release was lost; this move ends it
+    s_.d.Move(at);
+}
+
+void Tracker::Release(Qt::MouseButton b)
+{
+    s_.d.Release(b);
+    if (b == gesture_)
+        EndGesture();
+}
+
+void Tracker::StrayMove(Qt::MouseButtons held, QPointF at)
+{
+    if (gesture_ != Qt::NoButton && !(held & gesture_))
+        EndGesture();
+    s_.d.MoveReporting(held, at);
+}
+
+void Tracker::Menu(int index)
+{
+    s_.Menu(index);
+    EndGesture();
+}
+
+void Tracker::EndGesture()
+{
+    gesture_ = Qt::NoButton;
+    marking_ = false;
+}
+
 } // namespace gesturetest

@@ -148,4 +148,29 @@ struct Session {
     GestureDriver d{w.Picture1};
 };
 
+// Follows which press began the gesture, as a user watching the screen
+// would, to know when a rubber band must be on Picture1. Every event of a
+// checked sequence goes through it.
+class Tracker {
+public:
+    explicit Tracker(Session& s) : s_(s) {}
+
+    void Press(Qt::MouseButton b, QPointF at);
+    void Move(QPointF at);
+    void Release(Qt::MouseButton b);
+    void LoseRelease(Qt::MouseButton b) { s_.d.LoseRelease(b); }
+    void StrayMove(Qt::MouseButtons held, QPointF at);
+    // A menu command ends a gesture in progress as its release would.
+    void Menu(int index);
+    bool Marking() const { return marking_; }
+    bool InGesture() const { return gesture_ != Qt::NoButton; }
+
+private:
+    void EndGesture();
+
+    Session& s_;
+    Qt::MouseButton gesture_ = Qt::NoButton;
+    bool marking_ = false;
+};
+
 } // namespace gesturetest

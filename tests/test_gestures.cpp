@@ -21,64 +21,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Follows which press began the gesture, as a user watching the screen
-// would, to know when a rubber band must be on Picture1.
-class Tracker {
-public:
-    explicit Tracker(Session& s) : s_(s) {}
-
-    void Press(Qt::MouseButton b, QPointF at)
-    {
-        // Its release was lost; the press shows it, or no button could be
-        // pressed twice.
-        if (gesture_ != Qt::NoButton && (b == gesture_ || !(s_.d.Held() & gesture_)))
-            EndGesture();
-        const bool starts = gesture_ == Qt::NoButton;
-        s_.d.Press(b, at);
-        if (starts) {
-            gesture_ = b;
-            marking_ = b != Qt::MiddleButton && s_.w.State().Tool == 1 && s_.w.State().Dragging == 0;
-        }
-    }
-    void Move(QPointF at)
-    {
-        if (gesture_ != Qt::NoButton && !(s_.d.Held() & gesture_))
-            EndGesture(); // its release was lost; this move ends it
-        s_.d.Move(at);
-    }
-    void Release(Qt::MouseButton b)
-    {
-        s_.d.Release(b);
-        if (b == gesture_)
-            EndGesture();
-    }
-    void LoseRelease(Qt::MouseButton b) { s_.d.LoseRelease(b); }
-    void StrayMove(Qt::MouseButtons held, QPointF at)
-    {
-        if (gesture_ != Qt::NoButton && !(held & gesture_))
-            EndGesture();
-        s_.d.MoveReporting(held, at);
-    }
-    // A menu command ends a gesture in progress as its release would.
-    void Menu(int index)
-    {
-        s_.Menu(index);
-        EndGesture();
-    }
-    bool Marking() const { return marking_; }
-
-private:
-    void EndGesture()
-    {
-        gesture_ = Qt::NoButton;
-        marking_ = false;
-    }
-
-    Session& s_;
-    Qt::MouseButton gesture_ = Qt::NoButton;
-    bool marking_ = false;
-};
-
 const Corners kBlock{10, 8, 22, 18}; // a 12 x 10 selection inside the 40 x 30 picture
 const QPointF kGrab{12, 10};         // (2, 2) into it
 
