@@ -318,9 +318,14 @@ bool BmpHoldsItsPixels(ByteSource& in)
         return false;
     constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
     std::int64_t pixelBytes = 0;
-    if (h->compression == kRgb || h->compression == kBitFields || h->compression == kAlphaBitFields)
-        pixelBytes = (h->width * h->bitsPerPixel + 31) / 32 * 4 * h->height;
-    else if (h->compression == kRle8 || h->compression == kRle4)
+    if (h->compression == kRgb || h->compression == kBitFields || h->compression == kAlphaBitFields) {
+        // At most 2^31 pixels of 2^16 bits: the row stays far inside 64 bits,
+        // but rows times height need not.
+        const std::int64_t stride = (std::max<std::int64_t>(h->width, 0) * h->bitsPerPixel + 31) / 32 * 4;
+        if (stride > 0 && h->height > in.Size() / stride)
+            return false;
+        pixelBytes = stride * h->height;
+    } else if (h->compression == kRle8 || h->compression == kRle4)
         pixelBytes = h->imageBytes; // run-length data: only the declared total is known
     return std::int64_t(h->pixelOffset) + pixelBytes <= in.Size();
 }

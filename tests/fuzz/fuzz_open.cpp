@@ -1,0 +1,91 @@
+// libFuzzer target over opening a picture: the bytes are written to a file
+// and opened as "Öffnen" opens the file its dialog returned, which runs the
+// loader, the mask builder, the composite and the view update.
+#include "editor/form1.h"
+#include "toolkit/msgbox.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Larger pictures are legal but slow the search down without reaching code
+// that small ones do not; the loader's own limits are tested elsewhere.
+constexpr std::int64_t kFuzzMaxPixels = 512 * 512;
+
+QApplication* app = nullptr;
+QTemporaryDir* scratch = nullptr;
+QString inputPath;
+
+bool WriteInput(const std::uint8_t* data, std::size_t size)
+{
+    QFile f(inputPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size);
+}
+
+// The size the header declares, where Qt reads one, within the budget.
+bool WithinBudget()
+{
+    QImageReader reader(inputPath);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    return !size.isValid() || std::int64_t(size.width()) * size.height() <= kFuzzMaxPixels;
+}
+
+// Decoders warn about every damaged file; printing that slows the search
+// to a crawl. Fatal messages still end the run.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "fuzz_open: %s\n", qPrintable(text));
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietMessages);
+    app = new QApplication(*argc, *argv);
+    scratch = new QTemporaryDir();
+    if (!scratch->isValid()) {
+        std::fprintf(stderr, "fuzz_open: no scratch folder\n");
+        std::abort();
+    }
+    inputPath = scratch->filePath(QStringLiteral("input"));
+    // A refused file is told in a message box; nothing must wait for it.
+    tk::SetMsgSink([](tk::MsgIcon, const QString&, const QString&) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (!WriteInput(data, size)) {
+        std::fprintf(stderr, "fuzz_open: cannot write %s\n", qPrintable(inputPath));
+        std::abort();
+    }
+    if (!WithinBudget())
+        return -1; // not worth keeping in the corpus
+    // A window of its own for every input, so that a finding replays alone.
+    auto window = std::make_unique<Form1>();
+    try {
+        window->OpenFile(inputPath);
+    } catch (const std::exception& e) {
+        // The program would close with this report: a fault of the open.
+        std::fprintf(stderr, "fuzz_open: the open raised: %s\n", e.what());
+        std::abort();
+    }
+    return 0;
+}
