@@ -586,8 +586,21 @@ TEST(BitBlt, UnknownRasterCodeDoesNothing)
 // devices (two panels, two monochrome bitmaps, a device with itself
 // included), for all four operations. The whole destination is compared, so
 // pixels outside the block must stay as they were.
-TEST(BitBlt, MatchesPerPixelModelOnRandomBlocks)
+//
+// The larger sizes span several storage tiles, some panels of one size so
+// that whole tiles can be shared, and blocks now and then start on tile
+// boundaries.
+struct RandomBlocksCase {
+    const char* name;
+    QSize p1, p2, m1, m2;
+    int rounds;
+};
+
+class RandomBlocks : public testing::TestWithParam<RandomBlocksCase> {};
+
+TEST_P(RandomBlocks, MatchPerPixelModel)
 {
+    const RandomBlocksCase& c = GetParam();
     std::mt19937 rng(0x5EEDu);
     const Color palette[] = {kWhite, kBlack, kRed, kGreen, kBlue, 0x808080, 0x123456};
     auto pick = [&] { return palette[rng() % std::size(palette)]; };
@@ -601,11 +614,15 @@ TEST(BitBlt, MatchesPerPixelModelOnRandomBlocks)
                 ch = char('0' + (rng() & 1));
         return rows;
     };
-    // Mostly near the device, sometimes at the ends of the int range.
+    // Mostly near the device, sometimes at the ends of the int range or on
+    // a tile boundary.
+    constexpr int kSide = tk::kTileSide;
     auto coord = [&](int n) -> long long {
         switch (rng() % 32) {
         case 0: return INT_MIN;
         case 1: return INT_MAX;
+        case 2:
+        case 3: return (long long)(rng() % std::uint32_t(n / kSide + 2)) * kSide - kSide;
         default: return (long long)(rng() % std::uint32_t(n + n / 2)) - n / 4;
         }
     };
@@ -613,16 +630,18 @@ TEST(BitBlt, MatchesPerPixelModelOnRandomBlocks)
         switch (rng() % 32) {
         case 0: return INT_MAX;
         case 1: return -(long long)(rng() % 3);
+        case 2:
+        case 3: return (long long)(1 + rng() % std::uint32_t(n / kSide + 1)) * kSide;
         default: return 1 + (long long)(rng() % std::uint32_t(n));
         }
     };
 
     int checked = 0, changed = 0;
-    for (int round = 0; round < 400; ++round) {
-        auto p1 = PanelOf(randomImage(23, 17), pick(), pick());
-        auto p2 = PanelOf(randomImage(31, 9), pick(), pick());
-        MonoDevice m1(29, 13, randomRows(29, 13));
-        MonoDevice m2(40, 11, randomRows(40, 11));
+    for (int round = 0; round < c.rounds; ++round) {
+        auto p1 = PanelOf(randomImage(c.p1.width(), c.p1.height()), pick(), pick());
+        auto p2 = PanelOf(randomImage(c.p2.width(), c.p2.height()), pick(), pick());
+        MonoDevice m1(c.m1.width(), c.m1.height(), randomRows(c.m1.width(), c.m1.height()));
+        MonoDevice m2(c.m2.width(), c.m2.height(), randomRows(c.m2.width(), c.m2.height()));
         for (HDC dc : {p1->hDC(), p2->hDC(), m1.dc, m2.dc}) {
             if (rng() & 1)
                 SetBkColor(dc, pick());
@@ -644,15 +663,21 @@ TEST(BitBlt, MatchesPerPixelModelOnRandomBlocks)
             const std::uint32_t rop = kRops[rng() % 4];
             Model want = model(dst);
             const Model srcModel = model(src);
-            const long long x = coord(want.w), y = coord(want.h);
-            const long long w = extent(want.w), h = extent(want.h);
-            const long long sx = coord(srcModel.w), sy = coord(srcModel.h);
+            long long x = coord(want.w), y = coord(want.h);
+            long long w = extent(want.w), h = extent(want.h);
+            long long sx = coord(srcModel.w), sy = coord(srcModel.h);
+            if (rng() % 4 == 0) {
+                // Whole tiles onto whole tiles.
+                auto tiles = [&](int n) { return (long long)(rng() % std::uint32_t(n / kSide + 1)) * kSide; };
+                x = tiles(want.w), y = tiles(want.h), sx = tiles(srcModel.w), sy = tiles(srcModel.h);
+                w = rng() % 3 == 0 ? INT_MAX : 1 + tiles(want.w * 2), h = rng() % 3 == 0 ? INT_MAX : 1 + tiles(want.h * 2);
+            }
             const bool any = ModelBlt(want, x, y, w, h, srcModel, sx, sy, rop);
             const bool did = BitBlt(dst.dc, int(x), int(y), int(w), int(h), src.dc, int(sx), int(sy), rop);
             const Model got = model(dst);
-            ASSERT_EQ(did, any) << "round " << round << " " << RopName(rop) << " at " << x << "," << y << " " << w << "x" << h
+            ASSERT_EQ(did, any) << c.name << " round " << round << " " << RopName(rop) << " at " << x << "," << y << " " << w << "x" << h
                                 << " from " << sx << "," << sy;
-            ASSERT_EQ(got.px, want.px) << "round " << round << " " << RopName(rop) << (want.mono ? " mono" : " colour") << " <- "
+            ASSERT_EQ(got.px, want.px) << c.name << " round " << round << " " << RopName(rop) << (want.mono ? " mono" : " colour") << " <- "
                                        << (srcModel.mono ? "mono" : "colour") << (dst.dc == src.dc ? " (same device)" : "")
                                        << " at " << x << "," << y << " " << w << "x" << h << " from " << sx << "," << sy;
             if (dst.panel) {
@@ -665,3 +690,10 @@ TEST(BitBlt, MatchesPerPixelModelOnRandomBlocks)
     // The random blocks must mostly hit something, or the test says little.
     EXPECT_GT(changed, checked / 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RandomBlocks,
+    testing::Values(RandomBlocksCase{"OneTile", {23, 17}, {31, 9}, {29, 13}, {40, 11}, 400},
+                    RandomBlocksCase{"ManyTiles", {300, 140}, {260, 290}, {290, 130}, {270, 150}, 30},
+                    RandomBlocksCase{"SameSizeTiles", {300, 270}, {300, 270}, {300, 270}, {131, 257}, 30}),
+    [](const testing::TestParamInfo<RandomBlocksCase>& info) { return std::string(info.param.name); });

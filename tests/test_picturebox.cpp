@@ -107,37 +107,49 @@ TEST(PanelPicture, PictureImageAndClsAreDistinctSnapshots)
     EXPECT_EQ(ColorAt(drawn.image(), 2, 1), kRed);
 }
 
-// The cycle of a drag: draw on the working panel, make its image its
-// picture, and let a view take that picture. Two buffers serve the working
-// panel for good, and every snapshot keeps its own pixels.
-TEST(PanelPicture, ADragCycleReusesTheSameBuffers)
+// The cycle of a drag: copy the background in, draw on the working panel,
+// make its image its picture, and let a view take that picture. On a panel
+// of many tiles a cycle makes a private copy of the one tile it draws on
+// and nothing else, and every snapshot keeps its own pixels.
+TEST(PanelPicture, ADragCycleCopiesOnlyTheTileItDrawsOn)
 {
+    constexpr int W = 5 * kTileSide, H = 3 * kTileSide;
     PictureBox work, view;
     for (PictureBox* p : {&work, &view})
         p->SetAutoSize(true);
-    work.SetWidth(64);
-    work.SetHeight(48);
+    work.SetWidth(W);
+    work.SetHeight(H);
     PictureBox source;
     source.SetAutoSize(true);
-    source.SetPicture(StdPicture(MakeImage(64, 48, Ramp)));
+    source.SetPicture(StdPicture(MakeImage(W, H, Ramp)));
 
-    std::set<qint64> buffers; // QImage serial numbers: one per allocated image
+    constexpr std::uint64_t kTileBytes = std::uint64_t(kTileSide) * kTileSide * 4;
     std::vector<std::pair<StdPicture, Color>> snapshots;
     for (int move = 0; move < 12; ++move) {
+        const TileAllocations before = TileAllocationsSoFar();
         const Color pen = Color(0x010203 * (move + 1));
-        BitBlt(work.hDC(), 0, 0, 64, 48, source.hDC(), 0, 0, SRCCOPY);
-        work.Line(2, 2, 9, 9, BoxFill::Filled, pen);
-        buffers.insert(Kept(work).cacheKey() >> 32);
+        const int at = 2 + 40 * (move % 3); // inside the first tile
+        BitBlt(work.hDC(), 0, 0, W, H, source.hDC(), 0, 0, SRCCOPY);
+        work.Line(float(at), 2, float(at + 7), 9, BoxFill::Filled, pen);
         work.SetPicture(work.Image());
         view.SetPicture(LoadPicture());
         view.SetPicture(work.Picture());
         if (move % 4 == 0)
             snapshots.emplace_back(work.Image(), pen); // held on to, as a clipboard would
+        const TileAllocations after = TileAllocationsSoFar();
+        if (move > 0) { // the first cycle also makes the view's background tiles
+            EXPECT_EQ(after.count - before.count, 1u) << "move " << move;
+            EXPECT_EQ(after.bytes - before.bytes, kTileBytes) << "move " << move;
+        }
+        EXPECT_EQ(PanelColor(view, at, 2), pen);
+        EXPECT_EQ(PanelColor(view, at + 8, 2), Ramp(at + 8, 2));
+        EXPECT_EQ(PanelColor(view, W - 1, H - 1), Ramp(W - 1, H - 1));
     }
-    EXPECT_LE(buffers.size(), 2u + snapshots.size());
-    for (const auto& [picture, pen] : snapshots) {
-        EXPECT_EQ(ColorAt(picture.image(), 5, 5), pen);
-        EXPECT_EQ(ColorAt(picture.image(), 20, 20), Ramp(20, 20));
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        const auto& [picture, pen] = snapshots[i];
+        const int at = 2 + 40 * int((4 * i) % 3);
+        EXPECT_EQ(ColorAt(picture.image(), at + 3, 5), pen);
+        EXPECT_EQ(ColorAt(picture.image(), 200, 20), Ramp(200, 20));
     }
 }
 
@@ -828,4 +840,52 @@ TEST(PanelRepaint, PaintsOnlyTheDirtyRectangleAndShowsTheKeptImage)
     const QImage shown = p.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(40, 30));
     EXPECT_EQ(Pixels(shown), Pixels(p));
+}
+
+// A view that is cleared and then given a picture sharing all but one tile
+// with what it shows repaints that tile, not the panel.
+TEST(PanelRepaint, ANewPictureRepaintsOnlyTheTilesThatDiffer)
+{
+    constexpr int W = 4 * kTileSide, H = 3 * kTileSide;
+    PictureBox work;
+    Fill(work, W, H, Ramp);
+    PictureBox view;
+    view.SetAutoSize(true);
+    view.SetPicture(work.Image());
+    view.Refresh();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QApplication::processEvents();
+    PaintSpy spy;
+    view.installEventFilter(&spy);
+
+    struct Round {
+        bool redraw;
+        QRect box;
+        QRect tile;
+    };
+    const Round rounds[] = {
+        {true, QRect(300, 140, 11, 11), QRect(2 * kTileSide, kTileSide, kTileSide, kTileSide)},
+        {false, QRect(20, 20, 11, 11), QRect(0, 0, kTileSide, kTileSide)},
+    };
+    for (const Round& r : rounds) {
+        work.Line(float(r.box.left()), float(r.box.top()), float(r.box.right()), float(r.box.bottom()),
+                  BoxFill::Filled, kRed);
+        spy.regions.clear();
+        view.SetAutoRedraw(r.redraw);
+        view.SetPicture(LoadPicture());
+        view.SetPicture(work.Image());
+        if (!r.redraw) {
+            QApplication::processEvents();
+            EXPECT_TRUE(spy.regions.empty());
+            EXPECT_EQ(view.PendingRect(), r.tile);
+            view.Refresh();
+            EXPECT_TRUE(view.PendingRect().isEmpty());
+        }
+        QApplication::processEvents(); // the queued repaint request, then the paint
+        QApplication::processEvents();
+        EXPECT_EQ(spy.All(), QRegion(r.tile)) << r.redraw;
+    }
+    view.removeEventFilter(&spy);
+    EXPECT_EQ(Pixels(view), Pixels(work));
 }

@@ -13,13 +13,19 @@
 
 namespace tk {
 
-// The panel side of a device: its kept image and where drawing landed.
+// The panel side of a device: its kept image.
 class PanelDeviceAccess {
 public:
-    static ColorSurface Write(PictureBox* p) { return p->SurfaceForWrite(PictureBox::Contents::Keep); }
-    static ColorSurface Overwrite(PictureBox* p) { return p->SurfaceForWrite(PictureBox::Contents::Overwrite); }
-    static ColorSurface Read(const PictureBox* p) { return p->SurfaceForRead(); }
-    static void Drawn(PictureBox* p, const QRect& r) { p->Drawn(r); }
+    static const TiledImage& Kept(const PictureBox* p) { return p->kept_; }
+    static bool Combine(PictureBox* p, const QRect& d, const TiledImage& src, QPoint s, RasterOp op)
+    {
+        return p->Combine(d, src, s, op);
+    }
+    static bool CombineMono(PictureBox* p, const QRect& d, const MonoSurface& src, QPoint s, std::uint32_t one,
+                            std::uint32_t zero, RasterOp op)
+    {
+        return p->CombineMono(d, src, s, one, zero, op);
+    }
 };
 
 namespace {
@@ -133,34 +139,25 @@ bool ClipBlock(int dstW, int dstH, int srcW, int srcH, long long x, long long y,
     return true;
 }
 
-// What a device draws on or reads from.
-struct Surface {
-    bool mono = false;
-    ColorSurface color;
-    MonoSurface bits;
-    int Width() const { return mono ? bits.width : color.width; }
-    int Height() const { return mono ? bits.height : color.height; }
-};
-
-enum class Access { Read, Write, Overwrite };
-
-bool DeviceSurface(Device& d, Access access, Surface& s)
+int DeviceWidth(const Device& d, const MonoBitmap* bmp)
 {
-    if (d.panel) {
-        s.mono = false;
-        switch (access) {
-        case Access::Read: s.color = PanelDeviceAccess::Read(d.panel); break;
-        case Access::Write: s.color = PanelDeviceAccess::Write(d.panel); break;
-        case Access::Overwrite: s.color = PanelDeviceAccess::Overwrite(d.panel); break;
-        }
-        return true;
-    }
-    MonoBitmap* bmp = FindBitmap(d.bitmap);
-    if (!bmp)
-        return false;
-    s.mono = true;
-    s.bits = bmp->Surface();
-    return true;
+    return d.panel ? PanelDeviceAccess::Kept(d.panel).Width() : bmp->width;
+}
+
+int DeviceHeight(const Device& d, const MonoBitmap* bmp)
+{
+    return d.panel ? PanelDeviceAccess::Kept(d.panel).Height() : bmp->height;
+}
+
+// Colour source onto a monochrome bitmap, tile by tile. Callers must clip.
+void ColorToMono(MonoBitmap& dst, const Block& b, const TiledImage& src, std::uint32_t key, RasterOp op)
+{
+    const QRect from(b.sx, b.sy, b.w, b.h);
+    src.ForEachTile(from, [&](int u, const QRect& part) {
+        const QPoint at = src.TileRect(u).topLeft();
+        BlitColorToMono(dst.Surface(), b.dx + part.x() - b.sx, b.dy + part.y() - b.sy, src.Read(u),
+                        part.x() - at.x(), part.y() - at.y(), part.width(), part.height(), key, op);
+    });
 }
 
 } // namespace
@@ -174,43 +171,29 @@ bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::
     Device* sd = FindDevice(src);
     if (!dd || !sd)
         return false;
-
-    // Clip against sizes first so that an empty block never detaches a
-    // shared kept image.
-    Surface probeDst, probeSrc;
-    if (!DeviceSurface(*dd, Access::Read, probeDst) || !DeviceSurface(*sd, Access::Read, probeSrc))
+    MonoBitmap* dbmp = dd->panel ? nullptr : FindBitmap(dd->bitmap);
+    MonoBitmap* sbmp = sd->panel ? nullptr : FindBitmap(sd->bitmap);
+    if ((!dd->panel && !dbmp) || (!sd->panel && !sbmp))
         return false;
+
+    // Clipped once, here; an empty block touches nothing.
     Block b;
-    if (!ClipBlock(probeDst.Width(), probeDst.Height(), probeSrc.Width(), probeSrc.Height(), x, y, w, h, sx,
-                   sy, b))
+    if (!ClipBlock(DeviceWidth(*dd, dbmp), DeviceHeight(*dd, dbmp), DeviceWidth(*sd, sbmp),
+                   DeviceHeight(*sd, sbmp), x, y, w, h, sx, sy, b))
         return false;
+    const QRect to(b.dx, b.dy, b.w, b.h);
+    const QPoint from(b.sx, b.sy);
 
-    // A copy over the whole of another device needs none of its old pixels,
-    // so a shared kept image is not copied before it is overwritten.
-    const bool readsDest = op == RasterOp::And || op == RasterOp::Xor;
-    const bool whole = b.dx == 0 && b.dy == 0 && b.w == probeDst.Width() && b.h == probeDst.Height();
-    const Access access = !readsDest && whole && dd != sd ? Access::Overwrite : Access::Write;
-
-    // The destination is taken for writing before the source is read: when
-    // both are one panel, the write may move its pixels.
-    Surface ds, ss;
-    DeviceSurface(*dd, access, ds);
-    DeviceSurface(*sd, Access::Read, ss);
-    if (ds.Width() != probeDst.Width() || ds.Height() != probeDst.Height())
-        return false; // no memory for a private copy of a shared kept image
-
-    if (!ds.mono && !ss.mono)
-        BlitColorToColor(ds.color, b.dx, b.dy, ss.color, b.sx, b.sy, b.w, b.h, op);
-    else if (ds.mono && !ss.mono)
-        BlitColorToMono(ds.bits, b.dx, b.dy, ss.color, b.sx, b.sy, b.w, b.h, ToStored(sd->back), op);
-    else if (!ds.mono && ss.mono)
-        BlitMonoToColor(ds.color, b.dx, b.dy, ss.bits, b.sx, b.sy, b.w, b.h, ToStored(dd->back),
-                        ToStored(dd->text), op);
-    else
-        BlitMonoToMono(ds.bits, b.dx, b.dy, ss.bits, b.sx, b.sy, b.w, b.h, op);
-
+    if (dd->panel && sd->panel)
+        return PanelDeviceAccess::Combine(dd->panel, to, PanelDeviceAccess::Kept(sd->panel), from, op);
     if (dd->panel)
-        PanelDeviceAccess::Drawn(dd->panel, QRect(b.dx, b.dy, b.w, b.h));
+        return PanelDeviceAccess::CombineMono(dd->panel, to, sbmp->Surface(), from, ToStored(dd->back),
+                                              ToStored(dd->text), op);
+    if (sd->panel) {
+        ColorToMono(*dbmp, b, PanelDeviceAccess::Kept(sd->panel), ToStored(sd->back), op);
+        return true;
+    }
+    BlitMonoToMono(dbmp->Surface(), b.dx, b.dy, sbmp->Surface(), b.sx, b.sy, b.w, b.h, op);
     return true;
 }
 

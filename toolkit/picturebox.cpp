@@ -73,55 +73,172 @@ PictureBox::~PictureBox()
     ReleasePanelDevice(hdc_);
 }
 
-QImage PictureBox::TakeBuffer()
+StdPicture PictureBox::Image() const
 {
-    if (spare_.size() == kept_.size() && spare_.isDetached())
-        return std::exchange(spare_, QImage());
-    return QImage(kept_.size(), QImage::Format_RGB32);
+    if (image_.IsEmpty() && !kept_.IsNull())
+        image_ = StdPicture(kept_);
+    return image_;
 }
 
-void PictureBox::KeepSpare(QImage old)
+ColorSurface PictureBox::WriteTile(int i, Contents contents)
 {
-    if (old.isNull() || old.size() != kept_.size() || old.constBits() == kept_.constBits())
+    const std::uint64_t before = kept_.Serial(i);
+    const ColorSurface s = kept_.Write(i, contents);
+    if (!s.bits)
+        return s;
+    image_ = StdPicture();
+    // The screen showed this tile as it was: the drawing's own rectangle
+    // says what changed. A tile replaced since then repaints whole.
+    if (shown_[std::size_t(i)] == before)
+        shown_[std::size_t(i)] = kept_.Serial(i);
+    return s;
+}
+
+void PictureBox::ShareTile(int i, const TiledImage& from, int j)
+{
+    if (kept_.Serial(i) == from.Serial(j))
         return;
-    if (!spare_.isDetached())
-        spare_ = std::move(old);
+    kept_.Share(i, from, j);
+    image_ = StdPicture();
+    TilesReplaced();
 }
 
-ColorSurface PictureBox::SurfaceForWrite(Contents contents)
+bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, RasterOp op)
 {
-    if (kept_.isNull())
-        return ColorSurface{};
-    if (!kept_.isDetached()) {
-        QImage own = TakeBuffer();
-        if (own.isNull())
-            return ColorSurface{};
-        if (contents == Contents::Keep)
-            std::memcpy(own.bits(), kept_.constBits(), std::size_t(kept_.sizeInBytes()));
-        kept_ = std::move(own); // the shared pixels stay with their other holders
+    if (&src == &kept_) {
+        // One panel onto itself: the copy keeps the old tiles for reading
+        // while the writes go to new ones, so overlapping blocks are safe.
+        const TiledImage before = kept_;
+        return Combine(d, before, s, op);
     }
-    return ColorSurface{reinterpret_cast<std::uint32_t*>(kept_.bits()), kept_.bytesPerLine(), kept_.width(),
-                        kept_.height()};
+    const QPoint shift = s - d.topLeft();
+    const bool readsDest = op == RasterOp::And || op == RasterOp::Xor;
+    struct Job {
+        int tile;
+        QRect part;
+        int shareFrom; // -1: combined pixel by pixel
+        ColorSurface surface;
+    };
+    std::vector<Job> jobs;
+    kept_.ForEachTile(d, [&](int t, const QRect& part) {
+        Job job{t, part, -1, {}};
+        if (op == RasterOp::Copy && part == kept_.TileRect(t)) {
+            const QRect from = part.translated(shift);
+            const int u = src.TileAt(from.x(), from.y());
+            if (src.TileRect(u) == from)
+                job.shareFrom = u;
+        }
+        jobs.push_back(job);
+    });
+    // Own every tile to be written before any pixel changes: running out of
+    // memory then leaves the kept image as it was, but for whole tiles that
+    // were to be overwritten anyway.
+    for (Job& job : jobs) {
+        if (job.shareFrom >= 0)
+            continue;
+        const bool whole = job.part == kept_.TileRect(job.tile);
+        job.surface = WriteTile(job.tile, whole && !readsDest ? Contents::Overwrite : Contents::Keep);
+        if (!job.surface.bits)
+            return false;
+    }
+    QRect written;
+    for (const Job& job : jobs) {
+        if (job.shareFrom >= 0) {
+            ShareTile(job.tile, src, job.shareFrom);
+            continue;
+        }
+        const QPoint at = kept_.TileRect(job.tile).topLeft();
+        src.ForEachTile(job.part.translated(shift), [&](int u, const QRect& from) {
+            const QRect to = from.translated(-shift);
+            const QPoint uAt = src.TileRect(u).topLeft();
+            BlitColorToColor(job.surface, to.x() - at.x(), to.y() - at.y(), src.Read(u), from.x() - uAt.x(),
+                             from.y() - uAt.y(), to.width(), to.height(), op);
+        });
+        written |= job.part;
+    }
+    Drawn(written);
+    return true;
 }
 
-ColorSurface PictureBox::SurfaceForRead() const
+bool PictureBox::CombineMono(const QRect& d, const MonoSurface& src, QPoint s, std::uint32_t one,
+                             std::uint32_t zero, RasterOp op)
 {
-    if (kept_.isNull())
-        return ColorSurface{};
-    // Readers never write through this pointer; constBits() keeps sharing.
-    auto* bits = const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(kept_.constBits()));
-    return ColorSurface{bits, kept_.bytesPerLine(), kept_.width(), kept_.height()};
+    const bool readsDest = op == RasterOp::And || op == RasterOp::Xor;
+    struct Job {
+        int tile;
+        QRect part;
+        ColorSurface surface;
+    };
+    std::vector<Job> jobs;
+    kept_.ForEachTile(d, [&](int t, const QRect& part) { jobs.push_back(Job{t, part, {}}); });
+    for (Job& job : jobs) {
+        const bool whole = job.part == kept_.TileRect(job.tile);
+        job.surface = WriteTile(job.tile, whole && !readsDest ? Contents::Overwrite : Contents::Keep);
+        if (!job.surface.bits)
+            return false;
+    }
+    for (const Job& job : jobs) {
+        const QPoint at = kept_.TileRect(job.tile).topLeft();
+        BlitMonoToColor(job.surface, job.part.x() - at.x(), job.part.y() - at.y(), src,
+                        s.x() + job.part.x() - d.x(), s.y() + job.part.y() - d.y(), job.part.width(),
+                        job.part.height(), one, zero, op);
+    }
+    Drawn(d);
+    return true;
 }
 
 void PictureBox::Drawn(const QRect& r)
 {
-    const QRect d = r & kept_.rect();
+    const QRect d = r & kept_.Rect();
     if (d.isEmpty())
         return;
     if (autoRedraw_)
         update(d);
     else
-        pending_ |= d;
+        drawn_ |= d;
+}
+
+void PictureBox::TilesReplaced()
+{
+    if (!autoRedraw_ || flushQueued_)
+        return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            flushQueued_ = false;
+            if (autoRedraw_)
+                SendToScreen();
+        },
+        Qt::QueuedConnection);
+}
+
+QRegion PictureBox::ReplacedRegion() const
+{
+    // Tiles are disjoint and in row order, as setRects wants them.
+    std::vector<QRect> rects;
+    for (int i = 0; i < kept_.TileCount(); ++i)
+        if (kept_.Serial(i) != shown_[std::size_t(i)])
+            rects.push_back(kept_.TileRect(i));
+    QRegion r;
+    if (!rects.empty())
+        r.setRects(rects.data(), int(rects.size()));
+    return r;
+}
+
+QRect PictureBox::PendingRect() const
+{
+    return (drawn_ | ReplacedRegion()).boundingRect();
+}
+
+void PictureBox::SendToScreen()
+{
+    const QRegion r = drawn_ | ReplacedRegion();
+    drawn_ = QRegion();
+    for (int i = 0; i < kept_.TileCount(); ++i)
+        shown_[std::size_t(i)] = kept_.Serial(i);
+    if (!r.isEmpty())
+        update(r);
 }
 
 void PictureBox::Resize(int w, int h)
@@ -130,28 +247,24 @@ void PictureBox::Resize(int w, int h)
         throw ToolkitError("a panel cannot be " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
     if (w == width_ && h == height_)
         return;
-    QImage next;
+    TiledImage next;
     if (w > 0 && h > 0) {
-        next = QImage(w, h, QImage::Format_RGB32);
-        if (next.isNull())
+        next = TiledImage(w, h, ToStored(back_));
+        if (next.IsNull())
             throw ToolkitError("not enough memory for a panel of " + std::to_string(w) + " x " +
                                std::to_string(h) + " pixels");
-        ColorSurface dst{reinterpret_cast<std::uint32_t*>(next.bits()), next.bytesPerLine(), w, h};
-        FillRect(dst, 0, 0, w, h, ToStored(back_));
-        const int cw = std::min(w, kept_.width());
-        const int ch = std::min(h, kept_.height());
-        for (int y = 0; y < ch; ++y)
-            std::memcpy(next.scanLine(y), kept_.constScanLine(y), std::size_t(cw) * 4);
-    } else {
-        next = QImage();
     }
-    kept_ = next;
-    spare_ = QImage();
+    const TiledImage old = std::exchange(kept_, std::move(next));
+    shown_.assign(std::size_t(kept_.TileCount()), 0); // nothing of it is on the screen yet
+    image_ = StdPicture();
     width_ = w;
     height_ = h;
-    pending_ &= kept_.rect();
+    drawn_ &= QRegion(kept_.Rect());
     resize(w, h);
-    Drawn(kept_.rect());
+    const QRect overlap = kept_.Rect() & old.Rect();
+    if (!overlap.isEmpty())
+        Combine(overlap, old, QPoint(0, 0), RasterOp::Copy);
+    TilesReplaced();
 }
 
 void PictureBox::SetWidth(int w)
@@ -166,28 +279,21 @@ void PictureBox::SetHeight(int h)
 
 void PictureBox::Restart()
 {
-    const int w = kept_.width();
-    const int h = kept_.height();
-    if (w == 0 || h == 0) {
-        kept_ = QImage();
+    if (kept_.IsNull())
+        return;
+    const TiledImage& picture = picture_.Tiles();
+    if (!picture_.IsEmpty() && picture.SameGrid(kept_)) {
+        for (int i = 0; i < kept_.TileCount(); ++i)
+            ShareTile(i, picture, i); // shared until the next write
         return;
     }
-    if (!picture_.IsEmpty() && picture_.Width() == w && picture_.Height() == h) {
-        KeepSpare(std::exchange(kept_, picture_.image())); // shared until the next write
-    } else {
-        ColorSurface dst = SurfaceForWrite(Contents::Overwrite);
-        if (!dst.bits)
-            return;
-        FillRect(dst, 0, 0, w, h, ToStored(back_));
-        if (!picture_.IsEmpty()) {
-            const QImage& src = picture_.image();
-            const int cw = std::min(w, src.width());
-            const int ch = std::min(h, src.height());
-            for (int y = 0; y < ch; ++y)
-                std::memcpy(kept_.scanLine(y), src.constScanLine(y), std::size_t(cw) * 4);
-        }
-    }
-    Drawn(kept_.rect());
+    if (!kept_.Fill(ToStored(back_)))
+        return;
+    image_ = StdPicture();
+    TilesReplaced();
+    const QRect overlap = kept_.Rect() & picture.Rect();
+    if (!picture_.IsEmpty() && !overlap.isEmpty())
+        Combine(overlap, picture, QPoint(0, 0), RasterOp::Copy);
 }
 
 void PictureBox::SetPicture(const StdPicture& picture)
@@ -197,13 +303,13 @@ void PictureBox::SetPicture(const StdPicture& picture)
         if (picture.Width() > kMaxSide || picture.Height() > kMaxSide ||
             std::int64_t(picture.Width()) * picture.Height() > kMaxPixels)
             Resize(picture.Width(), picture.Height()); // raises
-        kept_ = QImage();
+        kept_ = TiledImage();
+        shown_.clear();
         width_ = height_ = 0;
         Resize(picture.Width(), picture.Height());
     }
-    const QImage previous = std::exchange(picture_, picture).image();
+    picture_ = picture;
     Restart();
-    KeepSpare(previous);
 }
 
 void PictureBox::SetAutoSize(bool on)
@@ -217,10 +323,7 @@ void PictureBox::SetAutoSize(bool on)
 
 void PictureBox::Refresh()
 {
-    if (!pending_.isEmpty()) {
-        update(pending_);
-        pending_ = QRect();
-    }
+    SendToScreen();
 }
 
 void PictureBox::Cls()
@@ -256,7 +359,12 @@ void PictureBox::SetMousePointer(tk::MousePointer p)
 
 void PictureBox::InvertOrPaint(int x, int y, std::uint32_t pen)
 {
-    std::uint32_t& px = reinterpret_cast<std::uint32_t*>(kept_.scanLine(y))[x];
+    const int i = kept_.TileAt(x, y);
+    const ColorSurface s = WriteTile(i, Contents::Keep);
+    if (!s.bits)
+        return;
+    const QRect r = kept_.TileRect(i);
+    std::uint32_t& px = s.Row(y - r.y())[x - r.x()];
     if (drawMode_ == tk::DrawMode::Invert)
         px ^= 0x00FFFFFFu;
     else
@@ -269,22 +377,28 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, BoxFill fill, std:
     const long long bx = RoundToInt32(x2), by = RoundToInt32(y2);
     const long long l = std::min(ax, bx), r = std::max(ax, bx);
     const long long t = std::min(ay, by), b = std::max(ay, by);
-    const long long W = kept_.width(), H = kept_.height();
+    const long long W = kept_.Width(), H = kept_.Height();
     const long long cl = std::max(l, 0LL), cr = std::min(r, W - 1);
     const long long ct = std::max(t, 0LL), cb = std::min(b, H - 1);
     if (cl > cr || ct > cb)
         return;
     const QRect touched(int(cl), int(ct), int(cr - cl + 1), int(cb - ct + 1));
     const std::uint32_t pen = ToStored(color ? ResolveColor(*color) : fore_);
-    ColorSurface s = SurfaceForWrite();
-    if (!s.bits)
-        return;
 
     if (fill == BoxFill::Filled) {
-        if (drawMode_ == tk::DrawMode::Invert)
-            InvertRect(s, touched.x(), touched.y(), touched.width(), touched.height());
-        else
-            FillRect(s, touched.x(), touched.y(), touched.width(), touched.height(), pen);
+        const bool invert = drawMode_ == tk::DrawMode::Invert;
+        kept_.ForEachTile(touched, [&](int i, const QRect& part) {
+            const QRect tile = kept_.TileRect(i);
+            const bool whole = part == tile;
+            const ColorSurface s = WriteTile(i, whole && !invert ? Contents::Overwrite : Contents::Keep);
+            if (!s.bits)
+                return;
+            const QRect at = part.translated(-tile.topLeft());
+            if (invert)
+                InvertRect(s, at.x(), at.y(), at.width(), at.height());
+            else
+                FillRect(s, at.x(), at.y(), at.width(), at.height(), pen);
+        });
         Drawn(touched);
         return;
     }
@@ -315,7 +429,7 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, BoxFill fill, std:
 void PictureBox::PaintPicture(const StdPicture& picture, float x1, float y1, float w1, float h1, float x2,
                               float y2, float w2, float h2)
 {
-    if (picture.IsEmpty() || kept_.isNull())
+    if (picture.IsEmpty() || kept_.IsNull())
         return;
     const long long dx = RoundToInt32(x1), dy = RoundToInt32(y1);
     const long long dw = RoundToInt32(w1), dh = RoundToInt32(h1);
@@ -337,36 +451,51 @@ void PictureBox::PaintPicture(const StdPicture& picture, float x1, float y1, flo
             --hi;
     };
     long long x0, x1e, y0, y1e;
-    span(dx, dw, sx, sw, kept_.width(), pw, x0, x1e);
-    span(dy, dh, sy, sh, kept_.height(), ph, y0, y1e);
+    span(dx, dw, sx, sw, kept_.Width(), pw, x0, x1e);
+    span(dy, dh, sy, sh, kept_.Height(), ph, y0, y1e);
     if (x0 >= x1e || y0 >= y1e)
         return;
+    const QRect target(int(x0), int(y0), int(x1e - x0), int(y1e - y0));
 
-    std::vector<int> columns(std::size_t(x1e - x0));
-    for (long long x = x0; x < x1e; ++x)
-        columns[std::size_t(x - x0)] = int(SourceCoord(x - dx, dw, sx, sw));
-
-    const QImage& src = picture.image();
-    ColorSurface dst = SurfaceForWrite();
-    if (!dst.bits)
-        return;
-    const int n = int(x1e - x0);
-    for (long long y = y0; y < y1e; ++y) {
-        const auto* s = reinterpret_cast<const std::uint32_t*>(src.constScanLine(int(SourceCoord(y - dy, dh, sy, sh))));
-        std::uint32_t* d = dst.Row(int(y)) + x0;
-        for (int i = 0; i < n; ++i)
-            d[i] = s[columns[std::size_t(i)]];
+    const TiledImage& src = picture.Tiles();
+    // Per destination column: the source tile column and the x inside it.
+    const int side = src.TileSide();
+    std::vector<std::pair<int, int>> columns(std::size_t(target.width()));
+    for (int x = 0; x < target.width(); ++x) {
+        const int c = int(SourceCoord(target.x() + x - dx, dw, sx, sw));
+        columns[std::size_t(x)] = {c / side, c % side};
     }
-    Drawn(QRect(int(x0), int(y0), n, int(y1e - y0)));
+    std::vector<const std::uint32_t*> rows;
+    kept_.ForEachTile(target, [&](int i, const QRect& part) {
+        const QRect tile = kept_.TileRect(i);
+        const ColorSurface dst = WriteTile(i, Contents::Keep);
+        if (!dst.bits)
+            return;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const int sr = int(SourceCoord(y - dy, dh, sy, sh));
+            // The source row in each of its tile columns.
+            rows.clear();
+            for (int x = 0; x < src.Width(); x += side) {
+                const int u = src.TileAt(x, sr);
+                rows.push_back(src.Read(u).Row(sr - src.TileRect(u).y()));
+            }
+            std::uint32_t* d = dst.Row(y - tile.y()) + (part.x() - tile.x());
+            const auto* col = columns.data() + (part.x() - target.x());
+            for (int n = 0; n < part.width(); ++n)
+                d[n] = rows[std::size_t(col[n].first)][col[n].second];
+        }
+    });
+    Drawn(target);
 }
 
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     for (const QRect& r : event->region()) {
-        const QRect k = r & kept_.rect();
-        if (!k.isEmpty())
-            p.drawImage(k.topLeft(), kept_, k);
+        kept_.ForEachTile(r & kept_.Rect(), [&](int i, const QRect& part) {
+            const QPoint from = kept_.Origin(i) + (part.topLeft() - kept_.TileRect(i).topLeft());
+            p.drawImage(part.topLeft(), kept_.Buffer(i), QRect(from, part.size()));
+        });
     }
 }
 

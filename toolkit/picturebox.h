@@ -1,5 +1,10 @@
 #pragma once
-// A picture panel: a widget whose pixels live in a kept QImage.
+// A picture panel: a widget whose pixels live in a kept image.
+//
+// The kept image is tiled and shares tiles with the pictures made from it
+// and copied into it, so the cost of a change follows the area it touches.
+// The screen is told only of the tiles and rectangles that changed since it
+// was last told.
 //
 // All drawing (box lines, scaled painting, block transfers on hDC) lands in
 // the kept image, so nothing drawn is lost on a repaint. AutoRedraw only
@@ -11,12 +16,15 @@
 #include "toolkit/gdi.h"
 #include "toolkit/picture.h"
 #include "toolkit/rasterops.h"
+#include "toolkit/tiledimage.h"
 
-#include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tk {
 
@@ -41,14 +49,15 @@ public:
     // takes the picture's size; the empty picture leaves the size alone.
     void SetPicture(const StdPicture& picture);
     // What the panel keeps now: background plus drawing.
-    StdPicture Image() const { return StdPicture(kept_); }
+    StdPicture Image() const;
 
     bool AutoRedraw() const { return autoRedraw_; }
     void SetAutoRedraw(bool on) { autoRedraw_ = on; }
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
 
-    // Shows the kept image now.
+    // Shows the kept image now: repaints what changed since the screen was
+    // last told.
     void Refresh();
     // Drops kept drawing, back to the picture over BackColor.
     void Cls();
@@ -94,8 +103,8 @@ public:
     // The buttons held as of the last mouse event, as bits.
     int HeldButtons() const { return heldButtons_; }
 
-    // Dirty area waiting for Refresh (AutoRedraw off), for tests.
-    QRect PendingRect() const { return pending_; }
+    // Bounds of what waits for Refresh, for tests.
+    QRect PendingRect() const;
 
 signals:
     // Button: 1 left, 2 right, 4 middle; in MouseMove the held buttons as
@@ -113,27 +122,36 @@ protected:
 
 private:
     friend class PanelDeviceAccess;
-    // Whether a writer needs the pixels already there.
-    enum class Contents { Keep, Overwrite };
-    // The kept image, made private first when it is shared. Empty (null
-    // bits) when no memory is left for that.
-    ColorSurface SurfaceForWrite(Contents contents = Contents::Keep);
-    ColorSurface SurfaceForRead() const;
-    // Records that the kept image changed inside r.
+    // Combines block d of the kept image with the block of `src` at s.
+    // Whole tiles copied onto whole tiles are shared, not copied. Callers
+    // must clip. False when no memory was left for a tile.
+    bool Combine(const QRect& d, const TiledImage& src, QPoint s, RasterOp op);
+    // The same from a monochrome source: 1 becomes `one`, 0 `zero`.
+    bool CombineMono(const QRect& d, const MonoSurface& src, QPoint s, std::uint32_t one, std::uint32_t zero,
+                     RasterOp op);
+    // Tile i for writing, copied first when shared.
+    ColorSurface WriteTile(int i, Contents contents);
+    void ShareTile(int i, const TiledImage& from, int j);
+    // Records that drawing changed the kept image inside r.
     void Drawn(const QRect& r);
+    // Tiles were replaced: with AutoRedraw on, the screen hears of them once
+    // the current handler is done, so a fill followed by a picture costs one
+    // repaint of what really changed.
+    void TilesReplaced();
+    QRegion ReplacedRegion() const;
+    void SendToScreen();
 
     void Resize(int w, int h);
     void Restart();
-    // A buffer of the kept image's size that nobody else holds.
-    QImage TakeBuffer();
-    void KeepSpare(QImage old);
     void InvertOrPaint(int x, int y, std::uint32_t pen);
 
-    QImage kept_; // null while either side is 0
-    // A buffer the kept image let go of, reused once its other holders drop
-    // it: a drag then rewrites the same two buffers instead of allocating a
-    // picture's worth on every move.
-    QImage spare_;
+    TiledImage kept_; // null while either side is 0
+    // The tile serials as the screen was last told of them.
+    std::vector<std::uint64_t> shown_;
+    // Drawing not yet shown, with AutoRedraw off.
+    QRegion drawn_;
+    mutable StdPicture image_; // Image(), made once a change
+    bool flushQueued_ = false;
     int width_ = 0;
     int height_ = 0;
     StdPicture picture_;
@@ -144,7 +162,6 @@ private:
     tk::DrawMode drawMode_ = tk::DrawMode::CopyPen;
     tk::DrawStyle drawStyle_ = tk::DrawStyle::Solid;
     tk::MousePointer pointer_ = tk::MousePointer::Default;
-    QRect pending_;
     HDC hdc_ = 0;
     int heldButtons_ = 0;
 };

@@ -1,0 +1,111 @@
+#pragma once
+// The storage under a panel's kept image and under a picture: a grid of
+// tiles, each an implicitly shared buffer.
+//
+// Copies of a TiledImage share every tile, and a write first copies only
+// the tile it lands in. A snapshot of a panel therefore costs a pointer a
+// tile, and a small drawing on a large panel copies a few tiles, not the
+// picture. Each tile carries a serial that changes with its contents, so
+// two images can tell cheaply which tiles differ.
+
+#include "toolkit/rasterops.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+namespace tk {
+
+// How rasters made from now on are stored: in tiles, or each as one block.
+// The single block is the plain storage, kept to compare against.
+enum class Storage { Tiles, WholeRaster };
+void SetStorage(Storage s);
+Storage CurrentStorage();
+
+inline constexpr int kTileSide = 128;
+
+// Whether a writer needs the pixels already there.
+enum class Contents { Keep, Overwrite };
+
+class TiledImage {
+public:
+    TiledImage() = default;
+    // w x h, every word `stored`; sides > 0, callers check the panel
+    // limits. Null when no memory is left.
+    TiledImage(int w, int h, std::uint32_t stored);
+    // Views the pixels of an RGB32 image without copying them.
+    static TiledImage Wrap(const QImage& image);
+    // The pixels as one image; shares them when the image is one block.
+    QImage ToQImage() const;
+
+    bool IsNull() const { return tiles_.empty(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    QRect Rect() const { return QRect(0, 0, width_, height_); }
+    bool SameGrid(const TiledImage& o) const
+    {
+        return width_ == o.width_ && height_ == o.height_ && side_ == o.side_;
+    }
+
+    int TileSide() const { return side_; }
+    int TileCount() const { return int(tiles_.size()); }
+    int TileAt(int x, int y) const { return (y / side_) * cols_ + x / side_; }
+    QRect TileRect(int i) const;
+    // Calls f(tile, part) for each tile that r meets, part being r inside
+    // that tile in image coordinates. r must lie inside the image.
+    template <class F>
+    void ForEachTile(const QRect& r, F&& f) const
+    {
+        if (r.isEmpty())
+            return;
+        for (int ty = r.top() / side_; ty <= r.bottom() / side_; ++ty)
+            for (int tx = r.left() / side_; tx <= r.right() / side_; ++tx) {
+                const int i = ty * cols_ + tx;
+                f(i, r & TileRect(i));
+            }
+    }
+
+    // Tile-local surfaces. Write copies a shared tile first (its pixels only
+    // with Contents::Keep) and gives the tile a new serial; its surface is
+    // null when no memory is left.
+    ColorSurface Read(int i) const;
+    ColorSurface Write(int i, Contents contents);
+    std::uint64_t Serial(int i) const { return tiles_[std::size_t(i)].serial; }
+    // Tile i takes tile j of `from`, which must be the same size.
+    void Share(int i, const TiledImage& from, int j) { tiles_[std::size_t(i)] = from.tiles_[std::size_t(j)]; }
+    // Every tile becomes a solid tile shared with others of that colour and
+    // size. False when no memory is left; the image is then unchanged.
+    bool Fill(std::uint32_t stored);
+
+    // A tile's buffer and where its pixels start in it, for painting.
+    const QImage& Buffer(int i) const { return tiles_[std::size_t(i)].buf; }
+    QPoint Origin(int i) const { return QPoint(tiles_[std::size_t(i)].ox, tiles_[std::size_t(i)].oy); }
+
+private:
+    struct Tile {
+        QImage buf;
+        int ox = 0;
+        int oy = 0;
+        std::uint64_t serial = 0;
+    };
+    void Layout(int w, int h);
+
+    int width_ = 0;
+    int height_ = 0;
+    int side_ = kTileSide;
+    int cols_ = 0;
+    int rows_ = 0;
+    std::vector<Tile> tiles_;
+};
+
+// Tile buffers made so far and their bytes, for checking what a step costs.
+struct TileAllocations {
+    std::uint64_t count = 0;
+    std::uint64_t bytes = 0;
+};
+TileAllocations TileAllocationsSoFar();
+
+} // namespace tk
