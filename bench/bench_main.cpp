@@ -1,25 +1,103 @@
 // The benchmarks' main: an offscreen application, since panels are widgets.
+// The console shows every benchmark as it ends; the summary tables come
+// after the last one. VELUMBRA_BENCH_SUMMARY names a file that receives the
+// summary too.
 #include "bench_main.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
 namespace {
+
 std::vector<std::function<void()>>& Teardowns()
 {
     static std::vector<std::function<void()>> fs;
     return fs;
 }
+
+std::multimap<int, std::function<void(const Results&, std::FILE*)>>& Summaries()
+{
+    static std::multimap<int, std::function<void(const Results&, std::FILE*)>> fs;
+    return fs;
+}
+
+// The console reporter, keeping what it reports.
+class Keeper : public benchmark::ConsoleReporter {
+public:
+    explicit Keeper(OutputOptions o) : ConsoleReporter(o) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median)
+                continue;
+            Result res;
+            res.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            for (const auto& [name, c] : r.counters)
+                res.counters[name] = c.value;
+            const std::string name = r.run_name.str();
+            // A median replaces the single repetitions.
+            if (median || !results.count(name))
+                results[name] = std::move(res);
+        }
+    }
+
+    Results results;
+};
+
 } // namespace
 
 void AtTeardown(std::function<void()> f)
 {
     Teardowns().push_back(std::move(f));
+}
+
+void AtSummary(int order, std::function<void(const Results&, std::FILE*)> f)
+{
+    Summaries().emplace(order, std::move(f));
+}
+
+std::string Fixed(double v, int decimals)
+{
+    if (!std::isfinite(v))
+        return "n/a";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string PixelRate(double perSecond)
+{
+    if (perSecond >= 1e9)
+        return Fixed(perSecond / 1e9, 2) + " Gpx/s";
+    return Fixed(perSecond / 1e6, 0) + " Mpx/s";
+}
+
+std::string Duration(double seconds)
+{
+    if (seconds < 1e-3)
+        return Fixed(seconds * 1e6, 1) + " \u00B5s";
+    if (seconds < 1)
+        return Fixed(seconds * 1e3, seconds < 1e-2 ? 2 : 1) + " ms";
+    return Fixed(seconds, 2) + " s";
+}
+
+std::string Met(bool ok)
+{
+    return ok ? "yes" : "**no**";
 }
 
 } // namespace bench
@@ -32,8 +110,24 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Keeper keeper(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                               : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
+
+    std::FILE* copy = nullptr;
+    if (const QByteArray path = qgetenv("VELUMBRA_BENCH_SUMMARY"); !path.isEmpty())
+        copy = std::fopen(path.constData(), "a");
+    for (const auto& [order, f] : bench::Summaries()) {
+        (void)order;
+        f(keeper.results, stdout);
+        if (copy)
+            f(keeper.results, copy);
+    }
+    std::fflush(stdout);
+    if (copy)
+        std::fclose(copy);
+
     for (const auto& f : bench::Teardowns())
         f();
     return 0;
