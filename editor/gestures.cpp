@@ -16,6 +16,17 @@ bool IsMarkButton(int button)
     return button == kLeftButton || button == kRightButton;
 }
 
+// The press position for the grab distances, held where both distances to
+// the selection's edges fit in 16 bits, so that they still add up to its
+// size. Only a press far from the last move can lie beyond: the pointer, not
+// the press position, says whether the press grabs.
+int GrabPoint(int down, int lo, int hi)
+{
+    const int from = std::max(lo - 32768, hi - 32767);
+    const int to = std::min(lo + 32767, hi + 32768);
+    return from <= to ? std::clamp(down, from, to) : down;
+}
+
 } // namespace
 
 // One gesture is one button, from its press to its release. A press while
@@ -86,10 +97,12 @@ void Form1::Picture1_MouseDown(int Button, int Shift, float X, float Y)
         if (s_.Marked != 0)
             LiftSelection();
         s_.Dragging = -1;
-        s_.GrabLeft = Saturate16(int(s_.DownX) - s_.X1);
-        s_.GrabTop = Saturate16(int(s_.DownY) - s_.Y1);
-        s_.GrabRight = Saturate16(int(s_.X2) - s_.DownX);
-        s_.GrabBottom = Saturate16(int(s_.Y2) - s_.DownY);
+        const int gx = GrabPoint(s_.DownX, s_.X1, s_.X2);
+        const int gy = GrabPoint(s_.DownY, s_.Y1, s_.Y2);
+        s_.GrabLeft = std::int16_t(gx - s_.X1);
+        s_.GrabTop = std::int16_t(gy - s_.Y1);
+        s_.GrabRight = std::int16_t(s_.X2 - gx);
+        s_.GrabBottom = std::int16_t(s_.Y2 - gy);
         Picture1_MouseMove(Button, Shift, X, Y);
         return;
     }

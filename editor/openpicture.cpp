@@ -78,13 +78,24 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     const int ph = RoundToInt32(Picture1->ScaleHeight());
     BitBlt(Picture1->hDC(), 0, 0, pw, ph, Picture1Copy->hDC(), 0, 0, SRCCOPY);
 
+    // A marked or floating selection carries over to the new picture: a
+    // later drop stamps the floating panels into it and a grab drags them
+    // over it. Show them there now, as a drag does, so that Picture1 shows
+    // what those will do.
+    const bool carried = (s_.Marked != 0 || s_.Lifted != 0) && s_.Dragging == 0;
+    if (carried) {
+        const int sw = RoundToInt32(PicScaleMask->Width());
+        const int sh = RoundToInt32(PicScaleMask->Height());
+        BitBlt(Picture1->hDC(), s_.X1, s_.Y1, sw, sh, PicScaleMask->hDC(), 0, 0, SRCAND);
+        BitBlt(Picture1->hDC(), s_.X1, s_.Y1, sw, sh, PicScaleImage->hDC(), 0, 0, SRCINVERT);
+    }
+
     PicUpdate(0);
     PaintIcon();
 
-    // A marked or floating selection carries over to the new picture, and a
-    // later drop removes its frame by drawing it once more; put the frame
-    // back so that this second drawing does not leave one behind.
-    if ((s_.Marked != 0 || s_.Lifted != 0) && s_.Dragging == 0)
+    // The drop removes the frame by drawing it once more; put it back so
+    // that this second drawing does not leave one behind.
+    if (carried)
         InvertFrame();
 
     EndDraw();

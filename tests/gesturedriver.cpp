@@ -305,6 +305,11 @@ testing::AssertionResult Session::Start(Tool tool)
 
 void Tracker::Press(Qt::MouseButton b, QPointF at)
 {
+    // The panel does not report other buttons at all.
+    if (b != Qt::LeftButton && b != Qt::RightButton && b != Qt::MiddleButton) {
+        s_.d.Press(b, at);
+        return;
+    }
     // Its release was lost; the press shows it, or no button could be
     // pressed twice.
     if (gesture_ != Qt::NoButton && (b == gesture_ || !(s_.d.Held() & gesture_)))
@@ -341,7 +346,9 @@ void Tracker::StrayMove(Qt::MouseButtons held, QPointF at)
 void Tracker::Menu(int index)
 {
     s_.Menu(index);
-    EndGesture();
+    // "Kopieren" leaves Picture1 alone, and the gesture goes on.
+    if (index != 2)
+        EndGesture();
 }
 
 void Tracker::EndGesture()

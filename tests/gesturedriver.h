@@ -160,7 +160,8 @@ public:
     void Release(Qt::MouseButton b);
     void LoseRelease(Qt::MouseButton b) { s_.d.LoseRelease(b); }
     void StrayMove(Qt::MouseButtons held, QPointF at);
-    // A menu command ends a gesture in progress as its release would.
+    // A menu command that changes Picture1 ends a gesture in progress as its
+    // release would.
     void Menu(int index);
     bool Marking() const { return marking_; }
     bool InGesture() const { return gesture_ != Qt::NoButton; }

@@ -1,6 +1,7 @@
 // "Öffnen": the dialog, loading, the mask and the composite, and what a
 // failed or cancelled open leaves alone.
 #include "editor/form1.h"
+#include "gesturedriver.h"
 #include "testsupport.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
@@ -572,8 +573,45 @@ TEST_P(SelectionAcrossOpen, OpenLeavesToolSelectionAndCornersAlone)
     EXPECT_EQ(after.Y2, before.Y2);
 }
 
+// The new picture with the carried piece over it, opaque only where its
+// mask is black.
+QImage WithPiece(const QImage& picture, const QImage& pieceImage, const QImage& pieceMask, QPoint at)
+{
+    return MakeImage(picture.width(), picture.height(), [&](int x, int y) {
+        const int i = x - at.x(), j = y - at.y();
+        const bool inPiece = i >= 0 && j >= 0 && i < pieceMask.width() && j < pieceMask.height() &&
+                             ColorAt(pieceMask, i, j) == kBlack;
+        return inPiece ? ColorAt(pieceImage, i, j) : ColorAt(picture, x, y);
+    });
+}
+
+// A later drop stamps the floating panels into the new picture and a grab
+// drags them over it: Picture1 shows them there from the open on, with the
+// frame, and neither the thumbnail nor the background picture has the frame.
+TEST_P(SelectionAcrossOpen, CarriedSelectionShowsOverTheNewPicture)
+{
+    OpenThroughMenu(Save(QStringLiteral("a.bmp"), PictureWithWhite()));
+    w_.MenuItem(1)->trigger();
+    if (GetParam().floating)
+        MarkAndDrag(2, 2, 12, 10, 3, 2);
+    else
+        Mark(2, 2, 12, 10);
+    const QImage next = PictureWithoutWhite();
+    OpenThroughMenu(Save(QStringLiteral("b.bmp"), next));
+    ASSERT_TRUE(messages_.empty());
+
+    const SelectionState& s = w_.State();
+    const QImage shown = WithPiece(next, Kept(*w_.PicScaleImage), Kept(*w_.PicScaleMask), {s.X1, s.Y1});
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1), gesturetest::WithFrame(shown, s.X1, s.Y1, s.X2, s.Y2)));
+    EXPECT_TRUE(SameImage(w_.Picture1->Picture().image(), shown));
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture2), shown));
+    // The composite holds the new picture alone until the drop.
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1Copy), next));
+}
+
 // A drop after the open erases the frame by drawing it once more; the open
-// must have put it back, or that drawing leaves dotted pixels behind.
+// must have put it back, or that drawing leaves dotted pixels behind. The
+// piece lands where Picture1 showed it.
 TEST_P(SelectionAcrossOpen, LaterDropLeavesNoStrayFramePixels)
 {
     OpenThroughMenu(Save(QStringLiteral("a.bmp"), PictureWithWhite()));
@@ -587,7 +625,8 @@ TEST_P(SelectionAcrossOpen, LaterDropLeavesNoStrayFramePixels)
     ASSERT_TRUE(messages_.empty());
 
     const SelectionState carried = w_.State();
-    const QImage pieceImage = Kept(*w_.PicScaleImage), pieceMask = Kept(*w_.PicScaleMask);
+    const QImage landed =
+        WithPiece(next, Kept(*w_.PicScaleImage), Kept(*w_.PicScaleMask), {carried.X1, carried.Y1});
 
     // A press outside the selection drops it and switches the tool off.
     Move(28, 17);
@@ -597,19 +636,8 @@ TEST_P(SelectionAcrossOpen, LaterDropLeavesNoStrayFramePixels)
     EXPECT_EQ(w_.State().Tool, 0);
     EXPECT_EQ(w_.State().Marked, 0);
     EXPECT_EQ(w_.State().Lifted, 0);
-    EXPECT_TRUE(SameImage(Kept(*w_.Picture1), next));
-
-    // The piece itself lands in the new picture at its corner, opaque only
-    // where its mask is black.
-    const QImage copy = Kept(*w_.Picture1Copy);
-    for (int y = 0; y < next.height(); ++y)
-        for (int x = 0; x < next.width(); ++x) {
-            const int i = x - carried.X1, j = y - carried.Y1;
-            const bool inPiece = i >= 0 && j >= 0 && i < pieceMask.width() && j < pieceMask.height() &&
-                                 ColorAt(pieceMask, i, j) == kBlack;
-            ASSERT_EQ(ColorAt(copy, x, y), inPiece ? ColorAt(pieceImage, i, j) : ColorAt(next, x, y))
-                << x << "," << y;
-        }
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1), landed));
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1Copy), landed));
 }
 
 // "Öffnen" reached by the keyboard while a marking is held: the open must
@@ -631,7 +659,16 @@ TEST_F(OpenTest, OpenDuringAHeldMarkingLeavesNoStrayFrame)
     Press(29, 18);
     Release(29, 18);
     EXPECT_EQ(w_.State().Tool, 0);
-    EXPECT_TRUE(SameImage(Kept(*w_.Picture1), next));
+    // The open ended the marking at (20, 12); that piece of the first
+    // picture was carried over and has now been dropped.
+    const QImage first = PictureWithWhite();
+    const QRect piece(5, 5, 15, 7);
+    const QImage pieceMask = MakeImage(15, 7, [&](int x, int y) {
+        return ColorAt(first, piece.x() + x, piece.y() + y) == kWhite ? kWhite : kBlack;
+    });
+    const QImage landed = WithPiece(next, first.copy(piece), pieceMask, piece.topLeft());
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1), landed));
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1Copy), landed));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SelectionAcrossOpen,
