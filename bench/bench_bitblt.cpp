@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -243,53 +244,68 @@ void MonoToMono(benchmark::State& state, Size s)
 
 void Summary(const bench::Results& r, std::FILE* out)
 {
-    auto rate = [&](const std::string& name) {
+    auto find = [&](const std::string& name) -> const bench::Result* {
         const auto it = r.find(name);
-        return it == r.end() ? 0.0 : it->second.Counter("px/s");
+        return it == r.end() ? nullptr : &it->second;
+    };
+    auto rate = [&](const std::string& name) {
+        const bench::Result* res = find(name);
+        return res ? res->Counter("px/s") : 0.0;
     };
     bool any = false;
     for (const Size& s : bench::kSizes)
-        any = any || rate(Name("BitBlt", "SRCCOPY", s)) > 0;
+        for (const Op& op : kOps)
+            any = any || find(Name("BitBlt", op.name, s));
     if (!any)
         return;
+    std::vector<std::string> notes;
     std::fprintf(out, "\n### Raster operations (BitBlt, whole panel)\n\n");
-    std::fprintf(out, "Targets: at least 0.8\u00D7 memcpy at every size and 2.5\u00D7 QPainter's raster-op mode.\n\n");
-    std::fprintf(out, "| Operation | Size | BitBlt | memcpy | \u00D7 memcpy | QPainter | \u00D7 QPainter | Big allocs | Met |\n");
-    std::fprintf(out, "|---|---|---:|---:|---:|---:|---:|---:|---|\n");
-    for (const Op& op : kOps) {
-        for (const Size& s : bench::kSizes) {
-            const std::string bb = Name("BitBlt", op.name, s);
-            const double mine = rate(bb), mem = rate(Name("Memcpy", nullptr, s)),
-                         qp = rate(Name("QPainter", op.name, s));
-            if (mine <= 0)
-                continue;
-            const double vsMem = mem > 0 ? mine / mem : 0, vsQp = qp > 0 ? mine / qp : 0;
-            const double allocs = r.at(bb).Counter("big_allocs");
-            std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", op.name, s.Label().c_str(),
-                         bench::PixelRate(mine).c_str(), bench::PixelRate(mem).c_str(),
-                         bench::Fixed(vsMem, 2).c_str(), bench::PixelRate(qp).c_str(),
-                         bench::Fixed(vsQp, 2).c_str(), bench::Fixed(allocs, 0).c_str(),
-                         bench::Met(vsMem >= 0.8 && vsQp >= 2.5).c_str());
+    std::fprintf(out, "Targets: at least 0.8\u00D7 memcpy at every size and 2.5\u00D7 QPainter's raster-op mode. "
+                      "Ratios are of pixel rates in wall time; QPainter spreads large images over threads, so its CPU "
+                      "time is shown too.\n\n");
+    std::fprintf(out, "| Operation | Size | BitBlt | memcpy | \u00D7 memcpy | QPainter | \u00D7 QPainter | \u00D7 QPainter "
+                      "in CPU time | Big allocs | Met |\n");
+    std::fprintf(out, "|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    auto row = [&](const char* label, const std::string& bb, const Size& s, const char* painterOp) {
+        const bench::Result* mine = find(bb);
+        const bench::Result* qp = painterOp ? find(Name("QPainter", painterOp, s)) : nullptr;
+        if (!mine)
+            return;
+        const double mem = rate(Name("Memcpy", nullptr, s));
+        const double px = mine->Counter("px/s");
+        const double vsMem = mem > 0 ? px / mem : 0;
+        const double vsQp = qp ? px / qp->Counter("px/s") : 0;
+        // Both rates are per pixel of the same block: CPU seconds compare directly.
+        const double vsQpCpu = qp && mine->cpuSeconds > 0 ? qp->cpuSeconds / mine->cpuSeconds : 0;
+        std::string met = bench::Met(vsMem >= 0.8 && (!painterOp || vsQp >= 2.5));
+        // Faster than memory can move the bytes: nothing was copied.
+        if (mem > 0 && px > 3 * mem) {
+            met = "shared, not copied";
+            notes.push_back("The whole-panel SRCCOPY at " + s.Label() + " runs at " + bench::Fixed(vsMem, 1) +
+                            "\u00D7 memcpy: the destination shares the source's pixels instead of copying them. "
+                            "The copy one pixel to the right is the real copy.");
         }
-    }
-    // A whole-panel copy that runs far past memory speed has not moved the
-    // pixels: the storage shares them. The offset copy must move them.
-    for (const Size& s : bench::kSizes) {
-        const std::string off = Name("BitBlt", "SRCCOPY+1px", s);
-        const double mine = rate(off), mem = rate(Name("Memcpy", nullptr, s)),
-                     whole = rate(Name("BitBlt", "SRCCOPY", s));
-        if (mine <= 0)
-            continue;
-        std::fprintf(out, "| SRCCOPY, one pixel right | %s | %s | %s | %s | | | %s | %s |\n", s.Label().c_str(),
-                     bench::PixelRate(mine).c_str(), bench::PixelRate(mem).c_str(),
-                     bench::Fixed(mem > 0 ? mine / mem : 0, 2).c_str(),
-                     bench::Fixed(r.at(off).Counter("big_allocs"), 0).c_str(), bench::Met(mine >= 0.8 * mem).c_str());
-        if (mem > 0 && whole > 3 * mem)
-            std::fprintf(out, "\nThe whole-panel SRCCOPY at %s runs at %.1f\u00D7 memcpy: the panels share the "
-                              "pixels instead of copying them; the one-pixel-right copy is the real copy.\n\n",
-                         s.Label().c_str(), whole / mem);
-    }
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", label, s.Label().c_str(),
+                     bench::PixelRate(px).c_str(), bench::PixelRate(mem).c_str(), bench::Fixed(vsMem, 2).c_str(),
+                     qp ? bench::PixelRate(qp->Counter("px/s")).c_str() : "", qp ? bench::Fixed(vsQp, 2).c_str() : "",
+                     qp ? bench::Fixed(vsQpCpu, 2).c_str() : "", bench::Fixed(mine->Counter("big_allocs"), 0).c_str(),
+                     met.c_str());
+    };
+    for (const Op& op : kOps)
+        for (const Size& s : bench::kSizes)
+            row(op.name, Name("BitBlt", op.name, s), s, op.name);
+    for (const Size& s : bench::kSizes)
+        row("SRCCOPY one pixel right", Name("BitBlt", "SRCCOPY+1px", s), s, nullptr);
+    if (!notes.empty())
+        std::fprintf(out, "\n");
+    for (const std::string& n : notes)
+        std::fprintf(out, "%s\n", n.c_str());
 
+    bool mono = false;
+    for (const Size& s : bench::kSizes)
+        mono = mono || rate(Name("ColourToMono", nullptr, s)) > 0;
+    if (!mono)
+        return;
     std::fprintf(out, "\n### Monochrome transfers (BitBlt)\n\n");
     std::fprintf(out, "| Transfer | Size | Rate | \u00D7 memcpy of the colour bytes |\n|---|---|---:|---:|\n");
     const std::pair<const char*, const char*> kinds[] = {
@@ -306,23 +322,27 @@ void Summary(const bench::Results& r, std::FILE* out)
         }
 }
 
+// Rates are per second of real time: QPainter works on several threads.
+template <typename... Args>
+benchmark::internal::Benchmark* Register(const std::string& name, Args&&... args)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+}
+
 const bool registered = [] {
     for (const Size& s : bench::kSizes) {
-        benchmark::RegisterBenchmark(Name("Memcpy", nullptr, s).c_str(), Memcpy, s)->Unit(benchmark::kMicrosecond);
+        Register(Name("Memcpy", nullptr, s), Memcpy, s);
         for (const Op& op : kOps) {
-            benchmark::RegisterBenchmark(Name("BitBlt", op.name, s).c_str(), Colour, s, op)
-                ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(Name("QPainter", op.name, s).c_str(), Painter, s, op)
-                ->Unit(benchmark::kMicrosecond);
+            // Process CPU time, to show how many cores QPainter kept busy.
+            Register(Name("BitBlt", op.name, s), Colour, s, op)->MeasureProcessCPUTime();
+            Register(Name("QPainter", op.name, s), Painter, s, op)->MeasureProcessCPUTime();
         }
-        benchmark::RegisterBenchmark(Name("BitBlt", "SRCCOPY+1px", s).c_str(), CopyOffset, s)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(Name("ColourToMono", nullptr, s).c_str(), ColourToMono, s)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(Name("MonoToColour", nullptr, s).c_str(), MonoToColour, s)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(Name("MonoToMono", nullptr, s).c_str(), MonoToMono, s)
-            ->Unit(benchmark::kMicrosecond);
+        Register(Name("BitBlt", "SRCCOPY+1px", s), CopyOffset, s);
+        Register(Name("ColourToMono", nullptr, s), ColourToMono, s);
+        Register(Name("MonoToColour", nullptr, s), MonoToColour, s);
+        Register(Name("MonoToMono", nullptr, s), MonoToMono, s);
     }
     bench::AtSummary(10, Summary);
     return true;

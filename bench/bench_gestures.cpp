@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -333,15 +334,22 @@ void OpenSummary(const bench::Results& r, std::FILE* out)
     }
 }
 
+template <typename... Args>
+void Register(const std::string& name, Args&&... args)
+{
+    benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
 const bool registered = [] {
     for (const Size& s : bench::kSizes) {
-        benchmark::RegisterBenchmark(Name("DragStep", s).c_str(), DragStep, s)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(Name("PlainDragStep", s).c_str(), PlainDragStep, s)
-            ->Unit(benchmark::kMillisecond);
+        Register(Name("DragStep", s), DragStep, s);
+        Register(Name("PlainDragStep", s), PlainDragStep, s);
     }
     for (const Size& s : bench::kSizes) {
-        benchmark::RegisterBenchmark(Name("Open", s).c_str(), Open, s)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(Name("Decode", s).c_str(), Decode, s)->Unit(benchmark::kMillisecond);
+        Register(Name("Open", s), Open, s);
+        Register(Name("Decode", s), Decode, s);
     }
     bench::AtSummary(30, DragSummary);
     bench::AtSummary(40, OpenSummary);

@@ -1,7 +1,6 @@
 // The benchmarks' main: an offscreen application, since panels are widgets.
 // The console shows every benchmark as it ends; the summary tables come
-// after the last one. VELUMBRA_BENCH_SUMMARY names a file that receives the
-// summary too.
+// after the last one, or go to the file VELUMBRA_BENCH_SUMMARY names.
 #include "bench_main.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +29,8 @@ std::multimap<int, std::function<void(const Results&, std::FILE*)>>& Summaries()
     return fs;
 }
 
-// The console reporter, keeping what it reports.
+// The console reporter, keeping what it reports. Rates are per second of
+// real time: every benchmark runs with UseRealTime.
 class Keeper : public benchmark::ConsoleReporter {
 public:
     explicit Keeper(OutputOptions o) : ConsoleReporter(o) {}
@@ -46,9 +46,14 @@ public:
                 continue;
             Result res;
             res.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            res.cpuSeconds = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             for (const auto& [name, c] : r.counters)
                 res.counters[name] = c.value;
-            const std::string name = r.run_name.str();
+            // Registered names carry everything; the suffixes that options
+            // add ("/real_time", "/process_time") are left off.
+            std::string name = r.run_name.function_name;
+            if (!r.run_name.args.empty())
+                name += "/" + r.run_name.args;
             // A median replaces the single repetitions.
             if (median || !results.count(name))
                 results[name] = std::move(res);
@@ -115,18 +120,22 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
 
-    std::FILE* copy = nullptr;
-    if (const QByteArray path = qgetenv("VELUMBRA_BENCH_SUMMARY"); !path.isEmpty())
-        copy = std::fopen(path.constData(), "a");
+    // The summary goes to the named file, or else after the console output.
+    std::FILE* out = stdout;
+    if (const QByteArray path = qgetenv("VELUMBRA_BENCH_SUMMARY"); !path.isEmpty()) {
+        out = std::fopen(path.constData(), "a");
+        if (!out) {
+            std::fprintf(stderr, "cannot write the summary to %s\n", path.constData());
+            out = stdout;
+        }
+    }
     for (const auto& [order, f] : bench::Summaries()) {
         (void)order;
-        f(keeper.results, stdout);
-        if (copy)
-            f(keeper.results, copy);
+        f(keeper.results, out);
     }
     std::fflush(stdout);
-    if (copy)
-        std::fclose(copy);
+    if (out != stdout)
+        std::fclose(out);
 
     for (const auto& f : bench::Teardowns())
         f();

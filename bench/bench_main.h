@@ -18,6 +18,9 @@ void AtTeardown(std::function<void()> f);
 // counters as reported (rates already per second).
 struct Result {
     double seconds = 0;
+    // CPU time per iteration: of the process for benchmarks that measure
+    // it (MeasureProcessCPUTime), of the benchmark's thread otherwise.
+    double cpuSeconds = 0;
     std::map<std::string, double> counters;
     double Counter(const std::string& name) const
     {

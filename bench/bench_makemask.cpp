@@ -86,7 +86,9 @@ void Summary(const bench::Results& r, std::FILE* out)
 
 const bool registered = [] {
     for (const Size& s : bench::kSizes) {
-        benchmark::RegisterBenchmark(Name("MakeMask", s).c_str(), MakeMask, s)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(Name("MakeMask", s).c_str(), MakeMask, s)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     bench::AtSummary(20, Summary);
     return true;
