@@ -128,26 +128,43 @@ void PackKeyBits(std::uint8_t* out, const std::uint32_t* s, int off, int n, std:
     int i = 0, p = off;
     for (; i < n && (p & 7) != 0; ++i, ++p)
         out[p >> 3] |= std::uint8_t(IsKey(s[i], key) << (7 - (p & 7)));
+    // Each test becomes its bit's weight or 0, or-ed together: compares,
+    // masks and an or-reduction, which vectorise.
     for (; i + 8 <= n; i += 8, p += 8) {
-        unsigned b = 0;
+        std::uint32_t b = 0;
         for (int k = 0; k < 8; ++k)
-            b = (b << 1) | unsigned(IsKey(s[i + k], key));
+            b |= (0x80u >> k) & (0u - std::uint32_t(IsKey(s[i + k], key)));
         out[p >> 3] = std::uint8_t(b);
     }
     for (; i < n; ++i, ++p)
         out[p >> 3] |= std::uint8_t(IsKey(s[i], key) << (7 - (p & 7)));
 }
 
+// For each byte, its eight bits as all-ones or all-zero words, leftmost
+// first: a byte expands by masking instead of branching, which vectorises.
+struct BitMasks {
+    std::uint32_t m[256][8];
+    constexpr BitMasks() : m{}
+    {
+        for (int b = 0; b < 256; ++b)
+            for (int k = 0; k < 8; ++k)
+                m[b][k] = ((b >> (7 - k)) & 1) ? 0xFFFFFFFFu : 0u;
+    }
+};
+constexpr BitMasks kBitMasks;
+
 // Expands n bits of s from bit `sx` on into one of two words each.
-void ExpandBits(std::uint32_t* out, const std::uint8_t* s, int sx, int n, std::uint32_t one, std::uint32_t zero)
+void ExpandBits(std::uint32_t* __restrict out, const std::uint8_t* __restrict s, int sx, int n, std::uint32_t one,
+                std::uint32_t zero)
 {
+    const std::uint32_t diff = one ^ zero;
     int i = 0, q = sx;
     for (; i < n && (q & 7) != 0; ++i, ++q)
         out[i] = ((s[q >> 3] >> (7 - (q & 7))) & 1) ? one : zero;
     for (; i + 8 <= n; i += 8, q += 8) {
-        const unsigned b = s[q >> 3];
+        const std::uint32_t* m = kBitMasks.m[s[q >> 3]];
         for (int k = 0; k < 8; ++k)
-            out[i + k] = ((b >> (7 - k)) & 1) ? one : zero;
+            out[i + k] = zero ^ (diff & m[k]);
     }
     for (; i < n; ++i, ++q)
         out[i] = ((s[q >> 3] >> (7 - (q & 7))) & 1) ? one : zero;
@@ -231,6 +248,15 @@ void BlitMonoToColor(const ColorSurface& dst, int dx, int dy, const MonoSurface&
     const ColorSpanFn fn = ColorSpanFor(op);
     const std::uint32_t one = oneStored | kOpaque;
     const std::uint32_t zero = zeroStored | kOpaque;
+    if (op == RasterOp::Copy || op == RasterOp::NotCopy) {
+        // Nothing of the destination is read: expand straight into it.
+        const bool invert = op == RasterOp::NotCopy;
+        const std::uint32_t o = invert ? ~one | kOpaque : one;
+        const std::uint32_t z = invert ? ~zero | kOpaque : zero;
+        for (int y = 0; y < h; ++y)
+            ExpandBits(dst.Row(dy + y) + dx, src.Row(sy + y), sx, w, o, z);
+        return;
+    }
     std::vector<std::uint32_t>& row = ColorScratch(w);
     for (int y = 0; y < h; ++y) {
         ExpandBits(row.data(), src.Row(sy + y), sx, w, one, zero);

@@ -1,5 +1,7 @@
 #include "toolkit/tiledimage.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -16,6 +18,14 @@ std::uint64_t NextSerial()
 {
     return ++g_serial;
 }
+
+// Tiles are freed and made by the thousand when a large panel is rewritten.
+// Returning the freed heap to the kernel would make every later tile fault
+// its pages in afresh, which costs more than the writing itself.
+const bool g_keepFreedHeap = [] {
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    return true;
+}();
 
 QImage NewBuffer(int w, int h)
 {
