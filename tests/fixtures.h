@@ -251,4 +251,187 @@ inline QByteArray WithExifOrientation(const QByteArray& jpeg, std::uint16_t orie
     return out;
 }
 
+// --- headers that declare a size, for every format that has one -----------
+
+// `jpeg` with the sides in its first SOFn segment replaced: the structure
+// stays whole, so only the declared size is wrong.
+inline QByteArray WithJpegSize(const QByteArray& jpeg, std::uint16_t w, std::uint16_t h)
+{
+    QByteArray out = jpeg;
+    for (qsizetype i = 2; i + 9 < out.size();) {
+        if (std::uint8_t(out[i]) != 0xFF)
+            break;
+        const int marker = std::uint8_t(out[i + 1]);
+        const int length = (std::uint8_t(out[i + 2]) << 8) | std::uint8_t(out[i + 3]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            out[i + 5] = char(h >> 8);
+            out[i + 6] = char(h & 0xFF);
+            out[i + 7] = char(w >> 8);
+            out[i + 8] = char(w & 0xFF);
+            return out;
+        }
+        i += 2 + length;
+    }
+    return QByteArray();
+}
+
+// A little-endian baseline TIFF: 8-bit grey, one uncompressed strip of a
+// single byte, declaring w x h.
+inline QByteArray TiffHeaderOnly(std::uint32_t w, std::uint32_t h)
+{
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t value;
+    };
+    constexpr std::uint16_t kShort = 3, kLong = 4;
+    const std::uint32_t entries = 9;
+    const std::uint32_t pixelsAt = 8 + 2 + entries * 12 + 4;
+    const std::vector<Entry> ifd = {
+        {256, kLong, w},        // ImageWidth
+        {257, kLong, h},        // ImageLength
+        {258, kShort, 8},       // BitsPerSample
+        {259, kShort, 1},       // Compression: none
+        {262, kShort, 1},       // Photometric: black is zero
+        {273, kLong, pixelsAt}, // StripOffsets
+        {277, kShort, 1},       // SamplesPerPixel
+        {278, kLong, h},        // RowsPerStrip
+        {279, kLong, 1},        // StripByteCounts
+    };
+    QByteArray b("II\x2A\0", 4);
+    PutLE32(b, 8);
+    PutLE16(b, std::uint16_t(entries));
+    for (const Entry& e : ifd) {
+        PutLE16(b, e.tag);
+        PutLE16(b, e.type);
+        PutLE32(b, 1);
+        if (e.type == kShort) {
+            PutLE16(b, std::uint16_t(e.value));
+            PutLE16(b, 0);
+        } else {
+            PutLE32(b, e.value);
+        }
+    }
+    PutLE32(b, 0); // no next IFD
+    b.append('\x80');
+    return b;
+}
+
+// An extended WebP whose canvas is w x h (each at most 2^24), with an
+// empty lossless bitstream after it.
+inline QByteArray WebpCanvas(std::uint32_t w, std::uint32_t h)
+{
+    QByteArray vp8x;
+    PutLE32(vp8x, 0); // no flags
+    const std::uint32_t w1 = w - 1, h1 = h - 1;
+    vp8x.append(char(w1 & 0xFF)).append(char((w1 >> 8) & 0xFF)).append(char((w1 >> 16) & 0xFF));
+    vp8x.append(char(h1 & 0xFF)).append(char((h1 >> 8) & 0xFF)).append(char((h1 >> 16) & 0xFF));
+    QByteArray vp8l("\x2F\0\0\0\0", 5); // signature and a 1 x 1 header, no data
+    QByteArray body("WEBP", 4);
+    body.append("VP8X", 4);
+    PutLE32(body, std::uint32_t(vp8x.size()));
+    body.append(vp8x);
+    body.append("VP8L", 4);
+    PutLE32(body, std::uint32_t(vp8l.size()));
+    body.append(vp8l);
+    if (vp8l.size() % 2)
+        body.append('\0');
+    QByteArray b("RIFF", 4);
+    PutLE32(b, std::uint32_t(body.size()));
+    b.append(body);
+    return b;
+}
+
+// A Netpbm header ("P4", "P5", "P6" binary, "P1", "P2", "P3" text) for
+// w x h, followed by a few bytes of pixels.
+inline QByteArray PnmHeaderOnly(const char* magic, std::uint64_t w, std::uint64_t h)
+{
+    QByteArray b(magic);
+    b.append('\n').append(QByteArray::number(quint64(w))).append(' ').append(QByteArray::number(quint64(h)));
+    if (magic[1] != '1' && magic[1] != '4')
+        b.append("\n255");
+    b.append('\n');
+    b.append(magic[1] <= '3' ? QByteArray("0 0 0\n") : QByteArray(6, '\0'));
+    return b;
+}
+
+// An XPM declaring w x h with one colour and a single short row.
+inline QByteArray XpmHeaderOnly(std::uint64_t w, std::uint64_t h)
+{
+    QByteArray b("/* XPM */\nstatic const char *pic[] = {\n\"");
+    b.append(QByteArray::number(quint64(w))).append(' ').append(QByteArray::number(quint64(h)));
+    b.append(" 1 1\",\n\"a c #102030\",\n\"aaaa\"\n};\n");
+    return b;
+}
+
+// An XBM declaring w x h with a single byte of bits.
+inline QByteArray XbmHeaderOnly(std::uint64_t w, std::uint64_t h)
+{
+    QByteArray b("#define pic_width ");
+    b.append(QByteArray::number(quint64(w))).append("\n#define pic_height ").append(QByteArray::number(quint64(h)));
+    b.append("\nstatic unsigned char pic_bits[] = {\n  0x00 };\n");
+    return b;
+}
+
+// An icon (type 1) or cursor (type 2) file of one entry whose directory says
+// 256 x 256 and whose data is `image`: a DIB header or a PNG.
+inline QByteArray IconFile(std::uint16_t type, const QByteArray& image)
+{
+    QByteArray b;
+    PutLE16(b, 0);
+    PutLE16(b, type);
+    PutLE16(b, 1);
+    b.append(char(0)).append(char(0)); // 0 stands for 256
+    b.append(char(0)).append(char(0));  // colours, reserved
+    PutLE16(b, type == 1 ? 1 : 0);      // planes, or the hotspot's x
+    PutLE16(b, type == 1 ? 32 : 0);     // bits, or the hotspot's y
+    PutLE32(b, std::uint32_t(image.size()));
+    PutLE32(b, 6 + 16);
+    b.append(image);
+    return b;
+}
+
+// A BITMAPINFOHEADER as icons hold it (height counts image and AND mask),
+// 32 bits a pixel, declaring w x h, with a few bytes of pixels.
+inline QByteArray IconDib(std::int32_t w, std::int32_t h)
+{
+    QByteArray b;
+    PutLE32(b, 40);
+    PutLE32(b, std::uint32_t(w));
+    PutLE32(b, std::uint32_t(h) * 2);
+    PutLE16(b, 1);
+    PutLE16(b, 32);
+    PutLE32(b, 0);
+    PutLE32(b, 0);
+    PutLE32(b, 0);
+    PutLE32(b, 0);
+    PutLE32(b, 0);
+    PutLE32(b, 0);
+    b.append(QByteArray(16, '\0'));
+    return b;
+}
+
+// A GIF whose screen is screenW x screenH and whose one frame is
+// frameW x frameH, with LZW data that ends at once.
+inline QByteArray GifFrameHeaderOnly(std::uint16_t screenW, std::uint16_t screenH, std::uint16_t frameW,
+                                     std::uint16_t frameH)
+{
+    QByteArray b("GIF89a", 6);
+    PutLE16(b, screenW);
+    PutLE16(b, screenH);
+    b.append(char(0x80)); // global table of 2 entries
+    b.append(char(0)).append(char(0));
+    b.append(QByteArray("\0\0\0\xFF\xFF\xFF", 6));
+    b.append(char(0x2C));
+    PutLE16(b, 0);
+    PutLE16(b, 0);
+    PutLE16(b, frameW);
+    PutLE16(b, frameH);
+    b.append(char(0));
+    b.append(char(2));                      // minimum code size
+    b.append(QByteArray("\x01\x2C", 2)); // clear, end
+    b.append(char(0));
+    b.append(char(0x3B));
+    return b;
+}
+
 } // namespace fixtures

@@ -260,10 +260,11 @@ protected:
         tk::SetMsgSink([this](tk::MsgIcon, const QString&, const QString& text) { messages_.push_back(text); });
         files_ = Files();
         for (const File& f : files_) {
-            if (f.kind == File::Kind::Folder)
+            if (f.kind == File::Kind::Folder) {
                 ASSERT_TRUE(QDir(s_.dir.path()).mkdir(f.name));
-            else if (f.kind == File::Kind::Good || f.kind == File::Kind::Bad)
+            } else if (f.kind == File::Kind::Good || f.kind == File::Kind::Bad) {
                 ASSERT_FALSE(fixtures::WriteFile(s_.dir, f.name, f.bytes).isEmpty());
+            }
         }
     }
     void TearDown() override

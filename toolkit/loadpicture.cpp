@@ -150,20 +150,33 @@ std::optional<Kind> AllowedKind(const QByteArray& format)
     return std::nullopt;
 }
 
-// --- declared sizes, for headers Qt declines to report --------------------
+// --- declared sizes, read from the headers ---------------------------------
+
+// Sides as a header declares them, in a range wider than any format's.
+struct Sides {
+    std::int64_t width = 0, height = 0;
+};
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-std::optional<QSize> PngDeclaredSize(ByteSource& in)
+// After the signature: IHDR's length, type and the two sides.
+std::optional<Sides> PngSidesAfterSignature(ByteSource& in)
 {
-    std::uint8_t head[16];
-    if (!in.Read(head, 16) || std::memcmp(head, kPngSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+    std::uint8_t head[8];
+    if (!in.Read(head, 8) || std::memcmp(head + 4, "IHDR", 4) != 0)
         return std::nullopt;
     const auto w = in.BE32(), h = in.BE32();
     if (!w || !h)
         return std::nullopt;
-    // Clamped so that any value past the limit still reads as too large.
-    return QSize(int(std::min<std::uint32_t>(*w, 0x7FFFFFFF)), int(std::min<std::uint32_t>(*h, 0x7FFFFFFF)));
+    return Sides{*w, *h};
+}
+
+std::optional<Sides> PngDeclaredSides(ByteSource& in)
+{
+    std::uint8_t sig[8];
+    if (!in.Read(sig, 8) || std::memcmp(sig, kPngSignature, 8) != 0)
+        return std::nullopt;
+    return PngSidesAfterSignature(in);
 }
 
 struct BmpHeader {
@@ -209,12 +222,243 @@ std::optional<BmpHeader> ReadBmpHeader(ByteSource& in)
     return h;
 }
 
-std::optional<QSize> BmpDeclaredSize(ByteSource& in)
+std::optional<Sides> BmpDeclaredSides(ByteSource& in)
 {
     const auto h = ReadBmpHeader(in);
     if (!h || h->width < 0)
         return std::nullopt;
-    return QSize(int(std::min<std::int64_t>(h->width, 0x7FFFFFFF)), int(std::min<std::int64_t>(h->height, 0x7FFFFFFF)));
+    return Sides{h->width, h->height};
+}
+
+bool SkipGifSubBlocks(ByteSource& in);
+
+// The logical screen, which Qt's reader allocates whatever its frames are;
+// Qt reports the first frame's size instead. A screen with a zero side takes
+// the first frame's size, so that one is read then.
+std::optional<Sides> GifDeclaredSides(ByteSource& in)
+{
+    std::uint8_t head[13];
+    if (!in.Read(head, 13) || std::memcmp(head, "GIF", 3) != 0)
+        return std::nullopt;
+    const Sides screen{head[6] | (head[7] << 8), head[8] | (head[9] << 8)};
+    if (screen.width != 0 && screen.height != 0)
+        return screen;
+    if ((head[10] & 0x80) && !in.Skip(3 * (qint64(2) << (head[10] & 7))))
+        return screen;
+    for (;;) {
+        const int block = in.Get();
+        if (block == 0x21) { // extension: label, then sub-blocks
+            if (in.Get() < 0 || !SkipGifSubBlocks(in))
+                return screen;
+        } else if (block == 0x2C) {
+            std::uint8_t desc[9];
+            if (!in.Read(desc, 9))
+                return screen;
+            return Sides{desc[4] | (desc[5] << 8), desc[6] | (desc[7] << 8)};
+        } else {
+            return screen;
+        }
+    }
+}
+
+// The first icon, which is the one read: its own PNG or DIB header, not the
+// directory's one-byte sides.
+std::optional<Sides> IconDeclaredSides(ByteSource& in)
+{
+    const auto reserved = in.LE16(), type = in.LE16(), count = in.LE16();
+    if (!reserved || !type || !count || *reserved != 0 || (*type != 1 && *type != 2) || *count == 0)
+        return std::nullopt;
+    if (!in.Skip(8))
+        return std::nullopt;
+    const auto bytes = in.LE32(), offset = in.LE32();
+    if (!bytes || !offset || qint64(*offset) < in.Offset() || !in.Skip(qint64(*offset) - in.Offset()))
+        return std::nullopt;
+    std::uint8_t sig[8];
+    if (!in.Read(sig, 8))
+        return std::nullopt;
+    if (std::memcmp(sig, kPngSignature, 8) == 0)
+        return PngSidesAfterSignature(in);
+    const std::uint32_t headerSize = sig[0] | (sig[1] << 8) | (sig[2] << 16) | (std::uint32_t(sig[3]) << 24);
+    if (headerSize == 12) // OS/2 core header: 16-bit sides
+        return Sides{sig[4] | (sig[5] << 8), (sig[6] | (sig[7] << 8)) / 2};
+    if (headerSize < 40)
+        return std::nullopt;
+    const auto h = in.LE32();
+    if (!h)
+        return std::nullopt;
+    // The height counts the colour rows and the mask rows.
+    const std::int64_t width = std::int32_t(sig[4] | (sig[5] << 8) | (sig[6] << 16) | (std::uint32_t(sig[7]) << 24));
+    const std::int64_t height = std::int32_t(*h);
+    return Sides{width < 0 ? -width : width, (height < 0 ? -height : height) / 2};
+}
+
+// ImageWidth and ImageLength of the first directory. Qt's reader reports
+// nothing for sides past the int range.
+std::optional<Sides> TiffDeclaredSides(ByteSource& in)
+{
+    std::uint8_t head[4];
+    if (!in.Read(head, 4))
+        return std::nullopt;
+    const bool little = std::memcmp(head, "II\x2A\0", 4) == 0;
+    if (!little && std::memcmp(head, "MM\0\x2A", 4) != 0)
+        return std::nullopt;
+    auto u16 = [&] { return little ? in.LE16() : in.BE16(); };
+    auto u32 = [&] { return little ? in.LE32() : in.BE32(); };
+    const auto ifd = u32();
+    if (!ifd || *ifd < 8 || !in.Skip(qint64(*ifd) - 8))
+        return std::nullopt;
+    const auto entries = u16();
+    if (!entries)
+        return std::nullopt;
+    std::optional<std::int64_t> width, height;
+    constexpr std::uint32_t kShort = 3, kLong = 4;
+    for (std::uint32_t i = 0; i < *entries && !(width && height); ++i) {
+        const auto tag = u16(), type = u16(), count = u32();
+        if (!tag || !type || !count)
+            return std::nullopt;
+        std::optional<std::int64_t> value;
+        if (*type == kShort) {
+            const auto v = u16();
+            if (!v || !in.Skip(2))
+                return std::nullopt;
+            value = *v;
+        } else {
+            const auto v = u32();
+            if (!v)
+                return std::nullopt;
+            if (*type == kLong)
+                value = *v;
+        }
+        if (*tag == 256)
+            width = value;
+        else if (*tag == 257)
+            height = value;
+    }
+    if (!width || !height)
+        return std::nullopt;
+    return Sides{*width, *height};
+}
+
+// The canvas of an extended file, or the frame of a simple lossy or
+// lossless one.
+std::optional<Sides> WebpDeclaredSides(ByteSource& in)
+{
+    std::uint8_t head[20];
+    if (!in.Read(head, 20) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WEBP", 4) != 0)
+        return std::nullopt;
+    std::uint8_t b[10];
+    auto u24 = [&](int at) { return std::int64_t(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)); };
+    if (std::memcmp(head + 12, "VP8X", 4) == 0) {
+        if (!in.Read(b, 10))
+            return std::nullopt;
+        return Sides{u24(4) + 1, u24(7) + 1};
+    }
+    if (std::memcmp(head + 12, "VP8L", 4) == 0) {
+        if (!in.Read(b, 5) || b[0] != 0x2F)
+            return std::nullopt;
+        const std::uint32_t bits = b[1] | (b[2] << 8) | (b[3] << 16) | (std::uint32_t(b[4]) << 24);
+        return Sides{(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
+    }
+    if (std::memcmp(head + 12, "VP8 ", 4) == 0) {
+        if (!in.Read(b, 10) || b[3] != 0x9D || b[4] != 0x01 || b[5] != 0x2A)
+            return std::nullopt;
+        return Sides{(b[6] | (b[7] << 8)) & 0x3FFF, (b[8] | (b[9] << 8)) & 0x3FFF};
+    }
+    return std::nullopt;
+}
+
+// --- text headers -----------------------------------------------------------
+
+// Reads a decimal number at `at`, saturating far past any side.
+std::optional<std::int64_t> DecimalAt(const QByteArray& text, qsizetype& at)
+{
+    if (at >= text.size() || text[at] < '0' || text[at] > '9')
+        return std::nullopt;
+    std::int64_t v = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        v = std::min<std::int64_t>(v * 10 + (text[at] - '0'), std::int64_t(1) << 40);
+    return v;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The start of a file, as much as a text header needs.
+QByteArray HeadOf(QIODevice& dev, qint64 bytes)
+{
+    return dev.seek(0) ? dev.read(bytes) : QByteArray();
+}
+
+// "P1" to "P6", then width and height, with comments from '#' to the end
+// of the line anywhere between.
+std::optional<Sides> PnmDeclaredSides(const QByteArray& text)
+{
+    if (text.size() < 2 || text[0] != 'P' || text[1] < '1' || text[1] > '6')
+        return std::nullopt;
+    qsizetype at = 2;
+    std::int64_t sides[2] = {0, 0};
+    for (std::int64_t& side : sides) {
+        for (;;) {
+            while (at < text.size() && IsSpace(text[at]))
+                ++at;
+            if (at < text.size() && text[at] == '#') {
+                while (at < text.size() && text[at] != '\n' && text[at] != '\r')
+                    ++at;
+                continue;
+            }
+            break;
+        }
+        const auto v = DecimalAt(text, at);
+        if (!v)
+            return std::nullopt;
+        side = *v;
+    }
+    return Sides{sides[0], sides[1]};
+}
+
+// The first string after the array's opening brace: "width height ...".
+std::optional<Sides> XpmDeclaredSides(const QByteArray& text)
+{
+    const qsizetype brace = text.indexOf('{');
+    const qsizetype quote = brace < 0 ? -1 : text.indexOf('"', brace);
+    if (quote < 0)
+        return std::nullopt;
+    qsizetype at = quote + 1;
+    std::int64_t sides[2] = {0, 0};
+    for (std::int64_t& side : sides) {
+        while (at < text.size() && IsSpace(text[at]))
+            ++at;
+        const auto v = DecimalAt(text, at);
+        if (!v)
+            return std::nullopt;
+        side = *v;
+    }
+    return Sides{sides[0], sides[1]};
+}
+
+// "#define name_width N" and "#define name_height N".
+std::optional<Sides> XbmDeclaredSides(const QByteArray& text)
+{
+    std::optional<std::int64_t> sides[2];
+    const char* suffixes[2] = {"_width", "_height"};
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.simplified();
+        if (!line.startsWith("#define "))
+            continue;
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 3)
+            continue;
+        for (int i = 0; i < 2; ++i)
+            if (words[1].endsWith(suffixes[i])) {
+                qsizetype at = 0;
+                sides[i] = DecimalAt(words[2], at);
+            }
+    }
+    if (!sides[0] || !sides[1])
+        return std::nullopt;
+    return Sides{*sides[0], *sides[1]};
 }
 
 // --- truncation checks: does the file reach the end its format declares? --
@@ -371,33 +615,42 @@ QString FormatName(const QByteArray& format)
     return QString::fromLatin1(format).toUpper();
 }
 
-void RefuseIfTooLarge(const QSize& size, const QString& path)
+void RefuseIfTooLarge(const Sides& size, const QString& path)
 {
-    if (size.width() <= kMaxSide && size.height() <= kMaxSide
-        && std::int64_t(size.width()) * size.height() <= kMaxPixels)
+    if (size.width <= kMaxSide && size.height <= kMaxSide && size.width * size.height <= kMaxPixels)
         return;
     Refuse(Reason::TooLarge, path,
            QStringLiteral("the picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be opened")
-               .arg(size.width())
-               .arg(size.height())
+               .arg(size.width)
+               .arg(size.height)
                .arg(kMaxSide)
                .arg(kMaxPixels));
 }
 
-// The size from the header: Qt's, or, where Qt declines to read the header
-// (its BMP reader refuses very large ones), our own reading of it.
-std::optional<QSize> DeclaredSize(QImageReader& reader, Kind kind, QFile& probe)
+// Text headers are short; the limit only bounds what is read for them.
+constexpr qint64 kTextHeaderBytes = 64 * 1024;
+
+// The size the header declares, by our own reading of it. Qt's readers
+// report some sizes other than the one they then allocate (the GIF screen,
+// an icon's own header), and none past their own limits, which would leave
+// a huge picture refused as damaged.
+std::optional<Sides> DeclaredSides(Kind kind, QFile& probe)
 {
-    const QSize size = reader.size();
-    if (size.isValid())
-        return size;
     if (!probe.seek(0))
         return std::nullopt;
     ByteSource in(probe);
-    if (kind == Kind::Png)
-        return PngDeclaredSize(in);
-    if (kind == Kind::Bmp)
-        return BmpDeclaredSize(in);
+    switch (kind) {
+    case Kind::Png: return PngDeclaredSides(in);
+    case Kind::Bmp: return BmpDeclaredSides(in);
+    case Kind::Gif: return GifDeclaredSides(in);
+    case Kind::Ico: return IconDeclaredSides(in);
+    case Kind::Tiff: return TiffDeclaredSides(in);
+    case Kind::WebP: return WebpDeclaredSides(in);
+    case Kind::Pnm: return PnmDeclaredSides(HeadOf(probe, kTextHeaderBytes));
+    case Kind::Xpm: return XpmDeclaredSides(HeadOf(probe, kTextHeaderBytes));
+    case Kind::Xbm: return XbmDeclaredSides(HeadOf(probe, kTextHeaderBytes));
+    case Kind::Jpeg: return std::nullopt; // Qt reads the frame header itself
+    }
     return std::nullopt;
 }
 
@@ -482,8 +735,15 @@ StdPicture LoadPicture(const QString& path)
     // the format is known to be one we accept (Qt 6.4's ICNS reader can
     // crash on a damaged file).
     const QByteArray format = reader.format().toLower();
-    if (format.isEmpty())
+    if (format.isEmpty()) {
+        // Qt's XBM reader does not even name a file whose size it will not
+        // allocate: say so rather than that there is no picture.
+        QFile text(path);
+        if (text.open(QIODevice::ReadOnly))
+            if (const std::optional<Sides> sides = XbmDeclaredSides(HeadOf(text, kTextHeaderBytes)))
+                RefuseIfTooLarge(*sides, path);
         Refuse(Reason::NotAPicture, path, QStringLiteral("the file does not hold a picture"));
+    }
     const std::optional<Kind> kind = AllowedKind(format);
     if (!kind)
         Refuse(Reason::Unsupported, path,
@@ -492,8 +752,10 @@ StdPicture LoadPicture(const QString& path)
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         Refuse(Reason::Unreadable, path, QStringLiteral("the file cannot be read (%1)").arg(probe.errorString()));
-    if (const std::optional<QSize> size = DeclaredSize(reader, *kind, probe))
-        RefuseIfTooLarge(*size, path);
+    if (const QSize size = reader.size(); size.isValid())
+        RefuseIfTooLarge({size.width(), size.height()}, path);
+    if (const std::optional<Sides> sides = DeclaredSides(*kind, probe))
+        RefuseIfTooLarge(*sides, path);
     if (!ReachesItsEnd(*kind, probe))
         Refuse(Reason::Damaged, path,
                QStringLiteral("the file is damaged: its %1 data ends early").arg(FormatName(format)));
@@ -507,7 +769,7 @@ StdPicture LoadPicture(const QString& path)
         Refuse(Reason::Damaged, path,
                QStringLiteral("the file is damaged: its %1 data cannot be decoded").arg(FormatName(format)));
     }
-    RefuseIfTooLarge(image.size(), path); // for headers that gave no size
+    RefuseIfTooLarge({image.width(), image.height()}, path); // for headers that gave no size
     return StdPicture(OverWhite(std::move(image)));
 }
 
