@@ -28,6 +28,7 @@ using testsupport::ColorAt;
 using testsupport::Kept;
 using testsupport::MakeImage;
 using testsupport::PanelColor;
+using testsupport::PaintSpy;
 using testsupport::WordAt;
 
 namespace {
@@ -785,24 +786,6 @@ TEST(PanelRepaint, PendingRectCollectsDrawingUntilRefresh)
 
 namespace {
 
-// Records the regions of the paint events a widget receives.
-class PaintSpy : public QObject {
-public:
-    std::vector<QRegion> regions;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            regions.push_back(static_cast<QPaintEvent*>(e)->region());
-        return false;
-    }
-    QRegion All() const
-    {
-        QRegion r;
-        for (const QRegion& x : regions)
-            r |= x;
-        return r;
-    }
-};
 
 } // namespace
 

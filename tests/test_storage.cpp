@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -173,4 +176,55 @@ TEST(Storage, TiledAndPlainGiveTheSamePanelsAfterEveryStep)
     EXPECT_GT(dragMoves, 100);
     EXPECT_GT(marked, 100);
     std::cout << dragMoves << " drag moves, " << marked << " steps with a marked selection\n";
+}
+
+namespace {
+
+// The tiles that r meets, as one region.
+QRegion TilesMeeting(const QRect& r)
+{
+    const int s = tk::kTileSide;
+    const int x0 = r.left() / s * s, y0 = r.top() / s * s;
+    const int x1 = (r.right() / s + 1) * s, y1 = (r.bottom() / s + 1) * s;
+    return QRegion(x0, y0, x1 - x0, y1 - y0);
+}
+
+} // namespace
+
+// One drag move on a large picture repaints the working picture and the view
+// only where the selection was and now is, to the tile.
+TEST(Storage, ADragMoveRepaintsOnlyAroundTheSelection)
+{
+    constexpr int W = 5 * tk::kTileSide, H = 4 * tk::kTileSide;
+    Session s(W, H);
+    ASSERT_TRUE(s.Start(Session::Tool::Mark));
+    s.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.w));
+    // Mark 60 x 50 at (300, 200), pick it up and drag it a little.
+    Play(s.d, {Down(300, 200), To(360, 250), Up(), To(320, 220), Down(320, 220), To(330, 225), To(341, 231)});
+    ASSERT_NE(s.w.State().Dragging, 0);
+    QApplication::processEvents();
+    QApplication::processEvents();
+
+    testsupport::PaintSpy p1, p2;
+    s.w.Picture1->installEventFilter(&p1);
+    s.w.Picture2->installEventFilter(&p2);
+    const QRect before(s.w.State().X1, s.w.State().Y1, s.w.State().SelW, s.w.State().SelH);
+    s.d.Move({355, 262});
+    const QRect after(s.w.State().X1, s.w.State().Y1, s.w.State().SelW, s.w.State().SelH);
+    ASSERT_NE(before, after);
+    QApplication::processEvents(); // the queued repaint requests, then the paints
+    QApplication::processEvents();
+    s.w.Picture1->removeEventFilter(&p1);
+    s.w.Picture2->removeEventFilter(&p2);
+
+    // Picture2 lies under a picture this large and may see no paint at all.
+    const QRegion allowed = TilesMeeting(before) | TilesMeeting(after);
+    for (const auto& [name, spy] : {std::pair{"Picture1", &p1}, std::pair{"Picture2", &p2}}) {
+        const QRegion outside = spy->All() - allowed;
+        EXPECT_TRUE(outside.isEmpty()) << name << " repainted outside the selection's tiles, at "
+                                       << outside.boundingRect().x() << "," << outside.boundingRect().y();
+    }
+    EXPECT_TRUE(p1.All().intersects(after));
+    Play(s.d, {Up()});
 }

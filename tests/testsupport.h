@@ -4,7 +4,10 @@
 #include "toolkit/color.h"
 #include "toolkit/picturebox.h"
 
+#include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -42,5 +45,24 @@ testing::AssertionResult SameImage(const QImage& actual, const QImage& expected)
 // The panel's kept image.
 inline QImage Kept(const tk::PictureBox& p) { return p.Image().image(); }
 inline tk::Color PanelColor(const tk::PictureBox& p, int x, int y) { return ColorAt(Kept(p), x, y); }
+
+// Records the regions of the paint events a widget receives.
+class PaintSpy : public QObject {
+public:
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(e)->region());
+        return false;
+    }
+    QRegion All() const
+    {
+        QRegion r;
+        for (const QRegion& x : regions)
+            r |= x;
+        return r;
+    }
+};
 
 } // namespace testsupport
