@@ -322,6 +322,66 @@ void Summary(const bench::Results& r, std::FILE* out)
         }
 }
 
+// The worst ratio over the operations that move pixels: the whole-panel
+// copy is left out when it shares instead (the copy one pixel right stands
+// for it, against QPainter's copy too).
+void Targets(const bench::Results& r, std::FILE* out)
+{
+    auto find = [&](const std::string& name) -> const bench::Result* {
+        const auto it = r.find(name);
+        return it == r.end() ? nullptr : &it->second;
+    };
+    struct Worst {
+        double ratio = 1e300;
+        std::string where;
+        void Take(double v, const std::string& w)
+        {
+            if (v < ratio)
+                ratio = v, where = w;
+        }
+    } mem, qp, qpCpu;
+    bool shared = false;
+    for (const Size& s : bench::kSizes) {
+        const bench::Result* m = find(Name("Memcpy", nullptr, s));
+        if (!m)
+            continue;
+        const double memRate = m->Counter("px/s");
+        for (const Op& op : kOps) {
+            const bench::Result* mine = find(Name("BitBlt", op.name, s));
+            const bench::Result* copy = find(Name("BitBlt", "SRCCOPY+1px", s));
+            if (op.rop == SRCCOPY && mine && mine->Counter("px/s") > 3 * memRate) {
+                shared = true;
+                mine = copy;
+            }
+            const bench::Result* painter = find(Name("QPainter", op.name, s));
+            if (!mine)
+                continue;
+            const std::string where = std::string(mine == copy ? "copy one pixel right" : op.name) + ", " + s.Label();
+            mem.Take(mine->Counter("px/s") / memRate, where);
+            if (painter) {
+                qp.Take(mine->Counter("px/s") / painter->Counter("px/s"), where);
+                const double perPixelMine = mine->cpuSeconds / mine->Counter("px/s") / mine->seconds;
+                const double perPixelQp = painter->cpuSeconds / painter->Counter("px/s") / painter->seconds;
+                qpCpu.Take(perPixelQp / perPixelMine, where);
+            }
+        }
+        if (const bench::Result* copy = find(Name("BitBlt", "SRCCOPY+1px", s)))
+            mem.Take(copy->Counter("px/s") / memRate, std::string("copy one pixel right, ") + s.Label());
+    }
+    if (mem.where.empty())
+        return;
+    bench::TargetRow(out, "Raster operations \u2265 0.8\u00D7 memcpy at every size",
+                     "worst " + bench::Fixed(mem.ratio, 2) + "\u00D7 (" + mem.where + ")" +
+                         (shared ? "; the whole-panel SRCCOPY shares the source's tiles instead of copying" : ""),
+                     mem.ratio >= 0.8);
+    if (!qp.where.empty())
+        bench::TargetRow(out, "Raster operations \u2265 2.5\u00D7 QPainter's raster-op modes",
+                         "worst " + bench::Fixed(qp.ratio, 2) + "\u00D7 in wall time (" + qp.where + "); worst " +
+                             bench::Fixed(qpCpu.ratio, 2) + "\u00D7 in CPU time (" + qpCpu.where +
+                             "): QPainter uses several threads",
+                         qp.ratio >= 2.5);
+}
+
 // Rates are per second of real time: QPainter works on several threads.
 template <typename... Args>
 benchmark::internal::Benchmark* Register(const std::string& name, Args&&... args)
@@ -345,6 +405,7 @@ const bool registered = [] {
         Register(Name("MonoToMono", nullptr, s), MonoToMono, s);
     }
     bench::AtSummary(10, Summary);
+    bench::AtTargets(10, Targets);
     return true;
 }();
 

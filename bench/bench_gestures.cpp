@@ -334,6 +334,41 @@ void OpenSummary(const bench::Results& r, std::FILE* out)
     }
 }
 
+void Targets(const bench::Results& r, std::FILE* out)
+{
+    const Size big = bench::kSizes[2];
+    const bench::Result* step = Find(r, Name("DragStep", big));
+    const bench::Result* mem = Find(r, Name("Memcpy", big));
+    const bench::Result* plain = Find(r, Name("PlainDragStep", big));
+    if (step && mem)
+        bench::TargetRow(out, "Drag step at 4096\u00D74096 < 1/5 of one memcpy of the picture",
+                         bench::Fixed(step->seconds / mem->seconds, 3) + "\u00D7 (" + bench::Duration(step->seconds) +
+                             " against " + bench::Duration(mem->seconds) + ")",
+                         step->seconds < 0.2 * mem->seconds);
+    if (step && plain)
+        bench::TargetRow(out, "Drag step at 4096\u00D74096 \u2265 20\u00D7 faster than the plain realisation",
+                         bench::Fixed(plain->seconds / step->seconds, 1) + "\u00D7 (plain " +
+                             bench::Duration(plain->seconds) + ")",
+                         plain->seconds >= 20 * step->seconds);
+    double worst = -1;
+    std::string where;
+    for (const Size& s : bench::kSizes)
+        if (const bench::Result* st = Find(r, Name("DragStep", s)); st && st->Counter("big_allocs") > worst)
+            worst = st->Counter("big_allocs"), where = s.Label();
+    if (worst >= 0)
+        bench::TargetRow(out, "No allocation of 1 MiB or more on a drag move",
+                         worst == 0 ? "0 per move at every size"
+                                    : bench::Fixed(worst, 2) + " per move (" + where + ")",
+                         worst == 0);
+    const bench::Result* open = Find(r, Name("Open", big));
+    const bench::Result* dec = Find(r, Name("Decode", big));
+    if (open && dec)
+        bench::TargetRow(out, "Opening at 4096\u00D74096 \u2264 1.3\u00D7 the decode time",
+                         bench::Fixed(open->seconds / dec->seconds, 2) + "\u00D7 (" + bench::Duration(open->seconds) +
+                             " against " + bench::Duration(dec->seconds) + ")",
+                         open->seconds <= 1.3 * dec->seconds);
+}
+
 template <typename... Args>
 void Register(const std::string& name, Args&&... args)
 {
@@ -353,6 +388,7 @@ const bool registered = [] {
     }
     bench::AtSummary(30, DragSummary);
     bench::AtSummary(40, OpenSummary);
+    bench::AtTargets(30, Targets);
     return true;
 }();
 

@@ -1,6 +1,7 @@
 // The benchmarks' main: an offscreen application, since panels are widgets.
 // The console shows every benchmark as it ends; the summary tables come
-// after the last one, or go to the file VELUMBRA_BENCH_SUMMARY names.
+// after the last one, or go to the file VELUMBRA_BENCH_SUMMARY names; the
+// targets table first, or its rows to VELUMBRA_BENCH_TARGETS.
 #include "bench_main.h"
 
 #include <benchmark/benchmark.h>
@@ -23,10 +24,29 @@ std::vector<std::function<void()>>& Teardowns()
     return fs;
 }
 
-std::multimap<int, std::function<void(const Results&, std::FILE*)>>& Summaries()
+using Part = std::function<void(const Results&, std::FILE*)>;
+
+std::multimap<int, Part>& Summaries()
 {
-    static std::multimap<int, std::function<void(const Results&, std::FILE*)>> fs;
+    static std::multimap<int, Part> fs;
     return fs;
+}
+
+std::multimap<int, Part>& Targets()
+{
+    static std::multimap<int, Part> fs;
+    return fs;
+}
+
+std::FILE* OpenNamed(const char* variable)
+{
+    const QByteArray path = qgetenv(variable);
+    if (path.isEmpty())
+        return stdout;
+    if (std::FILE* f = std::fopen(path.constData(), "a"))
+        return f;
+    std::fprintf(stderr, "cannot write to %s\n", path.constData());
+    return stdout;
 }
 
 // The console reporter, keeping what it reports. Rates are per second of
@@ -75,6 +95,16 @@ void AtSummary(int order, std::function<void(const Results&, std::FILE*)> f)
     Summaries().emplace(order, std::move(f));
 }
 
+void AtTargets(int order, std::function<void(const Results&, std::FILE*)> f)
+{
+    Targets().emplace(order, std::move(f));
+}
+
+void TargetRow(std::FILE* out, const std::string& target, const std::string& figure, bool met)
+{
+    std::fprintf(out, "| %s | %s | %s |\n", target.c_str(), figure.c_str(), Met(met).c_str());
+}
+
 std::string Fixed(double v, int decimals)
 {
     if (!std::isfinite(v))
@@ -121,19 +151,23 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     // The summary goes to the named file, or else after the console output.
-    std::FILE* out = stdout;
-    if (const QByteArray path = qgetenv("VELUMBRA_BENCH_SUMMARY"); !path.isEmpty()) {
-        out = std::fopen(path.constData(), "a");
-        if (!out) {
-            std::fprintf(stderr, "cannot write the summary to %s\n", path.constData());
-            out = stdout;
-        }
+    std::FILE* out = bench::OpenNamed("VELUMBRA_BENCH_SUMMARY");
+    std::FILE* targets = bench::OpenNamed("VELUMBRA_BENCH_TARGETS");
+    if (targets == stdout && out != stdout)
+        targets = out;
+    if (targets == out)
+        std::fprintf(out, "\n### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n");
+    for (const auto& [order, f] : bench::Targets()) {
+        (void)order;
+        f(keeper.results, targets);
     }
     for (const auto& [order, f] : bench::Summaries()) {
         (void)order;
         f(keeper.results, out);
     }
     std::fflush(stdout);
+    if (targets != stdout && targets != out)
+        std::fclose(targets);
     if (out != stdout)
         std::fclose(out);
 

@@ -36,6 +36,13 @@ using Results = std::map<std::string, Result>;
 // benchmarks were filtered out should print nothing.
 void AtSummary(int order, std::function<void(const Results&, std::FILE* out)> f);
 
+// Rows of the targets table, "| target | figure | met |", one call per
+// target, from this run's results. The table comes before the sections, or
+// its rows go to the file VELUMBRA_BENCH_TARGETS names (for a caller that
+// adds rows of its own).
+void AtTargets(int order, std::function<void(const Results&, std::FILE* out)> f);
+void TargetRow(std::FILE* out, const std::string& target, const std::string& figure, bool met);
+
 // The three picture sizes every benchmark runs at: one that fits in L2, a
 // screen, and a large picture.
 struct Size {

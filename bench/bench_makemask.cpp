@@ -84,6 +84,18 @@ void Summary(const bench::Results& r, std::FILE* out)
     }
 }
 
+void Targets(const bench::Results& r, std::FILE* out)
+{
+    const Size s = bench::kSizes[2];
+    const auto mm = r.find(Name("MakeMask", s));
+    const auto mc = r.find(Name("Memcpy", s));
+    if (mm == r.end() || mc == r.end())
+        return;
+    const double ratio = mm->second.seconds / mc->second.seconds;
+    bench::TargetRow(out, "MakeMask \u2264 6\u00D7 memcpy at 4096\u00D74096",
+                     bench::Fixed(ratio, 2) + "\u00D7 (" + bench::Duration(mm->second.seconds) + ")", ratio <= 6);
+}
+
 const bool registered = [] {
     for (const Size& s : bench::kSizes) {
         benchmark::RegisterBenchmark(Name("MakeMask", s).c_str(), MakeMask, s)
@@ -91,6 +103,7 @@ const bool registered = [] {
             ->UseRealTime();
     }
     bench::AtSummary(20, Summary);
+    bench::AtTargets(20, Targets);
     return true;
 }();
 

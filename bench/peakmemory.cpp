@@ -4,6 +4,8 @@
 // (64 MiB) above the resident memory before the open.
 //
 //   peakmemory [--markdown] [PICTURE.png]
+//       --markdown adds a table, and a row for the targets table on a line
+//       of its own that starts with "target: "
 //   peakmemory --write PICTURE.png     writes the picture and ends
 //
 // Without a picture it writes one in a child process first, so that making
@@ -159,6 +161,10 @@ int main(int argc, char** argv)
             rc = 1;
         }
         if (markdown) {
+            std::printf("target: | Peak memory \u2264 9 rasters of 64 MiB (4096\u00D74096, open, lift, %d drag steps, "
+                        "drop) | %.2f rasters (%.0f MiB above %.0f MiB) | %s |\n",
+                        kSteps, ratio, (peak - baseline) / 1048576.0, baseline / 1048576.0,
+                        ratio <= 9 ? "yes" : "**no**");
             std::printf("\n### Peak memory (4096\u00D74096, open + lift + %d drag steps + drop)\n\n", kSteps);
             std::printf("Target: at most 9 rasters of 64 MiB above the resident memory before the open.\n\n");
             std::printf("| Baseline RSS | Peak RSS | (peak \u2212 baseline) / 64 MiB | Met |\n|---:|---:|---:|---|\n");

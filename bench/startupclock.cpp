@@ -5,7 +5,8 @@
 //   startupclock [--runs N] [--markdown] PROGRAM PICTURE
 //
 // Runs PROGRAM PICTURE N times (default 5) on $DISPLAY, one after another,
-// and prints each run and the median. The main window is the first top-level
+// and prints each run and the median. --markdown adds a table, and a row for
+// the targets table on a line of its own that starts with "target: ". The main window is the first top-level
 // window mapped that is taller than the client area; Picture1's place in it
 // is the designed one (below the menu bar). Painted means every pixel of
 // Picture1's block equals the picture composited over white.
@@ -228,6 +229,9 @@ int main(int argc, char** argv)
     std::printf("startupclock: median of %d runs: mapped %.1f ms, painted %.1f ms (fastest %.1f ms)\n", runs, m, p,
                 best);
     if (markdown) {
+        std::printf("target: | Start-up to the first shown frame, reported | %.0f ms to the first painted frame "
+                    "(median of %d; window mapped at %.0f ms) | yes |\n",
+                    p, runs, m);
         std::printf("\n### Start-up (`velumbra samples/scene.png` under Xvfb, no window manager)\n\n");
         std::printf("Timed from outside: exec to the main window mapped, and to Picture1 showing the picture.\n\n");
         std::printf("| Runs | Window mapped (median) | First painted frame (median) | Fastest painted |\n");

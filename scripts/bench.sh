@@ -31,7 +31,13 @@ export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+# The figures: a header, the targets table, then a section for each part.
+header=$scratch/header.md
+targets=$scratch/targets.md
 summary=$scratch/summary.md
+: >"$targets"
+: >"$summary"
+reps=${VELUMBRA_BENCH_REPETITIONS:-3}
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
 {
@@ -39,22 +45,26 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
     echo
     echo "One run of \`bash scripts/bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'): ${cpu:-unknown CPU}," \
         "$(nproc) cores, load average $load before the run (other processes share the machine, so" \
-        "expect some noise). Medians of ${VELUMBRA_BENCH_REPETITIONS:-3} repetitions."
-} >"$summary"
+        "expect some noise). Each benchmark: the median of $reps runs of at least" \
+        "${VELUMBRA_BENCH_MIN_TIME:-0.2} s."
+} >"$header"
 
 say "benchmarks (a few minutes)"
 bench_args=(
     --benchmark_min_time="${VELUMBRA_BENCH_MIN_TIME:-0.2}"
-    --benchmark_repetitions="${VELUMBRA_BENCH_REPETITIONS:-3}"
+    --benchmark_repetitions="$reps"
     --benchmark_report_aggregates_only=true
 )
 [[ -n ${VELUMBRA_BENCH_FILTER:-} ]] && bench_args+=(--benchmark_filter="$VELUMBRA_BENCH_FILTER")
-VELUMBRA_BENCH_SUMMARY=$summary QT_QPA_PLATFORM=offscreen "$build/bench/velumbra_bench" "${bench_args[@]}" >&2
+VELUMBRA_BENCH_SUMMARY=$summary VELUMBRA_BENCH_TARGETS=$targets QT_QPA_PLATFORM=offscreen \
+    "$build/bench/velumbra_bench" "${bench_args[@]}" >&2
 
-# Lines for the console start with the program's name; the rest is Markdown.
+# Lines for the console start with the program's name, rows of the targets
+# table with "target: "; the rest is Markdown.
 split_output() { # PROGRAM-NAME FILE
     grep "^$1:" "$2" >&2 || true
-    grep -v "^$1:" "$2" >>"$summary" || true
+    sed -n 's/^target: //p' "$2" >>"$targets"
+    grep -v "^\($1\|target\):" "$2" >>"$summary" || true
 }
 
 say "peak memory"
@@ -94,4 +104,6 @@ else
 fi
 
 echo
-cat "$summary"
+cat "$header"
+printf '\n### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n'
+cat "$targets" "$summary"
