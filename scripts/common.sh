@@ -20,6 +20,9 @@ VELUMBRA_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps libxcb1-dev libxcb-xfixes0-dev
 )
+# To fuzz the open and to run the tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer: clang with libFuzzer and the sanitizer runtimes.
+VELUMBRA_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 say() { printf 'velumbra: %s\n' "$*" >&2; }
 
@@ -54,4 +57,22 @@ ensure_packages() {
 configure_and_build() {
     cmake -S "$VELUMBRA_ROOT" -B "$VELUMBRA_BUILD" -DCMAKE_BUILD_TYPE=Release "$@"
     cmake --build "$VELUMBRA_BUILD" --parallel "$(nproc)"
+}
+
+# configure_sanitized DIR [CMAKE-OPTION...]: a clang build in DIR with
+# AddressSanitizer and UndefinedBehaviorSanitizer, debug information for
+# readable reports, and no benchmarks (they measure nothing there).
+configure_sanitized() {
+    local dir=$1
+    shift
+    cmake -S "$VELUMBRA_ROOT" -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVELUMBRA_SANITIZE=ON -DVELUMBRA_BUILD_BENCH=OFF "$@"
+}
+
+# Every sanitizer report fails the program that makes it. Leaks are
+# suppressed only inside third-party libraries (tests/fuzz/lsan.supp).
+export_sanitizer_options() {
+    export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1
+    export LSAN_OPTIONS=suppressions=$VELUMBRA_ROOT/tests/fuzz/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 }

@@ -19,11 +19,14 @@ namespace {
 
 // Larger pictures are legal but slow the search down without reaching code
 // that small ones do not; the loader's own limits are tested elsewhere.
-constexpr std::int64_t kFuzzMaxPixels = 512 * 512;
+constexpr std::int64_t kFuzzMaxPixels = 256 * 256;
+// What a picture within that budget needs at most (8 bytes a pixel), in MB.
+constexpr int kFuzzAllocationLimitMB = 1;
 
 QApplication* app = nullptr;
 QTemporaryDir* scratch = nullptr;
 QString inputPath;
+bool overAllocationLimit = false;
 
 bool WriteInput(const std::uint8_t* data, std::size_t size)
 {
@@ -33,19 +36,45 @@ bool WriteInput(const std::uint8_t* data, std::size_t size)
     return f.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size);
 }
 
-// The size the header declares, where Qt reads one, within the budget.
-bool WithinBudget()
+bool WithinBudget(QSize size)
+{
+    return std::int64_t(size.width()) * size.height() <= kFuzzMaxPixels;
+}
+
+// The formats the loader decodes; others it refuses before decoding, and
+// some of Qt's other readers cannot be trusted with damaged files.
+bool LoaderDecodes(const QByteArray& format)
+{
+    for (const char* f : {"bmp", "cur", "gif", "ico", "jpeg", "jpg", "png", "pbm", "pgm", "ppm", "xbm", "xpm", "tif",
+                          "tiff", "webp"})
+        if (format == f)
+            return true;
+    return false;
+}
+
+// Within the budget by the header's size and by what decoding it takes:
+// some headers understate it (a GIF's screen can be far larger than its
+// frames), so the picture is decoded once under a small allocation limit.
+bool InputWithinBudget()
 {
     QImageReader reader(inputPath);
     reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    return !size.isValid() || std::int64_t(size.width()) * size.height() <= kFuzzMaxPixels;
+    if (!LoaderDecodes(reader.format().toLower()))
+        return true; // refused without decoding
+    if (const QSize size = reader.size(); size.isValid() && !WithinBudget(size))
+        return false;
+    QImageReader::setAllocationLimit(kFuzzAllocationLimitMB);
+    overAllocationLimit = false;
+    const QImage image = reader.read();
+    return !overAllocationLimit && (image.isNull() || WithinBudget(image.size()));
 }
 
 // Decoders warn about every damaged file; printing that slows the search
 // to a crawl. Fatal messages still end the run.
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
+    if (text.contains(QLatin1String("exceeds the current allocation limit")))
+        overAllocationLimit = true;
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "fuzz_open: %s\n", qPrintable(text));
         std::abort();
@@ -76,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "fuzz_open: cannot write %s\n", qPrintable(inputPath));
         std::abort();
     }
-    if (!WithinBudget())
+    if (!InputWithinBudget())
         return -1; // not worth keeping in the corpus
     // A window of its own for every input, so that a finding replays alone.
     auto window = std::make_unique<Form1>();
