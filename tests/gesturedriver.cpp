@@ -284,6 +284,47 @@ std::vector<int> Fields(const SelectionState& s)
             s.GrabLeft, s.GrabTop, s.GrabRight, s.GrabBottom, s.FrameShown};
 }
 
+std::vector<tk::PictureBox*> AllPanels(const Form1& w)
+{
+    return {w.Picture1,      w.Picture2,     w.Picture1Copy, w.PicImage, w.PicMask,
+            w.PicScaleImage, w.PicScaleMask, w.PicDatei,     w.PicDummy, w.PicIcon};
+}
+
+Snapshot Take(const Form1& w)
+{
+    Snapshot s;
+    s.caption = w.windowTitle();
+    for (const tk::PictureBox* p : AllPanels(w)) {
+        s.kept.push_back(Kept(*p));
+        s.background.push_back(p->Picture().image());
+        s.sizes.push_back(QSize(p->Width(), p->Height()));
+    }
+    s.state = Fields(w.State());
+    return s;
+}
+
+testing::AssertionResult Unchanged(const Form1& w, const Snapshot& before)
+{
+    const Snapshot now = Take(w);
+    if (now.caption != before.caption)
+        return testing::AssertionFailure() << "caption became " << now.caption.toStdString();
+    const std::vector<tk::PictureBox*> panels = AllPanels(w);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const std::string name = panels[i]->objectName().toStdString();
+        if (now.sizes[i] != before.sizes[i])
+            return testing::AssertionFailure() << name << " changed size";
+        if (now.kept[i] != before.kept[i])
+            return testing::AssertionFailure() << name << " changed its image";
+        if (now.background[i] != before.background[i])
+            return testing::AssertionFailure() << name << " changed its background picture";
+    }
+    for (std::size_t i = 0; i < now.state.size(); ++i)
+        if (now.state[i] != before.state[i])
+            return testing::AssertionFailure() << "selection field " << i << " changed from " << before.state[i]
+                                               << " to " << now.state[i];
+    return testing::AssertionSuccess();
+}
+
 std::vector<bool> BracketPanels(const Form1& w)
 {
     std::vector<bool> on;

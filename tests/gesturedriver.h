@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -126,6 +128,20 @@ testing::AssertionResult Invariants(const Form1& w, bool markingInProgress);
 
 // Every field of the state, in declaration order, for whole-state checks.
 std::vector<int> Fields(const SelectionState& s);
+
+// Every panel of the window, the hidden ones included.
+std::vector<tk::PictureBox*> AllPanels(const Form1& w);
+
+// Everything a command may change, to check that a refused one changes
+// none of it.
+struct Snapshot {
+    QString caption;
+    std::vector<QImage> kept, background;
+    std::vector<QSize> sizes;
+    std::vector<int> state;
+};
+Snapshot Take(const Form1& w);
+testing::AssertionResult Unchanged(const Form1& w, const Snapshot& before);
 
 // AutoRedraw of the seven panels that the drawing bracket switches.
 std::vector<bool> BracketPanels(const Form1& w);

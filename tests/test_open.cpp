@@ -33,63 +33,11 @@ using testsupport::MakeImage;
 using tk::Color;
 using tk::kBlack;
 using tk::kWhite;
+using gesturetest::Snapshot;
+using gesturetest::Take;
+using gesturetest::Unchanged;
 
 namespace {
-
-std::array<int, 20> Fields(const SelectionState& s)
-{
-    return {s.Tool,  s.Lifted, s.Marked, s.Dragging, s.DownX,    s.DownY,   s.MouseX,    s.MouseY,     s.SelW,
-            s.SelH,  s.X1,     s.Y1,     s.X2,       s.Y2,       s.GrabLeft, s.GrabTop, s.GrabRight, s.GrabBottom,
-            s.FrameShown, 0};
-}
-
-std::vector<tk::PictureBox*> AllPanels(const Form1& w)
-{
-    return {w.Picture1,    w.Picture2,      w.Picture1Copy, w.PicImage, w.PicMask,
-            w.PicScaleImage, w.PicScaleMask, w.PicDatei,     w.PicDummy, w.PicIcon};
-}
-
-// Everything an open may change, to check that a failed one changes none.
-struct Snapshot {
-    QString caption;
-    std::vector<QImage> kept, background;
-    std::vector<QSize> sizes;
-    std::array<int, 20> state{};
-};
-
-Snapshot Take(const Form1& w)
-{
-    Snapshot s;
-    s.caption = w.windowTitle();
-    for (const tk::PictureBox* p : AllPanels(w)) {
-        s.kept.push_back(Kept(*p));
-        s.background.push_back(p->Picture().image());
-        s.sizes.push_back(QSize(p->Width(), p->Height()));
-    }
-    s.state = Fields(w.State());
-    return s;
-}
-
-::testing::AssertionResult Unchanged(const Form1& w, const Snapshot& before)
-{
-    const Snapshot now = Take(w);
-    if (now.caption != before.caption)
-        return ::testing::AssertionFailure() << "caption became " << now.caption.toStdString();
-    const std::vector<tk::PictureBox*> panels = AllPanels(w);
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-        const std::string name = panels[i]->objectName().toStdString();
-        if (now.sizes[i] != before.sizes[i])
-            return ::testing::AssertionFailure() << name << " changed size";
-        if (now.kept[i] != before.kept[i])
-            return ::testing::AssertionFailure() << name << " changed its image";
-        if (now.background[i] != before.background[i])
-            return ::testing::AssertionFailure() << name << " changed its background picture";
-    }
-    for (std::size_t i = 0; i < now.state.size(); ++i)
-        if (now.state[i] != before.state[i])
-            return ::testing::AssertionFailure() << "selection field " << i << " changed";
-    return ::testing::AssertionSuccess();
-}
 
 // 23 x 17 with transparent white areas, a near-white that must stay opaque,
 // and black.
@@ -153,10 +101,11 @@ protected:
         return path;
     }
 
-    // "Öffnen" with the dialog answered by `answer` (nullopt: Cancel).
-    void OpenThroughMenu(std::optional<QString> answer)
+    // "Öffnen" with the dialog answered by `answer` (nullopt: Cancel);
+    // `afterChoice` runs once the answer is chosen, before the load.
+    void OpenThroughMenu(std::optional<QString> answer, std::function<void()> afterChoice = {})
     {
-        tk::CommonDialog::SetResponder([this, answer](const tk::CommonDialog& d) {
+        tk::CommonDialog::SetResponder([this, answer, afterChoice](const tk::CommonDialog& d) {
             DialogSeen s;
             s.cancelError = d.CancelError;
             s.title = d.DialogTitle;
@@ -166,6 +115,8 @@ protected:
             s.flags = d.Flags;
             s.qtFilters = d.QtNameFilters();
             seen_.push_back(s);
+            if (afterChoice)
+                afterChoice();
             return answer;
         });
         w_.MenuItem(0)->trigger();
@@ -433,7 +384,12 @@ struct BadFile {
     const char* name;
     // Makes the file in the folder and returns its path.
     std::function<QString(const QString& dir)> make;
+    // What the message must say besides the file's name.
+    const char* why;
     bool needsNonRoot = false;
+    // Run after the dialog has chosen the path and before the load: the
+    // file changes under the choice.
+    std::function<void(const QString& path)> afterChoice = {};
 };
 
 void PrintTo(const BadFile& b, std::ostream* os)
@@ -473,7 +429,8 @@ TEST_P(BadFiles, OneMessageNamingTheFileAndNothingChanges)
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(3);
             OpenThroughMenu(path);
-            const bool named = messages_.size() == 1 && messages_[0].text.contains(QFileInfo(path).fileName());
+            const bool named = messages_.size() == 1 && messages_[0].text.contains(QFileInfo(path).fileName()) &&
+                               messages_[0].text.contains(QLatin1String(b.why));
             _exit(!named ? 1 : Unchanged(w_, before) ? 0 : 2);
         }
         int status = -1;
@@ -483,51 +440,87 @@ TEST_P(BadFiles, OneMessageNamingTheFileAndNothingChanges)
                                              "3: could not become nobody";
         return;
     }
-    OpenThroughMenu(path);
+    OpenThroughMenu(path, b.afterChoice ? std::function<void()>([&] { b.afterChoice(path); }) : nullptr);
 
     ASSERT_EQ(messages_.size(), 1u);
     const QString fileName = QFileInfo(path).fileName();
     EXPECT_TRUE(messages_[0].text.contains(fileName))
         << messages_[0].text.toStdString() << " does not name " << fileName.toStdString();
+    EXPECT_TRUE(messages_[0].text.contains(QLatin1String(b.why)))
+        << messages_[0].text.toStdString() << " does not say " << b.why;
     EXPECT_TRUE(Unchanged(w_, before));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A good picture in the folder, as the dialog would list it.
+QString GoodIn(const QString& dir, const QString& name)
+{
+    return WriteIn(dir, name, Encoded(Noise(8, 8), "PNG"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFiles,
     ::testing::Values(
-        BadFile{"EmptyFile", [](const QString& d) { return WriteIn(d, QStringLiteral("empty.png"), QByteArray()); }},
+        BadFile{"EmptyFile", [](const QString& d) { return WriteIn(d, QStringLiteral("empty.png"), QByteArray()); },
+                "is empty"},
         BadFile{"TruncatedPng",
                 [](const QString& d) {
                     const QByteArray png = Encoded(Noise(40, 40), "PNG");
                     return WriteIn(d, QStringLiteral("cut.png"), png.left(png.size() / 2));
-                }},
+                },
+                "damaged"},
         BadFile{"TruncatedJpeg",
                 [](const QString& d) {
                     const QByteArray jpg = Encoded(Noise(64, 64), "JPEG", 90);
                     return WriteIn(d, QStringLiteral("cut.jpg"), jpg.left(jpg.size() * 2 / 5));
-                }},
+                },
+                "damaged"},
         BadFile{"TextNamedPng",
                 [](const QString& d) {
                     return WriteIn(d, QStringLiteral("notes.png"), "These are notes, not a picture.\n");
-                }},
+                },
+                "does not hold a picture"},
         BadFile{"Directory",
                 [](const QString& d) {
                     QDir(d).mkdir(QStringLiteral("folder.png"));
                     return QDir(d).filePath(QStringLiteral("folder.png"));
-                }},
+                },
+                "folder"},
         BadFile{"Unreadable",
                 [](const QString& d) {
                     const QString path = WriteIn(d, QStringLiteral("locked.png"), Encoded(Noise(8, 8), "PNG"));
                     QFile::setPermissions(path, QFileDevice::Permissions());
                     return path;
                 },
-                true},
-        BadFile{"IcnsContainer", [](const QString& d) { return WriteIn(d, QStringLiteral("apple.icns"), Icns()); }},
+                "cannot be read", true},
+        BadFile{"IcnsContainer", [](const QString& d) { return WriteIn(d, QStringLiteral("apple.icns"), Icns()); },
+                "not supported"},
         BadFile{"Declares20000x20000",
-                [](const QString& d) { return WriteIn(d, QStringLiteral("huge.png"), PngHeader(20000, 20000)); }},
+                [](const QString& d) { return WriteIn(d, QStringLiteral("huge.png"), PngHeader(20000, 20000)); },
+                "20000 x 20000"},
         BadFile{"Declares40000x10",
-                [](const QString& d) { return WriteIn(d, QStringLiteral("wide.bmp"), Bmp(40000, 10)); }}),
+                [](const QString& d) { return WriteIn(d, QStringLiteral("wide.bmp"), Bmp(40000, 10)); },
+                "40000 x 10"},
+        // Chosen in the dialog, then changed before the load.
+        BadFile{"VanishesAfterChoice", [](const QString& d) { return GoodIn(d, QStringLiteral("gone.png")); },
+                "does not exist", false, [](const QString& path) { QFile::remove(path); }},
+        BadFile{"FolderVanishesAfterChoice",
+                [](const QString& d) {
+                    QDir(d).mkdir(QStringLiteral("sub"));
+                    return GoodIn(QDir(d).filePath(QStringLiteral("sub")), QStringLiteral("inside.png"));
+                },
+                "does not exist", false,
+                [](const QString& path) { QDir(QFileInfo(path).path()).removeRecursively(); }},
+        BadFile{"BecomesAFolderAfterChoice", [](const QString& d) { return GoodIn(d, QStringLiteral("turned.png")); },
+                "folder", false,
+                [](const QString& path) {
+                    QFile::remove(path);
+                    QDir().mkdir(path);
+                }},
+        BadFile{"EmptiedAfterChoice", [](const QString& d) { return GoodIn(d, QStringLiteral("emptied.png")); },
+                "is empty", false, [](const QString& path) { QFile(path).resize(0); }},
+        BadFile{"CutAfterChoice", [](const QString& d) { return GoodIn(d, QStringLiteral("shortened.png")); },
+                "damaged", false, [](const QString& path) { QFile(path).resize(40); }}),
     [](const ::testing::TestParamInfo<BadFile>& i) { return std::string(i.param.name); });
 
 // --- The selection across an open ------------------------------------------

@@ -290,7 +290,7 @@ protected:
             return path;
         });
         const bool quiet = !t.InGesture();
-        const std::vector<int> before = Fields(s_.w.State());
+        const Snapshot before = Take(s_.w);
         const QString caption = s_.w.windowTitle();
         const QSize size = SizeOf(*s_.w.Picture1);
         messages_.clear();
@@ -314,8 +314,9 @@ protected:
                                                << (messages_.empty() ? "" : messages_.front().toStdString());
         if (s_.w.windowTitle() != caption || SizeOf(*s_.w.Picture1) != size)
             return testing::AssertionFailure() << "a refused file changed the caption or the picture";
-        if (quiet && Fields(s_.w.State()) != before)
-            return testing::AssertionFailure() << "a refused file changed the selection";
+        if (quiet)
+            if (auto r = Unchanged(s_.w, before); !r)
+                return r << " (a refused file)";
         return testing::AssertionSuccess();
     }
 
