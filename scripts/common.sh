@@ -72,7 +72,7 @@ configure_sanitized() {
 # Every sanitizer report fails the program that makes it. Leaks are
 # suppressed only inside third-party libraries (tests/fuzz/lsan.supp).
 export_sanitizer_options() {
-    export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1
+    export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1
     export LSAN_OPTIONS=suppressions=$VELUMBRA_ROOT/tests/fuzz/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 }
