@@ -1,12 +1,18 @@
 // The view, the thumbnail, the drop of a selection, and the copy.
 #include "editor/form1.h"
 
+#include "editor/clipboardwrite.h"
 #include "toolkit/gdi.h"
 #include "toolkit/loadpicture.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/numbers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
+
+#include <exception>
+#include <new>
 
 using namespace tk;
 
@@ -99,10 +105,53 @@ void Form1::PaintIcon()
     PicIcon->Refresh();
 }
 
-void Form1::CopyView()
+namespace {
+
+// The clipboard took the data when it hands back what it was given; one
+// that could not take it (another program kept the X selection, say)
+// hands back something else, or nothing.
+bool WriteSystemClipboard(const QImage& image)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    Picture2->SetPicture(Picture2->Image());
-    clipboard->setImage(Picture2->Image().image());
+    auto* data = new QMimeData; // the clipboard owns it from here on
+    data->setImageData(image);
+    clipboard->setMimeData(data);
+    return clipboard->mimeData() == data;
+}
+
+ClipboardWrite& TheClipboardWrite()
+{
+    static ClipboardWrite write;
+    return write;
+}
+
+} // namespace
+
+void SetClipboardWrite(ClipboardWrite write)
+{
+    TheClipboardWrite() = std::move(write);
+}
+
+void Form1::CopyView()
+{
+    QGuiApplication::clipboard()->clear();
+    // A refused copy must cost nothing but the copy: the working picture
+    // and the panels stay as they are, and the user is told. The view keeps
+    // what it shows as its background only once the clipboard has it,
+    // which changes no pixel of it.
+    QString why = QStringLiteral("the clipboard did not take the picture");
+    bool taken = false;
+    const StdPicture view = Picture2->Image();
+    try {
+        taken = TheClipboardWrite() ? TheClipboardWrite()(view.image()) : WriteSystemClipboard(view.image());
+    } catch (const std::bad_alloc&) {
+        why = QStringLiteral("there is not enough memory for the picture");
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
+    }
+    if (taken)
+        Picture2->SetPicture(view);
+    else
+        MsgBox(this, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               QStringLiteral("Cannot copy the view to the clipboard: %1.").arg(why));
 }

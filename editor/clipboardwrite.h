@@ -1,0 +1,14 @@
+#pragma once
+// How "Kopieren" hands the view to the clipboard. Tests replace the write
+// to make the clipboard refuse; the program never does.
+
+#include <QImage>
+
+#include <functional>
+
+// Puts the image on the clipboard; false when the clipboard did not take
+// it. May raise, as any toolkit call may.
+using ClipboardWrite = std::function<bool(const QImage&)>;
+
+// Replaces the write; an empty one restores the system clipboard's.
+void SetClipboardWrite(ClipboardWrite write);

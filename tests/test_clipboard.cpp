@@ -1,0 +1,122 @@
+// "Kopieren" when the clipboard refuses the view: the working picture,
+// the panels and the selection stay as they were, and the user is told.
+#include "editor/clipboardwrite.h"
+#include "gesturedriver.h"
+#include "testsupport.h"
+#include "toolkit/errors.h"
+#include "toolkit/msgbox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace gesturetest;
+using testsupport::Kept;
+
+namespace {
+
+struct Refusal {
+    const char* name;
+    ClipboardWrite write;
+    const char* why; // what the message must say
+};
+
+struct State {
+    const char* name;
+    std::vector<Step> steps; // on a freshly opened 40 x 30 picture with the mark tool
+};
+
+class Copy : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetClipboardWrite({});
+        tk::SetMsgSink({});
+    }
+
+    // Opens the picture, then listens for messages.
+    testing::AssertionResult Start(Session& s)
+    {
+        testing::AssertionResult started = s.Start();
+        tk::SetMsgSink([this](tk::MsgIcon, const QString&, const QString& text) { messages_.push_back(text); });
+        return started;
+    }
+
+    std::vector<QString> messages_;
+};
+
+const std::vector<State> kStates = {
+    {"whole picture in the view", {}},
+    {"a marked selection in the view", {Down(10, 8), To(22, 18), Up()}},
+    {"a floating selection", {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up()}},
+    {"during a drag", {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15)}},
+    {"during a marking", {Down(5, 4), To(15, 12)}},
+};
+
+TEST_F(Copy, ARefusingClipboardChangesNothingAndSaysSo)
+{
+    const std::vector<Refusal> refusals = {
+        {"declines", [](const QImage&) { return false; }, "the clipboard did not take the picture"},
+        {"raises a toolkit error",
+         [](const QImage&) -> bool { throw tk::ToolkitError("the clipboard is locked"); },
+         "the clipboard is locked"},
+        {"runs out of memory", [](const QImage&) -> bool { throw std::bad_alloc(); }, "not enough memory"},
+    };
+    for (const State& state : kStates) {
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(std::string(state.name) + ", the clipboard " + refusal.name);
+            Session s;
+            ASSERT_TRUE(Start(s));
+            Play(s.d, state.steps);
+            const Snapshot before = Take(s.w);
+            messages_.clear();
+
+            SetClipboardWrite(refusal.write);
+            s.Menu(2);
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_TRUE(messages_[0].contains(QStringLiteral("clipboard"))) << messages_[0].toStdString();
+            EXPECT_TRUE(messages_[0].contains(QLatin1String(refusal.why))) << messages_[0].toStdString();
+            EXPECT_TRUE(Unchanged(s.w, before));
+
+            // The session goes on: the gesture ends as it would have, and
+            // a later copy that is taken puts the view on the clipboard.
+            for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
+                if (s.d.Held() & b)
+                    s.d.Release(b);
+            SetClipboardWrite({});
+            messages_.clear();
+            s.Menu(2);
+            EXPECT_TRUE(messages_.empty());
+            EXPECT_TRUE(SameImage(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                                  Kept(*s.w.Picture2)));
+        }
+    }
+}
+
+TEST_F(Copy, AClipboardThatTakesItGetsTheViewAndNoMessage)
+{
+    for (const State& state : kStates) {
+        SCOPED_TRACE(state.name);
+        Session s;
+        ASSERT_TRUE(Start(s));
+        Play(s.d, state.steps);
+        messages_.clear();
+        std::vector<QImage> written;
+        SetClipboardWrite([&](const QImage& image) {
+            written.push_back(image);
+            return true;
+        });
+        s.Menu(2);
+        EXPECT_TRUE(messages_.empty());
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_TRUE(SameImage(written[0], Kept(*s.w.Picture2)));
+    }
+}
+
+} // namespace
