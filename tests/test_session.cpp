@@ -2,6 +2,7 @@
 // through the dialog, and presses, moves and releases of any buttons inside
 // and far outside the picture, with what must always hold checked after
 // every event.
+#include "editor/clipboardwrite.h"
 #include "fixtures.h"
 #include "gesturedriver.h"
 #include "testsupport.h"
@@ -271,6 +272,7 @@ protected:
     {
         tk::CommonDialog::SetResponder({});
         tk::SetMsgSink({});
+        SetClipboardWrite({});
     }
 
     // "Öffnen" answered with `file`, or Cancel. What it must do: a good
@@ -320,13 +322,25 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    testing::AssertionResult Copy(Tracker& t)
+    // "Kopieren", with a clipboard that takes the view or one that refuses
+    // it: then the user is told and nothing else changes.
+    enum class Clipboard { Takes, Refuses };
+    testing::AssertionResult Copy(Tracker& t, Clipboard clipboard)
     {
         messages_.clear();
+        const Snapshot before = Take(s_.w);
+        if (clipboard == Clipboard::Refuses)
+            SetClipboardWrite([](const QImage&) { return false; });
         t.Menu(2);
-        if (!messages_.empty())
-            return testing::AssertionFailure() << "the window said: " << messages_.front().toStdString();
-        return testing::AssertionSuccess();
+        SetClipboardWrite({});
+        if (clipboard == Clipboard::Takes) {
+            if (!messages_.empty())
+                return testing::AssertionFailure() << "the window said: " << messages_.front().toStdString();
+            return testing::AssertionSuccess();
+        }
+        if (messages_.size() != 1 || !messages_.front().contains(QStringLiteral("clipboard")))
+            return testing::AssertionFailure() << messages_.size() << " messages about a refused copy";
+        return Unchanged(s_.w, before);
     }
 
     Session s_{kLargestSide, kLargestSide};
@@ -403,8 +417,9 @@ TEST_F(RandomSession, EveryEventKeepsTheRastersAndTheStateSound)
                 t.Menu(3);
                 what << "Alles Markieren";
             } else if (r < 92) {
-                what << "Kopieren";
-                ok = Copy(t);
+                const bool refused = chance(30);
+                what << "Kopieren" << (refused ? " (refused)" : "");
+                ok = Copy(t, refused ? Clipboard::Refuses : Clipboard::Takes);
             } else {
                 const File* f = chance(8) ? nullptr : &files_[std::size_t(below(int(files_.size())))];
                 what << "Öffnen " << (f ? f->name.toStdString() : std::string("(Cancel)"));
