@@ -259,7 +259,7 @@ void Summary(const bench::Results& r, std::FILE* out)
     if (!any)
         return;
     std::vector<std::string> notes;
-    std::fprintf(out, "\n### Raster operations (BitBlt, whole panel)\n\n");
+    std::fprintf(out, "\n#### Raster operations (BitBlt, whole panel)\n\n");
     std::fprintf(out, "Targets: at least 0.8\u00D7 memcpy at every size and 2.5\u00D7 QPainter's raster-op mode. "
                       "Ratios are of pixel rates in wall time; QPainter spreads large images over threads, so its CPU "
                       "time is shown too.\n\n");
@@ -306,7 +306,7 @@ void Summary(const bench::Results& r, std::FILE* out)
         mono = mono || rate(Name("ColourToMono", nullptr, s)) > 0;
     if (!mono)
         return;
-    std::fprintf(out, "\n### Monochrome transfers (BitBlt)\n\n");
+    std::fprintf(out, "\n#### Monochrome transfers (BitBlt)\n\n");
     std::fprintf(out, "| Transfer | Size | Rate | \u00D7 memcpy of the colour bytes |\n|---|---|---:|---:|\n");
     const std::pair<const char*, const char*> kinds[] = {
         {"ColourToMono", "colour \u2192 mono, SRCCOPY"},

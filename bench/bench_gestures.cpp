@@ -304,7 +304,7 @@ void DragSummary(const bench::Results& r, std::FILE* out)
         any = any || Find(r, Name("DragStep", s));
     if (!any)
         return;
-    std::fprintf(out, "\n### One drag step (256\u00D7256 selection)\n\n");
+    std::fprintf(out, "\n#### One drag step (256\u00D7256 selection)\n\n");
     std::fprintf(out, "Targets at 4096\u00D74096: under 1/5 of one memcpy of the picture, at least 20\u00D7 faster than "
                       "the plain realisation; no allocation of 1 MiB or more on any move.\n\n");
     std::fprintf(out, "| Picture | Drag step | memcpy of the picture | step / memcpy | Plain | plain / step | Big "
@@ -320,7 +320,7 @@ void DragSummary(const bench::Results& r, std::FILE* out)
         const double vsPlain = plain ? plain->seconds / step->seconds : 0;
         const double allocs = step->Counter("big_allocs");
         const std::string met = s.w == 4096 ? bench::Met(vsMem < 0.2 && vsPlain >= 20 && allocs == 0)
-                                            : bench::Met(allocs == 0) + " (allocs)";
+                                            : "allocations: " + bench::Met(allocs == 0);
         std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(),
                      bench::Duration(step->seconds).c_str(), mem ? bench::Duration(mem->seconds).c_str() : "n/a",
                      bench::Fixed(vsMem, 2).c_str(), plain ? bench::Duration(plain->seconds).c_str() : "n/a",
@@ -335,7 +335,7 @@ void OpenSummary(const bench::Results& r, std::FILE* out)
         any = any || Find(r, Name("Open", s));
     if (!any)
         return;
-    std::fprintf(out, "\n### Opening a PNG\n\nTarget: at most 1.3\u00D7 the decode time at 4096\u00D74096.\n\n");
+    std::fprintf(out, "\n#### Opening a PNG\n\nTarget: at most 1.3\u00D7 the decode time at 4096\u00D74096.\n\n");
     std::fprintf(out, "Each open is paired with a decode of the same file just before it; the last column is "
                       "Qt's reader as a benchmark of its own.\n\n");
     std::fprintf(out, "| Picture | Open (after the dialog) | QImageReader::read, paired | open / decode | Met | "

@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     if (targets == stdout && out != stdout)
         targets = out;
     if (targets == out)
-        std::fprintf(out, "\n### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n");
+        std::fprintf(out, "\n#### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n");
     for (const auto& [order, f] : bench::Targets()) {
         (void)order;
         f(keeper.results, targets);

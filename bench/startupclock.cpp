@@ -232,7 +232,7 @@ int main(int argc, char** argv)
         std::printf("target: | Start-up to the first shown frame, reported | %.0f ms to the first painted frame "
                     "(median of %d; window mapped at %.0f ms) | yes |\n",
                     p, runs, m);
-        std::printf("\n### Start-up (`velumbra samples/scene.png` under Xvfb, no window manager)\n\n");
+        std::printf("\n#### Start-up (`velumbra samples/scene.png` under Xvfb, no window manager)\n\n");
         std::printf("Timed from outside: exec to the main window mapped, and to Picture1 showing the picture.\n\n");
         std::printf("| Runs | Window mapped (median) | First painted frame (median) | Fastest painted |\n");
         std::printf("|---:|---:|---:|---:|\n| %d | %.0f ms | %.0f ms | %.0f ms |\n", runs, m, p, best);

@@ -41,7 +41,7 @@ reps=${VELUMBRA_BENCH_REPETITIONS:-3}
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
 {
-    echo "## Figures"
+    echo "### Figures from one run"
     echo
     echo "One run of \`bash scripts/bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'): ${cpu:-unknown CPU}," \
         "$(nproc) cores, load average $load before the run (other processes share the machine, so" \
@@ -72,12 +72,12 @@ if QT_QPA_PLATFORM=offscreen "$build/bench/peakmemory" --markdown >"$scratch/pea
     split_output peakmemory "$scratch/peak.log"
 else
     cat "$scratch/peak.log" >&2
-    printf '\n### Peak memory\n\nThe measurement failed; see the output above.\n' >>"$summary"
+    printf '\n#### Peak memory\n\nThe measurement failed; see the output above.\n' >>"$summary"
 fi
 
 say "start-up"
 startup_failed() {
-    printf '\n### Start-up\n\nNot measured: %s.\n' "$1" >>"$summary"
+    printf '\n#### Start-up\n\nNot measured: %s.\n' "$1" >>"$summary"
     say "start-up not measured: $1"
 }
 if [[ ! -x $build/bench/startupclock ]]; then
@@ -105,5 +105,5 @@ fi
 
 echo
 cat "$header"
-printf '\n### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n'
+printf '\n#### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n'
 cat "$targets" "$summary"
