@@ -196,10 +196,11 @@ TEST(ColorToMono, EveryBitOffsetAndWidthMatchesModel)
     const std::uint32_t key = tk::ToStored(0x00FF00u);
     const std::uint32_t palette[] = {key, key & 0x00FFFFFFu, tk::ToStored(0x00FE00u), tk::ToStored(0xFFFFFFu),
                                      tk::ToStored(0x000000u)};
-    constexpr int kW = 37;
+    // The wide rows run past the packer's chunk of 256 tests.
+    for (const int kW : {37, 600})
     for (RasterOp op : kOps) {
         for (int dx = 0; dx < 16; ++dx) {
-            for (int w = 1; dx + w <= kW; w += (w < 18 ? 1 : 5)) {
+            for (int w = 1; dx + w <= kW; w += (w < 18 ? 1 : kW > 100 ? 61 : 5)) {
                 MonoBuf d(kW, 2);
                 d.FillRandom(rng);
                 const MonoBuf before = d;

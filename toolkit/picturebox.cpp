@@ -118,10 +118,14 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
         QRect part;
         int shareFrom; // -1: combined pixel by pixel
         ColorSurface surface;
+        // A shared tile combined whole: its old pixels, read while the
+        // result goes to a fresh tile, so they are never copied first.
+        QImage oldBuffer;
+        ColorSurface old;
     };
     std::vector<Job> jobs;
     kept_.ForEachTile(d, [&](int t, const QRect& part) {
-        Job job{t, part, -1, {}};
+        Job job{t, part, -1, {}, {}, {}};
         if (op == RasterOp::Copy && part == kept_.TileRect(t)) {
             const QRect from = part.translated(shift);
             const int u = src.TileAt(from.x(), from.y());
@@ -137,7 +141,11 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
         if (job.shareFrom >= 0)
             continue;
         const bool whole = job.part == kept_.TileRect(job.tile);
-        job.surface = WriteTile(job.tile, whole && !readsDest ? Contents::Overwrite : Contents::Keep);
+        if (whole && readsDest && kept_.Shared(job.tile)) {
+            job.oldBuffer = kept_.Buffer(job.tile);
+            job.old = kept_.Read(job.tile);
+        }
+        job.surface = WriteTile(job.tile, whole && (!readsDest || job.old.bits) ? Contents::Overwrite : Contents::Keep);
         if (!job.surface.bits)
             return false;
     }
@@ -151,8 +159,12 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
         src.ForEachTile(job.part.translated(shift), [&](int u, const QRect& from) {
             const QRect to = from.translated(-shift);
             const QPoint uAt = src.TileRect(u).topLeft();
-            BlitColorToColor(job.surface, to.x() - at.x(), to.y() - at.y(), src.Read(u), from.x() - uAt.x(),
-                             from.y() - uAt.y(), to.width(), to.height(), op);
+            if (job.old.bits)
+                BlitColorToColorOnto(job.surface, to.x() - at.x(), to.y() - at.y(), job.old, src.Read(u),
+                                     from.x() - uAt.x(), from.y() - uAt.y(), to.width(), to.height(), op);
+            else
+                BlitColorToColor(job.surface, to.x() - at.x(), to.y() - at.y(), src.Read(u), from.x() - uAt.x(),
+                                 from.y() - uAt.y(), to.width(), to.height(), op);
         });
         written |= job.part;
     }

@@ -3,6 +3,7 @@
 #include "toolkit/color.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +47,23 @@ ColorSpanFn ColorSpanFor(RasterOp op)
     case RasterOp::NotCopy: return NotSpan;
     }
     return CopySpan;
+}
+
+using OntoSpanFn = void (*)(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
+                           const std::uint32_t* __restrict s, int n);
+
+void AndOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a, const std::uint32_t* __restrict s,
+                 int n)
+{
+    for (int i = 0; i < n; ++i)
+        d[i] = a[i] & s[i];
+}
+
+void XorOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a, const std::uint32_t* __restrict s,
+                 int n)
+{
+    for (int i = 0; i < n; ++i)
+        d[i] = (a[i] ^ s[i]) | kOpaque;
 }
 
 using MonoByteFn = std::uint8_t (*)(std::uint8_t d, std::uint8_t s);
@@ -128,13 +146,22 @@ void PackKeyBits(std::uint8_t* out, const std::uint32_t* s, int off, int n, std:
     int i = 0, p = off;
     for (; i < n && (p & 7) != 0; ++i, ++p)
         out[p >> 3] |= std::uint8_t(IsKey(s[i], key) << (7 - (p & 7)));
-    // Each test becomes its bit's weight or 0, or-ed together: compares,
-    // masks and an or-reduction, which vectorise.
-    for (; i + 8 <= n; i += 8, p += 8) {
-        std::uint32_t b = 0;
-        for (int k = 0; k < 8; ++k)
-            b |= (0x80u >> k) & (0u - std::uint32_t(IsKey(s[i + k], key)));
-        out[p >> 3] = std::uint8_t(b);
+    // The tests first, one byte each, in a loop that vectorises; then eight
+    // bytes of 0 or 1 fold into one byte, the first leftmost, by one multiply
+    // (little-endian loads).
+    static_assert(std::endian::native == std::endian::little);
+    constexpr int kChunk = 256;
+    std::uint8_t hits[kChunk];
+    while (i + 8 <= n) {
+        const int m = std::min(kChunk, (n - i) & ~7);
+        for (int k = 0; k < m; ++k)
+            hits[k] = std::uint8_t((s[i + k] & kColorBits) == key);
+        for (int k = 0; k < m; k += 8, p += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, hits + k, 8);
+            out[p >> 3] = std::uint8_t((eight * 0x8040201008040201ull) >> 56);
+        }
+        i += m;
     }
     for (; i < n; ++i, ++p)
         out[p >> 3] |= std::uint8_t(IsKey(s[i], key) << (7 - (p & 7)));
@@ -224,6 +251,14 @@ void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfac
     }
     for (int y = 0; y < h; ++y)
         fn(dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+}
+
+void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSurface& base,
+                          const ColorSurface& src, int sx, int sy, int w, int h, RasterOp op)
+{
+    const OntoSpanFn fn = op == RasterOp::And ? AndOntoSpan : XorOntoSpan;
+    for (int y = 0; y < h; ++y)
+        fn(dst.Row(dy + y) + dx, base.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
 }
 
 void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,

@@ -41,6 +41,12 @@ struct MonoSurface {
 void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,
                       int w, int h, RasterOp op);
 
+// dst = base op src, for And and Xor, with base read at dst's coordinates:
+// a shared block combines straight into a fresh one without being copied
+// first. base and dst are different surfaces.
+void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSurface& base,
+                          const ColorSurface& src, int sx, int sy, int w, int h, RasterOp op);
+
 // A source word whose colour bits equal keyStored's becomes 1, any other 0.
 void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,
                      int w, int h, std::uint32_t keyStored, RasterOp op);

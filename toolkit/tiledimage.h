@@ -74,6 +74,8 @@ public:
     ColorSurface Read(int i) const;
     ColorSurface Write(int i, Contents contents);
     std::uint64_t Serial(int i) const { return tiles_[std::size_t(i)].serial; }
+    // Whether a write to tile i would have to copy it first.
+    bool Shared(int i) const { return !tiles_[std::size_t(i)].buf.isDetached(); }
     // Tile i takes tile j of `from`, which must be the same size.
     void Share(int i, const TiledImage& from, int j) { tiles_[std::size_t(i)] = from.tiles_[std::size_t(j)]; }
     // Every tile becomes a solid tile shared with others of that colour and
