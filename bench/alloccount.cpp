@@ -1,5 +1,15 @@
 #include "alloccount.h"
 
+// AddressSanitizer brings its own malloc; a second one would break it.
+#if defined(__SANITIZE_ADDRESS__)
+#error "the allocation counter replaces malloc and cannot be built with AddressSanitizer"
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#error "the allocation counter replaces malloc and cannot be built with a sanitizer"
+#endif
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
