@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
@@ -202,20 +204,38 @@ long long AddressSpaceBytes()
     return -1;
 }
 
-// A panel that cannot get the memory for the source's size raises a toolkit
-// error inside MakeMask. The address-space limit makes the second output's
-// allocation fail for real; the builder must swallow the error, release
-// what it made and leave the untouched output as it was.
+// Memory that runs out part way: the address-space limit leaves room for
+// one output's pixels, not three. The builder must return, release what it
+// made, and leave each output whole: a block transfer that cannot get its
+// memory changes nothing, so every output is what one of its steps made,
+// never a mix. Once memory is back it works again.
 TEST(MaskBuild, OutOfMemoryPartWayStillCleansUpAndReturns)
 {
     constexpr int kSide = 4096; // 64 MiB per colour panel
+    const QImage source = MakeImage(kSide, kSide, [](int x, int y) {
+        return ((x / 700 + y / 500) & 1) ? kWhite : Color(0x604020);
+    });
     Panels p;
-    QImage big(kSide, kSide, QImage::Format_RGB32);
-    big.fill(QColor(0x20, 0x40, 0x60));
-    p.Load(big);
-    big = QImage();
-    const QImage before = MakeImage(3, 2, [](int x, int y) { return Color(0x111111 * (x + 3 * y + 1)); });
-    p.image.SetPicture(tk::StdPicture(before));
+    p.Load(source);
+    auto filled = [](Color c) {
+        QImage img(kSide, kSide, QImage::Format_RGB32);
+        img.fill(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int(c >> 16)));
+        return img;
+    };
+    auto rule = [&](Color key, Color other, bool keepSource) {
+        QImage img = source.copy();
+        for (int y = 0; y < kSide; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+            for (int x = 0; x < kSide; ++x) {
+                const bool isKey = (row[x] & 0xFFFFFFu) == (tk::ToStored(kWhite) & 0xFFFFFFu);
+                if (isKey)
+                    row[x] = tk::ToStored(key) | 0xFF000000u;
+                else if (!keepSource)
+                    row[x] = tk::ToStored(other) | 0xFF000000u;
+            }
+        }
+        return img;
+    };
 
     const int devices = tk::LiveMemoryDevices();
     const int bitmaps = tk::LiveBitmaps();
@@ -224,7 +244,6 @@ TEST(MaskBuild, OutOfMemoryPartWayStillCleansUpAndReturns)
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
     rlimit tight = old;
-    // Room for one output panel of the source's size, not for two.
     tight.rlim_cur = rlim_t(used + 100LL * 1024 * 1024);
     if (old.rlim_cur != RLIM_INFINITY && tight.rlim_cur > old.rlim_cur)
         GTEST_SKIP() << "the address space is already limited below what this test needs";
@@ -237,17 +256,27 @@ TEST(MaskBuild, OutOfMemoryPartWayStillCleansUpAndReturns)
     }
     setrlimit(RLIMIT_AS, &old);
 
-    if (p.inverse.Width() == kSide && p.inverse.Height() == kSide)
-        GTEST_SKIP() << "the memory limit did not make the panel fail here";
     EXPECT_FALSE(threw);
     EXPECT_EQ(tk::LiveMemoryDevices(), devices);
     EXPECT_EQ(tk::LiveBitmaps(), bitmaps);
-    // The mask got its size; the image panel was never reached.
-    EXPECT_EQ(p.mask.Width(), kSide);
-    EXPECT_EQ(p.mask.Height(), kSide);
-    ASSERT_EQ(p.image.Width(), 3);
-    ASSERT_EQ(p.image.Height(), 2);
-    EXPECT_EQ(Kept(p.image), before);
+    struct Output {
+        const char* name;
+        QImage got;
+        std::vector<QImage> steps; // the finished result first
+    };
+    const Output outputs[] = {
+        {"mask", Kept(p.mask), {rule(kWhite, kBlack, false), filled(kWhite)}},
+        {"inverse", Kept(p.inverse), {rule(kBlack, kWhite, false), filled(kWhite)}},
+        {"image", Kept(p.image), {rule(kBlack, kBlack, true), filled(kBlack), source}},
+    };
+    bool allFinished = true;
+    for (const Output& o : outputs) {
+        const auto step = std::find(o.steps.begin(), o.steps.end(), o.got);
+        EXPECT_NE(step, o.steps.end()) << o.name << " is a mix of steps";
+        allFinished = allFinished && step == o.steps.begin();
+    }
+    if (allFinished)
+        GTEST_SKIP() << "the memory limit did not make the builder fail here";
 
     // And the builder works again once memory is back.
     const QImage small = MakeImage(4, 4, [](int x, int) { return x < 2 ? kWhite : Color(0x0000FF); });

@@ -103,6 +103,42 @@ void PictureBox::ShareTile(int i, const TiledImage& from, int j)
     TilesReplaced();
 }
 
+// The tiles a writer has taken so far, put back unless it gets them all.
+// Their old pixels are untouched at that point: writing starts only once
+// every tile is had.
+class PictureBox::Undo {
+public:
+    explicit Undo(PictureBox& p) : p_(p) {}
+    ~Undo()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            p_.kept_.Restore(it->first, it->second);
+        for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
+            p_.shown_[std::size_t(it->first)] = it->second;
+        if (!saved_.empty())
+            p_.image_ = StdPicture();
+    }
+    // Before tile i is taken for writing; shown_ stays as it is, so the
+    // screen repaints nothing that did not change.
+    void Note(int i)
+    {
+        saved_.emplace_back(i, p_.kept_.Save(i));
+        shown_.emplace_back(i, p_.shown_[std::size_t(i)]);
+    }
+    void Drop()
+    {
+        saved_.clear();
+        shown_.clear();
+    }
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+
+private:
+    PictureBox& p_;
+    std::vector<std::pair<int, TiledImage::Saved>> saved_;
+    std::vector<std::pair<int, std::uint64_t>> shown_;
+};
+
 bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, RasterOp op)
 {
     if (&src == &kept_) {
@@ -134,9 +170,10 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
         }
         jobs.push_back(job);
     });
-    // Own every tile to be written before any pixel changes: running out of
-    // memory then leaves the kept image as it was, but for whole tiles that
-    // were to be overwritten anyway.
+    // Own every tile to be written before any pixel changes. A tile that
+    // cannot be had puts back the ones already taken, so running out of
+    // memory leaves the kept image as it was.
+    Undo undo(*this);
     for (Job& job : jobs) {
         if (job.shareFrom >= 0)
             continue;
@@ -145,10 +182,12 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
             job.oldBuffer = kept_.Buffer(job.tile);
             job.old = kept_.Read(job.tile);
         }
+        undo.Note(job.tile);
         job.surface = WriteTile(job.tile, whole && (!readsDest || job.old.bits) ? Contents::Overwrite : Contents::Keep);
         if (!job.surface.bits)
             return false;
     }
+    undo.Drop();
     QRect written;
     for (const Job& job : jobs) {
         if (job.shareFrom >= 0) {
@@ -183,12 +222,15 @@ bool PictureBox::CombineMono(const QRect& d, const MonoSurface& src, QPoint s, s
     };
     std::vector<Job> jobs;
     kept_.ForEachTile(d, [&](int t, const QRect& part) { jobs.push_back(Job{t, part, {}}); });
+    Undo undo(*this);
     for (Job& job : jobs) {
         const bool whole = job.part == kept_.TileRect(job.tile);
+        undo.Note(job.tile);
         job.surface = WriteTile(job.tile, whole && !readsDest ? Contents::Overwrite : Contents::Keep);
         if (!job.surface.bits)
             return false;
     }
+    undo.Drop();
     for (const Job& job : jobs) {
         const QPoint at = kept_.TileRect(job.tile).topLeft();
         BlitMonoToColor(job.surface, job.part.x() - at.x(), job.part.y() - at.y(), src,

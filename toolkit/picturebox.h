@@ -122,6 +122,7 @@ protected:
 
 private:
     friend class PanelDeviceAccess;
+    class Undo;
     // Combines block d of the kept image with the block of `src` at s.
     // Whole tiles copied onto whole tiles are shared, not copied. Callers
     // must clip. False when no memory was left for a tile.

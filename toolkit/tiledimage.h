@@ -74,6 +74,33 @@ public:
     ColorSurface Read(int i) const;
     ColorSurface Write(int i, Contents contents);
     std::uint64_t Serial(int i) const { return tiles_[std::size_t(i)].serial; }
+    // A tile as it is now, to put back with Restore: a writer that cannot
+    // finish returns the tiles it took. Only a shared tile's buffer is held,
+    // so that saving never makes a private tile shared.
+    class Saved {
+        friend class TiledImage;
+        QImage buf;
+        int ox = 0, oy = 0;
+        std::uint64_t serial = 0;
+    };
+    Saved Save(int i) const
+    {
+        const Tile& t = tiles_[std::size_t(i)];
+        Saved s;
+        if (!t.buf.isDetached())
+            s.buf = t.buf, s.ox = t.ox, s.oy = t.oy;
+        s.serial = t.serial;
+        return s;
+    }
+    // Tile i must not have been written since it was saved.
+    void Restore(int i, const Saved& s)
+    {
+        Tile& t = tiles_[std::size_t(i)];
+        if (!s.buf.isNull())
+            t = Tile{s.buf, s.ox, s.oy, s.serial};
+        else
+            t.serial = s.serial;
+    }
     // Whether a write to tile i would have to copy it first.
     bool Shared(int i) const { return !tiles_[std::size_t(i)].buf.isDetached(); }
     // Tile i takes tile j of `from`, which must be the same size.
