@@ -13,6 +13,16 @@ namespace {
 
 constexpr std::uint32_t kColorBits = 0x00FFFFFFu;
 
+// The loops below are written plainly for the compiler to vectorise. On
+// x86-64 each is also built for AVX2 and the wider one is chosen at load
+// time where the processor has it: the baseline allows only 16-byte vectors,
+// half of what the library's memcpy uses.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define VELUMBRA_WIDE_LOOP
+#endif
+
 using ColorSpanFn = void (*)(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n);
 
 void CopySpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n)
@@ -20,18 +30,21 @@ void CopySpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, in
     std::memcpy(d, s, std::size_t(n) * sizeof(std::uint32_t));
 }
 
+VELUMBRA_WIDE_LOOP
 void AndSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n)
 {
     for (int i = 0; i < n; ++i)
         d[i] &= s[i]; // 0xFF & 0xFF keeps the fourth byte
 }
 
+VELUMBRA_WIDE_LOOP
 void XorSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n)
 {
     for (int i = 0; i < n; ++i)
         d[i] = (d[i] ^ s[i]) | kOpaque;
 }
 
+VELUMBRA_WIDE_LOOP
 void NotSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -52,6 +65,7 @@ ColorSpanFn ColorSpanFor(RasterOp op)
 using OntoSpanFn = void (*)(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
                            const std::uint32_t* __restrict s, int n);
 
+VELUMBRA_WIDE_LOOP
 void AndOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a, const std::uint32_t* __restrict s,
                  int n)
 {
@@ -59,6 +73,7 @@ void AndOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
         d[i] = a[i] & s[i];
 }
 
+VELUMBRA_WIDE_LOOP
 void XorOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a, const std::uint32_t* __restrict s,
                  int n)
 {
@@ -141,6 +156,7 @@ bool IsKey(std::uint32_t px, std::uint32_t key)
 
 // Packs n key tests of s into out, starting at bit `off` of out[0]. The bytes
 // out[0] and the last are or-ed into and must start zeroed.
+VELUMBRA_WIDE_LOOP
 void PackKeyBits(std::uint8_t* out, const std::uint32_t* s, int off, int n, std::uint32_t key)
 {
     int i = 0, p = off;
@@ -181,6 +197,7 @@ struct BitMasks {
 constexpr BitMasks kBitMasks;
 
 // Expands n bits of s from bit `sx` on into one of two words each.
+VELUMBRA_WIDE_LOOP
 void ExpandBits(std::uint32_t* __restrict out, const std::uint8_t* __restrict s, int sx, int n, std::uint32_t one,
                 std::uint32_t zero)
 {
@@ -212,6 +229,12 @@ void RealignBits(std::uint8_t* out, const std::uint8_t* s, int srcBytes, int sx,
         const unsigned v = (get(b) << 8) | get(b + 1);
         out[j] = std::uint8_t(v >> (8 - r));
     }
+}
+
+// Whether rows w words wide follow one another without a gap in both.
+bool Contiguous(const ColorSurface& a, int w, const ColorSurface& b)
+{
+    return a.stride == std::ptrdiff_t(w) * 4 && b.stride == a.stride;
 }
 
 // Scratch rows, reused across calls: one block transfer at a time runs on
@@ -249,6 +272,12 @@ void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfac
             fn(dst.Row(dy + y) + dx, block.data() + std::size_t(y) * w, w);
         return;
     }
+    // Rows that follow one another in both surfaces (a whole tile onto a
+    // whole tile) run as one span.
+    if (Contiguous(dst, w, src)) {
+        fn(dst.Row(dy) + dx, src.Row(sy) + sx, w * h);
+        return;
+    }
     for (int y = 0; y < h; ++y)
         fn(dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
 }
@@ -257,6 +286,10 @@ void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSu
                           const ColorSurface& src, int sx, int sy, int w, int h, RasterOp op)
 {
     const OntoSpanFn fn = op == RasterOp::And ? AndOntoSpan : XorOntoSpan;
+    if (Contiguous(dst, w, src) && Contiguous(dst, w, base)) {
+        fn(dst.Row(dy) + dx, base.Row(dy) + dx, src.Row(sy) + sx, w * h);
+        return;
+    }
     for (int y = 0; y < h; ++y)
         fn(dst.Row(dy + y) + dx, base.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
 }
