@@ -17,7 +17,17 @@ constexpr std::uint32_t kColorBits = 0x00FFFFFFu;
 // x86-64 each is also built for AVX2 and the wider one is chosen at load
 // time where the processor has it: the baseline allows only 16-byte vectors,
 // half of what the library's memcpy uses.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds keep one version: their interceptors start after the
+// load-time choice would run.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELUMBRA_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELUMBRA_SANITIZED 1
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_SANITIZED)
 #define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define VELUMBRA_WIDE_LOOP
