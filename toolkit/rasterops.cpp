@@ -17,8 +17,8 @@ constexpr std::uint32_t kColorBits = 0x00FFFFFFu;
 // x86-64 each is also built for AVX2 and the wider one is chosen at load
 // time where the processor has it: the baseline allows only 16-byte vectors,
 // half of what the library's memcpy uses.
-// Sanitizer builds keep one version: their interceptors start after the
-// load-time choice would run.
+// Sanitizer builds check correctness, not speed: they keep the portable
+// version alone.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define VELUMBRA_SANITIZED 1
