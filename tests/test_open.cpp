@@ -535,7 +535,23 @@ void PrintTo(const CarryCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SelectionAcrossOpen : public OpenTest, public ::testing::WithParamInterface<CarryCase> {};
+class SelectionAcrossOpen : public OpenTest, public ::testing::WithParamInterface<CarryCase> {
+protected:
+    // Marks (and for a floating case lifts and drags) a piece of one
+    // picture, then opens another; returns the other.
+    QImage CarryIntoNextPicture()
+    {
+        OpenThroughMenu(Save(QStringLiteral("a.bmp"), PictureWithWhite()));
+        w_.MenuItem(1)->trigger();
+        if (GetParam().floating)
+            MarkAndDrag(2, 2, 12, 10, 3, 2);
+        else
+            Mark(2, 2, 12, 10);
+        QImage next = PictureWithoutWhite();
+        OpenThroughMenu(Save(QStringLiteral("b.bmp"), next));
+        return next;
+    }
+};
 
 TEST_P(SelectionAcrossOpen, OpenLeavesToolSelectionAndCornersAlone)
 {
@@ -583,14 +599,7 @@ QImage WithPiece(const QImage& picture, const QImage& pieceImage, const QImage& 
 // frame, and neither the thumbnail nor the background picture has the frame.
 TEST_P(SelectionAcrossOpen, CarriedSelectionShowsOverTheNewPicture)
 {
-    OpenThroughMenu(Save(QStringLiteral("a.bmp"), PictureWithWhite()));
-    w_.MenuItem(1)->trigger();
-    if (GetParam().floating)
-        MarkAndDrag(2, 2, 12, 10, 3, 2);
-    else
-        Mark(2, 2, 12, 10);
-    const QImage next = PictureWithoutWhite();
-    OpenThroughMenu(Save(QStringLiteral("b.bmp"), next));
+    const QImage next = CarryIntoNextPicture();
     ASSERT_TRUE(messages_.empty());
 
     const SelectionState& s = w_.State();
@@ -607,14 +616,7 @@ TEST_P(SelectionAcrossOpen, CarriedSelectionShowsOverTheNewPicture)
 // piece lands where Picture1 showed it.
 TEST_P(SelectionAcrossOpen, LaterDropLeavesNoStrayFramePixels)
 {
-    OpenThroughMenu(Save(QStringLiteral("a.bmp"), PictureWithWhite()));
-    w_.MenuItem(1)->trigger();
-    if (GetParam().floating)
-        MarkAndDrag(2, 2, 12, 10, 3, 2);
-    else
-        Mark(2, 2, 12, 10);
-    const QImage next = PictureWithoutWhite();
-    OpenThroughMenu(Save(QStringLiteral("b.bmp"), next));
+    const QImage next = CarryIntoNextPicture();
     ASSERT_TRUE(messages_.empty());
 
     const SelectionState carried = w_.State();
