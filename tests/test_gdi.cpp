@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -595,6 +596,11 @@ struct RandomBlocksCase {
     QSize p1, p2, m1, m2;
     int rounds;
 };
+
+void PrintTo(const RandomBlocksCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RandomBlocks : public testing::TestWithParam<RandomBlocksCase> {};
 
