@@ -26,7 +26,7 @@ class StoredSession {
 public:
     StoredSession(tk::Storage storage, int w, int h) : storage_(storage)
     {
-        Use();
+        tk::SetStorage(storage_);
         session_ = std::make_unique<Session>(w, h);
     }
     ~StoredSession() { tk::SetStorage(tk::Storage::Tiles); }
