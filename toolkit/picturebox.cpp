@@ -108,35 +108,31 @@ void PictureBox::ShareTile(int i, const TiledImage& from, int j)
 // every tile is had.
 class PictureBox::Undo {
 public:
-    explicit Undo(PictureBox& p) : p_(p) {}
+    Undo(PictureBox& p, std::size_t tiles) : p_(p) { taken_.reserve(tiles); }
     ~Undo()
     {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-            p_.kept_.Restore(it->first, it->second);
-        for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
-            p_.shown_[std::size_t(it->first)] = it->second;
-        if (!saved_.empty())
+        for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) {
+            p_.kept_.Restore(it->tile, it->saved);
+            p_.shown_[std::size_t(it->tile)] = it->shown;
+        }
+        if (!taken_.empty())
             p_.image_ = StdPicture();
     }
-    // Before tile i is taken for writing; shown_ stays as it is, so the
+    // Before tile i is taken for writing; shown_ goes back too, so the
     // screen repaints nothing that did not change.
-    void Note(int i)
-    {
-        saved_.emplace_back(i, p_.kept_.Save(i));
-        shown_.emplace_back(i, p_.shown_[std::size_t(i)]);
-    }
-    void Drop()
-    {
-        saved_.clear();
-        shown_.clear();
-    }
+    void Note(int i) { taken_.push_back(Taken{i, p_.kept_.Save(i), p_.shown_[std::size_t(i)]}); }
+    void Drop() { taken_.clear(); }
     Undo(const Undo&) = delete;
     Undo& operator=(const Undo&) = delete;
 
 private:
+    struct Taken {
+        int tile;
+        TiledImage::Saved saved;
+        std::uint64_t shown;
+    };
     PictureBox& p_;
-    std::vector<std::pair<int, TiledImage::Saved>> saved_;
-    std::vector<std::pair<int, std::uint64_t>> shown_;
+    std::vector<Taken> taken_;
 };
 
 bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, RasterOp op)
@@ -160,6 +156,7 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
         ColorSurface old;
     };
     std::vector<Job> jobs;
+    jobs.reserve(kept_.TilesMeeting(d));
     kept_.ForEachTile(d, [&](int t, const QRect& part) {
         Job job{t, part, -1, {}, {}, {}};
         if (op == RasterOp::Copy && part == kept_.TileRect(t)) {
@@ -173,7 +170,7 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
     // Own every tile to be written before any pixel changes. A tile that
     // cannot be had puts back the ones already taken, so running out of
     // memory leaves the kept image as it was.
-    Undo undo(*this);
+    Undo undo(*this, jobs.size());
     for (Job& job : jobs) {
         if (job.shareFrom >= 0)
             continue;
@@ -221,8 +218,9 @@ bool PictureBox::CombineMono(const QRect& d, const MonoSurface& src, QPoint s, s
         ColorSurface surface;
     };
     std::vector<Job> jobs;
+    jobs.reserve(kept_.TilesMeeting(d));
     kept_.ForEachTile(d, [&](int t, const QRect& part) { jobs.push_back(Job{t, part, {}}); });
-    Undo undo(*this);
+    Undo undo(*this, jobs.size());
     for (Job& job : jobs) {
         const bool whole = job.part == kept_.TileRect(job.tile);
         undo.Note(job.tile);

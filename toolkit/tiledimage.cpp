@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -27,13 +28,34 @@ const bool g_keepFreedHeap = [] {
     return true;
 }();
 
+// Tile buffers of one size would all start at the same offset within a
+// 4 KiB page, so that every load from one tile and store to another share
+// their low address bits. Some processors then stall each load behind the
+// store before it (4K aliasing), which halved the speed of two-operand
+// loops on tiles. Each buffer therefore starts at its own multiple of
+// 64 bytes within the page.
+void FreeTileBuffer(void* base)
+{
+    std::free(base);
+}
+
 QImage NewBuffer(int w, int h)
 {
-    QImage buf(w, h, QImage::Format_RGB32);
-    if (!buf.isNull()) {
-        ++g_allocations.count;
-        g_allocations.bytes += std::uint64_t(buf.sizeInBytes());
+    static unsigned next = 0;
+    constexpr std::size_t kPage = 4096, kLine = 64;
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    const std::size_t offset = (std::size_t(next++) * 5 * kLine) % kPage;
+    void* base = std::aligned_alloc(kLine, (bytes + offset + kLine + kLine - 1) / kLine * kLine);
+    if (!base)
+        return QImage();
+    QImage buf(static_cast<uchar*>(base) + offset, w, h, qsizetype(w) * 4, QImage::Format_RGB32, FreeTileBuffer,
+               base);
+    if (buf.isNull()) {
+        std::free(base);
+        return buf;
     }
+    ++g_allocations.count;
+    g_allocations.bytes += std::uint64_t(bytes);
     return buf;
 }
 

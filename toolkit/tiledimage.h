@@ -54,6 +54,13 @@ public:
     int TileCount() const { return int(tiles_.size()); }
     int TileAt(int x, int y) const { return (y / side_) * cols_ + x / side_; }
     QRect TileRect(int i) const;
+    // How many tiles r meets; r must lie inside the image.
+    std::size_t TilesMeeting(const QRect& r) const
+    {
+        if (r.isEmpty())
+            return 0;
+        return std::size_t(r.right() / side_ - r.left() / side_ + 1) * std::size_t(r.bottom() / side_ - r.top() / side_ + 1);
+    }
     // Calls f(tile, part) for each tile that r meets, part being r inside
     // that tile in image coordinates. r must lie inside the image.
     template <class F>
