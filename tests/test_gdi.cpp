@@ -595,6 +595,7 @@ struct RandomBlocksCase {
     const char* name;
     QSize p1, p2, m1, m2;
     int rounds;
+    bool mostlyWhole = false; // blocks of nearly a whole device, half the time
 };
 
 void PrintTo(const RandomBlocksCase& c, std::ostream* os)
@@ -672,7 +673,10 @@ TEST_P(RandomBlocks, MatchPerPixelModel)
             long long x = coord(want.w), y = coord(want.h);
             long long w = extent(want.w), h = extent(want.h);
             long long sx = coord(srcModel.w), sy = coord(srcModel.h);
-            if (rng() % 4 == 0) {
+            if (c.mostlyWhole && rng() % 2 == 0) {
+                x = coord(64) - 16, y = coord(64) - 16, sx = coord(64) - 16, sy = coord(64) - 16;
+                w = INT_MAX, h = INT_MAX;
+            } else if (rng() % 4 == 0) {
                 // Whole tiles onto whole tiles.
                 auto tiles = [&](int n) { return (long long)(rng() % std::uint32_t(n / kSide + 1)) * kSide; };
                 x = tiles(want.w), y = tiles(want.h), sx = tiles(srcModel.w), sy = tiles(srcModel.h);
@@ -701,5 +705,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, RandomBlocks,
     testing::Values(RandomBlocksCase{"OneTile", {23, 17}, {31, 9}, {29, 13}, {40, 11}, 400},
                     RandomBlocksCase{"ManyTiles", {300, 140}, {260, 290}, {290, 130}, {270, 150}, 30},
-                    RandomBlocksCase{"SameSizeTiles", {300, 270}, {300, 270}, {300, 270}, {131, 257}, 30}),
+                    RandomBlocksCase{"SameSizeTiles", {300, 270}, {300, 270}, {300, 270}, {131, 257}, 30},
+                    // Blocks of a million pixels and more are spread over threads.
+                    RandomBlocksCase{"ManyThreads", {1500, 1000}, {1500, 1000}, {1400, 1100}, {1300, 1200}, 2, true}),
     [](const testing::TestParamInfo<RandomBlocksCase>& info) { return std::string(info.param.name); });

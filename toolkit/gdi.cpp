@@ -1,5 +1,6 @@
 #include "toolkit/gdi.h"
 
+#include "toolkit/parallel.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/rasterops.h"
 
@@ -150,13 +151,22 @@ int DeviceHeight(const Device& d, const MonoBitmap* bmp)
 }
 
 // Colour source onto a monochrome bitmap, tile by tile. Callers must clip.
+// Each band of tile rows writes its own rows of the bitmap, so the bands can
+// go to different threads; tiles side by side share bytes at their edges.
 void ColorToMono(MonoBitmap& dst, const Block& b, const TiledImage& src, std::uint32_t key, RasterOp op)
 {
     const QRect from(b.sx, b.sy, b.w, b.h);
-    src.ForEachTile(from, [&](int u, const QRect& part) {
-        const QPoint at = src.TileRect(u).topLeft();
-        BlitColorToMono(dst.Surface(), b.dx + part.x() - b.sx, b.dy + part.y() - b.sy, src.Read(u),
-                        part.x() - at.x(), part.y() - at.y(), part.width(), part.height(), key, op);
+    const int side = src.TileSide();
+    const int firstBand = from.top() / side;
+    const int bands = from.bottom() / side - firstBand + 1;
+    ForEachInParallel(std::size_t(bands), std::int64_t(b.w) * b.h, [&](std::size_t k) {
+        const int top = (firstBand + int(k)) * side;
+        const QRect band = from & QRect(from.x(), top, from.width(), side);
+        src.ForEachTile(band, [&](int u, const QRect& part) {
+            const QPoint at = src.TileRect(u).topLeft();
+            BlitColorToMono(dst.Surface(), b.dx + part.x() - b.sx, b.dy + part.y() - b.sy, src.Read(u),
+                            part.x() - at.x(), part.y() - at.y(), part.width(), part.height(), key, op);
+        });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/limits.h"
 #include "toolkit/numbers.h"
+#include "toolkit/parallel.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -144,10 +145,11 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
         return Combine(d, before, s, op);
     }
     const QPoint shift = s - d.topLeft();
-    const bool readsDest = op == RasterOp::And || op == RasterOp::Xor;
+    auto reads = [](RasterOp o) { return o == RasterOp::And || o == RasterOp::Xor; };
     struct Job {
         int tile;
         QRect part;
+        RasterOp op;
         int shareFrom; // -1: combined pixel by pixel
         ColorSurface surface;
         // A shared tile combined whole: its old pixels, read while the
@@ -158,8 +160,22 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
     std::vector<Job> jobs;
     jobs.reserve(kept_.TilesMeeting(d));
     kept_.ForEachTile(d, [&](int t, const QRect& part) {
-        Job job{t, part, -1, {}, {}, {}};
-        if (op == RasterOp::Copy && part == kept_.TileRect(t)) {
+        Job job{t, part, op, -1, {}, {}, {}};
+        const bool whole = part == kept_.TileRect(t);
+        std::uint32_t word = 0;
+        if (whole && reads(op) && kept_.Solid(t, word)) {
+            // A fill's tile, combined whole, need not be read: AND with all
+            // ones and XOR with none copy the source, AND with none changes
+            // nothing, XOR with all ones copies it inverted.
+            const std::uint32_t c = word & 0x00FFFFFFu;
+            if (c == 0x00FFFFFFu)
+                job.op = op == RasterOp::And ? RasterOp::Copy : RasterOp::NotCopy;
+            else if (c == 0 && op == RasterOp::And)
+                return;
+            else if (c == 0)
+                job.op = RasterOp::Copy;
+        }
+        if (job.op == RasterOp::Copy && whole) {
             const QRect from = part.translated(shift);
             const int u = src.TileAt(from.x(), from.y());
             if (src.TileRect(u) == from)
@@ -175,35 +191,40 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
         if (job.shareFrom >= 0)
             continue;
         const bool whole = job.part == kept_.TileRect(job.tile);
-        if (whole && readsDest && kept_.Shared(job.tile)) {
+        if (whole && reads(job.op) && kept_.Shared(job.tile)) {
             job.oldBuffer = kept_.Buffer(job.tile);
             job.old = kept_.Read(job.tile);
         }
         undo.Note(job.tile);
-        job.surface = WriteTile(job.tile, whole && (!readsDest || job.old.bits) ? Contents::Overwrite : Contents::Keep);
+        job.surface = WriteTile(job.tile, whole && (!reads(job.op) || job.old.bits) ? Contents::Overwrite
+                                                                                      : Contents::Keep);
         if (!job.surface.bits)
             return false;
     }
     undo.Drop();
     QRect written;
     for (const Job& job : jobs) {
-        if (job.shareFrom >= 0) {
+        if (job.shareFrom >= 0)
             ShareTile(job.tile, src, job.shareFrom);
-            continue;
-        }
+        else
+            written |= job.part;
+    }
+    ForEachInParallel(jobs.size(), std::int64_t(written.width()) * written.height(), [&](std::size_t k) {
+        const Job& job = jobs[k];
+        if (job.shareFrom >= 0)
+            return;
         const QPoint at = kept_.TileRect(job.tile).topLeft();
         src.ForEachTile(job.part.translated(shift), [&](int u, const QRect& from) {
             const QRect to = from.translated(-shift);
             const QPoint uAt = src.TileRect(u).topLeft();
             if (job.old.bits)
                 BlitColorToColorOnto(job.surface, to.x() - at.x(), to.y() - at.y(), job.old, src.Read(u),
-                                     from.x() - uAt.x(), from.y() - uAt.y(), to.width(), to.height(), op);
+                                     from.x() - uAt.x(), from.y() - uAt.y(), to.width(), to.height(), job.op);
             else
                 BlitColorToColor(job.surface, to.x() - at.x(), to.y() - at.y(), src.Read(u), from.x() - uAt.x(),
-                                 from.y() - uAt.y(), to.width(), to.height(), op);
+                                 from.y() - uAt.y(), to.width(), to.height(), job.op);
         });
-        written |= job.part;
-    }
+    });
     Drawn(written);
     return true;
 }
@@ -229,12 +250,13 @@ bool PictureBox::CombineMono(const QRect& d, const MonoSurface& src, QPoint s, s
             return false;
     }
     undo.Drop();
-    for (const Job& job : jobs) {
+    ForEachInParallel(jobs.size(), std::int64_t(d.width()) * d.height(), [&](std::size_t k) {
+        const Job& job = jobs[k];
         const QPoint at = kept_.TileRect(job.tile).topLeft();
         BlitMonoToColor(job.surface, job.part.x() - at.x(), job.part.y() - at.y(), src,
                         s.x() + job.part.x() - d.x(), s.y() + job.part.y() - d.y(), job.part.width(),
                         job.part.height(), one, zero, op);
-    }
+    });
     Drawn(d);
     return true;
 }

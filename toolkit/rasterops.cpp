@@ -247,11 +247,11 @@ bool Contiguous(const ColorSurface& a, int w, const ColorSurface& b)
     return a.stride == std::ptrdiff_t(w) * 4 && b.stride == a.stride;
 }
 
-// Scratch rows, reused across calls: one block transfer at a time runs on
-// the single user-interface thread.
+// Scratch rows, reused across calls; one set a thread, for the threads a
+// large transfer is spread over.
 std::vector<std::uint32_t>& ColorScratch(int n)
 {
-    static std::vector<std::uint32_t> row;
+    thread_local std::vector<std::uint32_t> row;
     if (int(row.size()) < n)
         row.resize(std::size_t(n));
     return row;
@@ -259,7 +259,7 @@ std::vector<std::uint32_t>& ColorScratch(int n)
 
 std::vector<std::uint8_t>& MonoScratch(int nbytes)
 {
-    static std::vector<std::uint8_t> row;
+    thread_local std::vector<std::uint8_t> row;
     if (int(row.size()) < nbytes)
         row.resize(std::size_t(nbytes));
     return row;

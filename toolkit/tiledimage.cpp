@@ -202,6 +202,7 @@ ColorSurface TiledImage::Write(int i, Contents contents)
         t = Tile{std::move(own), 0, 0, 0}; // the shared pixels stay with their other holders
     }
     t.serial = NextSerial();
+    t.solid = false;
     auto* base = t.buf.bits() + std::ptrdiff_t(t.oy) * t.buf.bytesPerLine() + std::ptrdiff_t(t.ox) * 4;
     return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.bytesPerLine(), r.width(), r.height()};
 }
@@ -214,7 +215,7 @@ bool TiledImage::Fill(std::uint32_t stored)
         auto [buf, serial] = SolidTile(r.width(), r.height(), stored);
         if (buf.isNull())
             return false;
-        next[std::size_t(i)] = Tile{std::move(buf), 0, 0, serial};
+        next[std::size_t(i)] = Tile{std::move(buf), 0, 0, serial, true, stored};
     }
     tiles_ = std::move(next);
     return true;

@@ -89,13 +89,15 @@ public:
         QImage buf;
         int ox = 0, oy = 0;
         std::uint64_t serial = 0;
+        bool solid = false;
+        std::uint32_t word = 0;
     };
     Saved Save(int i) const
     {
         const Tile& t = tiles_[std::size_t(i)];
         Saved s;
         if (!t.buf.isDetached())
-            s.buf = t.buf, s.ox = t.ox, s.oy = t.oy;
+            s.buf = t.buf, s.ox = t.ox, s.oy = t.oy, s.solid = t.solid, s.word = t.word;
         s.serial = t.serial;
         return s;
     }
@@ -104,9 +106,17 @@ public:
     {
         Tile& t = tiles_[std::size_t(i)];
         if (!s.buf.isNull())
-            t = Tile{s.buf, s.ox, s.oy, s.serial};
+            t = Tile{s.buf, s.ox, s.oy, s.serial, s.solid, s.word};
         else
             t.serial = s.serial;
+    }
+    // Whether every word of tile i is one value, known without reading it:
+    // true for the tiles a fill left, until they are written.
+    bool Solid(int i, std::uint32_t& word) const
+    {
+        const Tile& t = tiles_[std::size_t(i)];
+        word = t.word;
+        return t.solid;
     }
     // Whether a write to tile i would have to copy it first.
     bool Shared(int i) const { return !tiles_[std::size_t(i)].buf.isDetached(); }
@@ -126,6 +136,8 @@ private:
         int ox = 0;
         int oy = 0;
         std::uint64_t serial = 0;
+        bool solid = false; // every word is `word`, as a fill left it
+        std::uint32_t word = 0;
     };
     void Layout(int w, int h);
 

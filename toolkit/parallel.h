@@ -1,0 +1,16 @@
+#pragma once
+// Whole-picture block transfers spread their tiles over a few threads: each
+// tile is written by one thread only, and the sources are only read. Small
+// blocks, such as a drag's, stay on the calling thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace tk {
+
+// Calls f(i) for every i in [0, n), each once, and returns when all are
+// done. `pixels` is the work in all; below a threshold everything runs here.
+void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f);
+
+} // namespace tk
