@@ -13,8 +13,6 @@ cd "$VELUMBRA_BUILD" || exit 1
 ctest --output-on-failure --no-tests=error --parallel "$(nproc)"
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Left out there: a case that expects std::bad_alloc from an allocation of
-# exabytes, which AddressSanitizer reports as fatal instead of throwing.
 started=$SECONDS
 asan_build=$VELUMBRA_ROOT/build-asan
 configure_sanitized "$asan_build" -DVELUMBRA_BUILD_TESTS=ON
@@ -22,7 +20,7 @@ cmake --build "$asan_build" --parallel "$(nproc)"
 (
     export_sanitizer_options
     cd "$asan_build" || exit 1
-    ctest --output-on-failure --no-tests=error --parallel "$(nproc)" -E '^CreateBitmap\.OnlyMonochromeOfPositiveSize$'
+    ctest --output-on-failure --no-tests=error --parallel "$(nproc)"
 )
 say "the sanitizer build and its tests took $((SECONDS - started)) s"
 

@@ -3,6 +3,7 @@
 
 #include "testsupport.h"
 #include "toolkit/gdi.h"
+#include "toolkit/limits.h"
 #include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
@@ -455,7 +456,7 @@ TEST(CreateBitmap, OnlyMonochromeOfPositiveSize)
         unsigned planes, bpp;
     };
     for (const Case& c : std::vector<Case>{{0, 4, 1, 1}, {4, 0, 1, 1}, {-1, 4, 1, 1}, {4, 4, 2, 1}, {4, 4, 1, 24}, {4, 4, 1, 32},
-                                             {INT_MAX, INT_MAX, 1, 1}}) { // the last: no memory for it
+                                             {INT_MAX, INT_MAX, 1, 1}, {kMaxSide + 1, 1, 1, 1}, {8193, 8192, 1, 1}}) { // the last three: past the panel limits
         const int live = LiveBitmaps();
         EXPECT_EQ(CreateBitmap(c.w, c.h, c.planes, c.bpp, nullptr), 0u) << c.w << "x" << c.h << " " << c.planes << "/" << c.bpp;
         EXPECT_EQ(LiveBitmaps(), live);

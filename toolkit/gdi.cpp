@@ -1,5 +1,6 @@
 #include "toolkit/gdi.h"
 
+#include "toolkit/limits.h"
 #include "toolkit/parallel.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/rasterops.h"
@@ -224,6 +225,9 @@ HDC CreateCompatibleDC(HDC dc)
 HBITMAP CreateBitmap(int w, int h, unsigned planes, unsigned bitsPerPixel, const void* bits)
 {
     if (w <= 0 || h <= 0 || planes != 1 || bitsPerPixel != 1)
+        return 0;
+    // No picture is larger than a panel may be.
+    if (w > kMaxSide || h > kMaxSide || std::int64_t(w) * h > kMaxPixels)
         return 0;
     const HBITMAP hb = NewMonoBitmap(w, h, false);
     MonoBitmap* bmp = FindBitmap(hb);

@@ -32,7 +32,8 @@ bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::
 
 // A memory device holding a 1 x 1 monochrome stock bitmap.
 HDC CreateCompatibleDC(HDC dc);
-// Only monochrome bitmaps (1 plane, 1 bit) are made; anything else gives 0.
+// Only monochrome bitmaps (1 plane, 1 bit) within the panel limits are made;
+// anything else gives 0.
 // `bits`, when given, holds rows padded to 16 bits, most significant bit
 // leftmost.
 HBITMAP CreateBitmap(int w, int h, unsigned planes, unsigned bitsPerPixel, const void* bits);
