@@ -18,15 +18,17 @@ constexpr int kMaxThreads = 4;
 
 void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f)
 {
-    // A pool of our own: work queued behind other users of the global pool
-    // would hold the interface thread waiting.
-    static QThreadPool pool;
-    const int threads = std::min({kMaxThreads, QThread::idealThreadCount(), int(std::min<std::size_t>(n, 64))});
+    // Asked once: the count is a system call.
+    static const int available = std::min(kMaxThreads, QThread::idealThreadCount());
+    const int threads = std::min(available, int(std::min<std::size_t>(n, 64)));
     if (pixels < kParallelPixels || threads < 2) {
         for (std::size_t i = 0; i < n; ++i)
             f(i);
         return;
     }
+    // A pool of our own: work queued behind other users of the global pool
+    // would hold the interface thread waiting.
+    static QThreadPool pool;
     // Contiguous runs of tiles, one a thread; this thread takes the first.
     const std::size_t per = (n + std::size_t(threads) - 1) / std::size_t(threads);
     const std::size_t runs = (n + per - 1) / per;
