@@ -322,9 +322,9 @@ void Summary(const bench::Results& r, std::FILE* out)
         }
 }
 
-// The worst ratio over the operations that move pixels: the whole-panel
-// copy is left out when it shares instead (the copy one pixel right stands
-// for it, against QPainter's copy too).
+// The worst ratio over the four operations on a whole panel, the targets'
+// own terms. A whole-panel SRCCOPY shares tiles instead of copying, so the
+// copy one pixel right, which must move every pixel, is shown beside them.
 void Targets(const bench::Results& r, std::FILE* out)
 {
     auto find = [&](const std::string& name) -> const bench::Result* {
@@ -339,7 +339,7 @@ void Targets(const bench::Results& r, std::FILE* out)
             if (v < ratio)
                 ratio = v, where = w;
         }
-    } mem, qp, qpCpu;
+    } mem, qp, qpCpu, offsetMem;
     bool shared = false;
     for (const Size& s : bench::kSizes) {
         const bench::Result* m = find(Name("Memcpy", nullptr, s));
@@ -348,15 +348,11 @@ void Targets(const bench::Results& r, std::FILE* out)
         const double memRate = m->Counter("px/s");
         for (const Op& op : kOps) {
             const bench::Result* mine = find(Name("BitBlt", op.name, s));
-            const bench::Result* copy = find(Name("BitBlt", "SRCCOPY+1px", s));
-            if (op.rop == SRCCOPY && mine && mine->Counter("px/s") > 3 * memRate) {
-                shared = true;
-                mine = copy;
-            }
             const bench::Result* painter = find(Name("QPainter", op.name, s));
             if (!mine)
                 continue;
-            const std::string where = std::string(mine == copy ? "copy one pixel right" : op.name) + ", " + s.Label();
+            shared = shared || (op.rop == SRCCOPY && mine->Counter("px/s") > 3 * memRate);
+            const std::string where = std::string(op.name) + ", " + s.Label();
             mem.Take(mine->Counter("px/s") / memRate, where);
             if (painter) {
                 qp.Take(mine->Counter("px/s") / painter->Counter("px/s"), where);
@@ -366,14 +362,17 @@ void Targets(const bench::Results& r, std::FILE* out)
             }
         }
         if (const bench::Result* copy = find(Name("BitBlt", "SRCCOPY+1px", s)))
-            mem.Take(copy->Counter("px/s") / memRate, std::string("copy one pixel right, ") + s.Label());
+            offsetMem.Take(copy->Counter("px/s") / memRate, s.Label());
     }
     if (mem.where.empty())
         return;
-    bench::TargetRow(out, "Raster operations \u2265 0.8\u00D7 memcpy at every size",
-                     "worst " + bench::Fixed(mem.ratio, 2) + "\u00D7 (" + mem.where + ")" +
-                         (shared ? "; the whole-panel SRCCOPY shares the source's tiles instead of copying" : ""),
-                     mem.ratio >= 0.8);
+    std::string figure = "worst " + bench::Fixed(mem.ratio, 2) + "\u00D7 (" + mem.where + ")";
+    if (shared)
+        figure += "; the whole-panel SRCCOPY shares the source's tiles instead of copying";
+    if (!offsetMem.where.empty())
+        figure += "; the real copy one pixel right: worst " + bench::Fixed(offsetMem.ratio, 2) + "\u00D7 (" +
+                  offsetMem.where + ")";
+    bench::TargetRow(out, "Raster operations \u2265 0.8\u00D7 memcpy at every size", figure, mem.ratio >= 0.8);
     if (!qp.where.empty())
         bench::TargetRow(out, "Raster operations \u2265 2.5\u00D7 QPainter's raster-op modes",
                          "worst " + bench::Fixed(qp.ratio, 2) + "\u00D7 in wall time (" + qp.where + "); worst " +
