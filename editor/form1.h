@@ -83,8 +83,10 @@ private:
     void OnPicture1MouseUp(int Button, int Shift, float X, float Y);
 
     // The keyboard reaches the menu while a button is held on Picture1. A
-    // command ends that gesture first, as its release would; the release
-    // itself is then ignored when it comes.
+    // command that changes Picture1 ("Öffnen", "Markieren", "Alles
+    // Markieren") ends that gesture first, as its release would; the
+    // release itself is then ignored when it comes. "Kopieren" changes no
+    // panel and lets the gesture go on.
     void EndHeldGesture();
 
     void Picture1_MouseDown(int Button, int Shift, float X, float Y);
