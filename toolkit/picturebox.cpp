@@ -83,11 +83,13 @@ StdPicture PictureBox::Image() const
 
 ColorSurface PictureBox::WriteTile(int i, Contents contents)
 {
+    // Dropped first: a cached snapshot would make the tile look shared and
+    // cost a copy of it.
+    image_ = StdPicture();
     const std::uint64_t before = kept_.Serial(i);
     const ColorSurface s = kept_.Write(i, contents);
     if (!s.bits)
         return s;
-    image_ = StdPicture();
     // The screen showed this tile as it was: the drawing's own rectangle
     // says what changed. A tile replaced since then repaints whole.
     if (shown_[std::size_t(i)] == before)
@@ -187,6 +189,7 @@ bool PictureBox::Combine(const QRect& d, const TiledImage& src, QPoint s, Raster
     // cannot be had puts back the ones already taken, so running out of
     // memory leaves the kept image as it was.
     Undo undo(*this, jobs.size());
+    image_ = StdPicture(); // as in WriteTile: tiles it holds would look shared
     for (Job& job : jobs) {
         if (job.shareFrom >= 0)
             continue;
