@@ -21,12 +21,12 @@ using testsupport::ColorAt;
 using testsupport::Kept;
 using testsupport::MakeImage;
 using testsupport::WordAt;
+using testsupport::kBlue;
+using testsupport::kGreen;
+using testsupport::kRed;
 
 namespace {
 
-constexpr Color kRed = 0x0000FF;
-constexpr Color kGreen = 0x00FF00;
-constexpr Color kBlue = 0xFF0000;
 
 // A panel sized to and showing `img`.
 std::unique_ptr<PictureBox> PanelOf(const QImage& img, Color back = kWhite, Color fore = kBlack)

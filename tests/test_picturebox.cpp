@@ -30,12 +30,12 @@ using testsupport::MakeImage;
 using testsupport::PanelColor;
 using testsupport::PaintSpy;
 using testsupport::WordAt;
+using testsupport::kBlue;
+using testsupport::kGreen;
+using testsupport::kRed;
 
 namespace {
 
-constexpr Color kRed = 0x0000FF;
-constexpr Color kGreen = 0x00FF00;
-constexpr Color kBlue = 0xFF0000;
 constexpr Color kGrey = 0xE0E0E0;
 
 // Distinct in every pixel of pictures up to 256 x 256.

@@ -27,6 +27,11 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace testsupport {
 
+// Pure colours, 0x00BBGGRR.
+inline constexpr tk::Color kRed = 0x0000FF;
+inline constexpr tk::Color kGreen = 0x00FF00;
+inline constexpr tk::Color kBlue = 0xFF0000;
+
 // A w x h RGB32 image filled by f(x, y) -> 0x00BBGGRR.
 QImage MakeImage(int w, int h, const std::function<tk::Color(int, int)>& f);
 
