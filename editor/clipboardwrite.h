@@ -12,3 +12,7 @@ using ClipboardWrite = std::function<bool(const QImage&)>;
 
 // Replaces the write; an empty one restores the system clipboard's.
 void SetClipboardWrite(ClipboardWrite write);
+
+// Puts the image on the clipboard through the write in force; false when
+// the clipboard did not take it.
+bool WriteClipboard(const QImage& image);

@@ -21,6 +21,14 @@ constexpr int Px(int twips)
     return twips / kTwipsPerPixel;
 }
 
+// The indices of the "&Datei" items, in their order on the menu.
+enum DateiItem : int {
+    kOeffnen = 0,
+    kMarkieren = 1,
+    kKopieren = 2,
+    kAllesMarkieren = 3,
+};
+
 constexpr int kClientWidthTwips = 11655;
 constexpr int kClientHeightTwips = 7875;
 
@@ -54,8 +62,8 @@ constexpr LabelSpec kLabels[] = {
 QPoint CentredTwips(QSize screenTwips, QSize windowTwips)
 {
     // C++ integer division truncates toward zero, as the layout expects.
-    const std::int32_t freeW = RoundToInt32(double(screenTwips.width()) - windowTwips.width());
-    const std::int32_t freeH = RoundToInt32(double(screenTwips.height()) - windowTwips.height());
+    const int freeW = screenTwips.width() - windowTwips.width();
+    const int freeH = screenTwips.height() - windowTwips.height();
     return QPoint(freeW / 2, freeH / 3);
 }
 
@@ -118,9 +126,9 @@ void Form1::createPanels()
 
     make(Picture1, {"Picture1", 45, 720, 2565, 2205, kWhite, kBlack, false, true}, client, {});
     Picture1->SetMousePointer(tk::MousePointer::Custom);
-    connect(Picture1, &PictureBox::MouseDown, this, &Form1::OnPicture1MouseDown);
-    connect(Picture1, &PictureBox::MouseMove, this, &Form1::OnPicture1MouseMove);
-    connect(Picture1, &PictureBox::MouseUp, this, &Form1::OnPicture1MouseUp);
+    connect(Picture1, &PictureBox::MouseDown, this, &Form1::OneButtonGate_MouseDown);
+    connect(Picture1, &PictureBox::MouseMove, this, &Form1::OneButtonGate_MouseMove);
+    connect(Picture1, &PictureBox::MouseUp, this, &Form1::OneButtonGate_MouseUp);
 }
 
 void Form1::createLabels()
@@ -214,17 +222,17 @@ void Form1::EndDraw()
 void Form1::mnuEdit_Click(int index)
 {
     switch (index) {
-    case 0: OpenPicture(); break;
-    case 1:
-        SetTool(1);
+    case kOeffnen: OpenPicture(); break;
+    case kMarkieren:
+        SetTool(kMarkTool);
         // Without the drawing bracket, kept drawing may be off after a drag
         // or an open: show what the drop changed now, not at some later
         // refresh, so no stale frame or piece stays on the screen.
         for (PictureBox* p : {Picture1, PicImage, PicMask, Picture1Copy})
             p->Refresh();
         break;
-    case 2: CopyView(); break;
-    case 3: SelectAll(); break;
+    case kKopieren: CopyView(); break;
+    case kAllesMarkieren: SelectAll(); break;
     default: break;
     }
 }

@@ -28,8 +28,12 @@ public:
     Form1();
     ~Form1() override;
 
-    // 0 whole picture in the view, 1 the selection, 2 drop the selection;
-    // other values act as 0.
+    // What PicUpdate does; any other value acts as kShowPicture.
+    enum PicUpdateMode : std::int16_t {
+        kShowPicture = 0,   // the whole working picture in the view
+        kShowSelection = 1, // the floating selection in the view
+        kDropSelection = 2, // stamp the selection into the picture; the view stays empty
+    };
     void PicUpdate(std::int16_t mode);
     // Repaints the thumbnail from Picture1's background picture.
     void PaintIcon();
@@ -77,10 +81,11 @@ private:
     void ExtractSelection();
     void SelectAll();
 
-    // What the panel reports, narrowed to one button per gesture.
-    void OnPicture1MouseDown(int Button, int Shift, float X, float Y);
-    void OnPicture1MouseMove(int Button, int Shift, float X, float Y);
-    void OnPicture1MouseUp(int Button, int Shift, float X, float Y);
+    // The one-button gate in front of the mouse handlers: what the panel
+    // reports, narrowed to one button per gesture.
+    void OneButtonGate_MouseDown(int Button, int Shift, float X, float Y);
+    void OneButtonGate_MouseMove(int Button, int Shift, float X, float Y);
+    void OneButtonGate_MouseUp(int Button, int Shift, float X, float Y);
 
     // The keyboard reaches the menu while a button is held on Picture1. A
     // command that changes Picture1 ("Öffnen", "Markieren", "Alles
@@ -98,6 +103,11 @@ private:
     // current drawing mode; InvertFrame draws it dotted and inverted.
     void DrawFrame();
     void InvertFrame();
+
+    // Draws the w x h block of a cut-out at (x, y) of dest, transparently:
+    // AND with its mask, then XOR with its image.
+    static void DrawTransparent(tk::PictureBox* dest, int x, int y, int w, int h, tk::PictureBox* mask,
+                                tk::PictureBox* image);
 
     SelectionState s_;
     int gestureButton_ = 0; // the button whose press began the gesture, or 0

@@ -5,7 +5,6 @@
 #include "toolkit/numbers.h"
 
 #include <algorithm>
-#include <utility>
 
 using namespace tk;
 
@@ -29,62 +28,20 @@ int GrabPoint(int down, int lo, int hi)
 
 } // namespace
 
-// One gesture is one button, from its press to its release. A press while
-// another button is held, its release, and held moves or releases that no
-// press on Picture1 began (the click that closed a dialog over the panel)
-// never reach the handlers.
-void Form1::OnPicture1MouseDown(int Button, int Shift, float X, float Y)
-{
-    // The gesture's button is up, or pressed anew: its release went elsewhere.
-    if (gestureButton_ != 0 && (Button == gestureButton_ || (Picture1->HeldButtons() & gestureButton_) == 0))
-        EndHeldGesture();
-    if (gestureButton_ != 0)
-        return;
-    gestureButton_ = Button;
-    Picture1_MouseDown(Button, Shift, X, Y);
-}
-
-void Form1::OnPicture1MouseMove(int Button, int Shift, float X, float Y)
-{
-    // The gesture's button is up: its release went elsewhere (a grab lost
-    // to another window).
-    if (gestureButton_ != 0 && (Button & gestureButton_) == 0)
-        EndHeldGesture();
-    if (gestureButton_ == 0 && Button != 0)
-        return;
-    Picture1_MouseMove(Button, Shift, X, Y);
-}
-
-void Form1::OnPicture1MouseUp(int Button, int Shift, float X, float Y)
-{
-    if (Button != gestureButton_)
-        return;
-    gestureButton_ = 0;
-    Picture1_MouseUp(Button, Shift, X, Y);
-}
-
-void Form1::EndHeldGesture()
-{
-    if (gestureButton_ == 0)
-        return;
-    const int held = std::exchange(gestureButton_, 0);
-    Picture1_MouseUp(held, 0, s_.MouseX, s_.MouseY);
-}
-
 void Form1::Picture1_MouseDown(int Button, int Shift, float X, float Y)
 {
     if (!IsMarkButton(Button))
         return;
     BeginDraw(); // the mouse-up that ends a marking leaves it open
-    if (s_.Tool != 1)
+    if (s_.Tool != kMarkTool)
         return;
     // The pointer is the state of record: it says whether the last move left
     // the mouse over the selection.
     if (s_.FrameShown == 1 && Picture1->MousePointer() != tk::MousePointer::SizeAll) {
-        PicUpdate(2);
+        PicUpdate(kDropSelection);
         s_.FrameShown = 0;
-        SetTool(0);
-        PicUpdate(0);
+        SetTool(kNoTool);
+        PicUpdate(kShowPicture);
         Picture1->Refresh();
         Picture1->SetAutoRedraw(false);
         return;
@@ -106,7 +63,7 @@ void Form1::Picture1_MouseDown(int Button, int Shift, float X, float Y)
         Picture1_MouseMove(Button, Shift, X, Y);
         return;
     }
-    PicUpdate(2);
+    PicUpdate(kDropSelection);
     Picture1->SetDrawMode(tk::DrawMode::Invert);
     Picture1->SetDrawStyle(tk::DrawStyle::Dot);
     s_.X1 = s_.X2 = s_.DownX;
@@ -132,9 +89,9 @@ void Form1::Picture1_MouseMove(int Button, int /*Shift*/, float X, float Y)
 {
     s_.MouseX = RoundToInt16(X);
     s_.MouseY = RoundToInt16(Y);
-    if (s_.Tool == 1)
+    if (s_.Tool == kMarkTool)
         UpdatePointer();
-    if (!IsMarkButton(Button) || s_.Tool != 1)
+    if (!IsMarkButton(Button) || s_.Tool != kMarkTool)
         return;
     if (s_.Dragging == 0) {
         DrawFrame(); // removes the previous frame
@@ -153,15 +110,14 @@ void Form1::Picture1_MouseMove(int Button, int /*Shift*/, float X, float Y)
     s_.SelH = Saturate16(int(s_.Y2) - s_.Y1);
     BitBlt(Picture1->hDC(), 0, 0, Picture1->ScaleWidth(), Picture1->ScaleHeight(), Picture1Copy->hDC(), 0, 0,
            SRCCOPY);
-    BitBlt(Picture1->hDC(), s_.X1, s_.Y1, s_.SelW, s_.SelH, PicScaleMask->hDC(), 0, 0, SRCAND);
-    BitBlt(Picture1->hDC(), s_.X1, s_.Y1, s_.SelW, s_.SelH, PicScaleImage->hDC(), 0, 0, SRCINVERT);
-    PicUpdate(0);
+    DrawTransparent(Picture1, s_.X1, s_.Y1, s_.SelW, s_.SelH, PicScaleMask, PicScaleImage);
+    PicUpdate(kShowPicture);
     PaintIcon();
 }
 
 void Form1::Picture1_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/)
 {
-    if (IsMarkButton(Button) && s_.Tool == 1) {
+    if (IsMarkButton(Button) && s_.Tool == kMarkTool) {
         if (s_.Dragging == 0) {
             DrawFrame(); // removes the rubber band
             // Corners in order and inside the picture, so that a marking in
@@ -200,10 +156,7 @@ void Form1::LiftSelection()
     PicImage->Line(s_.X1, s_.Y1, float(s_.X2 - 1), float(s_.Y2 - 1), BoxFill::Filled, kBlack);
     PicMask->Line(s_.X1, s_.Y1, float(s_.X2 - 1), float(s_.Y2 - 1), BoxFill::Filled, kWhite);
     Picture1Copy->SetBackColor(kWhite);
-    const int cw = Picture1Copy->ScaleWidth();
-    const int ch = Picture1Copy->ScaleHeight();
-    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicMask->hDC(), 0, 0, SRCAND);
-    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicImage->hDC(), 0, 0, SRCINVERT);
+    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask, PicImage);
     Picture1Copy->Refresh();
     s_.Marked = 0;
     s_.Lifted = -1;

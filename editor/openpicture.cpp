@@ -5,7 +5,6 @@
 #include "toolkit/gdi.h"
 #include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/numbers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -70,13 +69,9 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     // Start the composite from white: the resize kept the previous picture,
     // which would show through the new picture's transparent pixels.
     Picture1Copy->SetBackColor(kWhite);
-    const int cw = RoundToInt32(Picture1Copy->ScaleWidth());
-    const int ch = RoundToInt32(Picture1Copy->ScaleHeight());
-    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicMask->hDC(), 0, 0, SRCAND);
-    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicImage->hDC(), 0, 0, SRCINVERT);
-    const int pw = RoundToInt32(Picture1->ScaleWidth());
-    const int ph = RoundToInt32(Picture1->ScaleHeight());
-    BitBlt(Picture1->hDC(), 0, 0, pw, ph, Picture1Copy->hDC(), 0, 0, SRCCOPY);
+    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask, PicImage);
+    BitBlt(Picture1->hDC(), 0, 0, Picture1->ScaleWidth(), Picture1->ScaleHeight(), Picture1Copy->hDC(), 0, 0,
+           SRCCOPY);
 
     // A marked or floating selection carries over to the new picture: a
     // later drop stamps the floating panels into it and a grab drags them
@@ -84,13 +79,11 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     // what those will do.
     const bool carried = (s_.Marked != 0 || s_.Lifted != 0) && s_.Dragging == 0;
     if (carried) {
-        const int sw = RoundToInt32(PicScaleMask->Width());
-        const int sh = RoundToInt32(PicScaleMask->Height());
-        BitBlt(Picture1->hDC(), s_.X1, s_.Y1, sw, sh, PicScaleMask->hDC(), 0, 0, SRCAND);
-        BitBlt(Picture1->hDC(), s_.X1, s_.Y1, sw, sh, PicScaleImage->hDC(), 0, 0, SRCINVERT);
+        DrawTransparent(Picture1, s_.X1, s_.Y1, PicScaleMask->Width(), PicScaleMask->Height(), PicScaleMask,
+                        PicScaleImage);
     }
 
-    PicUpdate(0);
+    PicUpdate(kShowPicture);
     PaintIcon();
 
     // The drop removes the frame by drawing it once more; put it back so

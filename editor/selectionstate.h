@@ -1,6 +1,12 @@
 #pragma once
 #include <cstdint>
 
+// The values of SelectionState::Tool.
+enum ToolValue : std::int16_t {
+    kNoTool = 0,
+    kMarkTool = 1,
+};
+
 // The window's tool and selection fields. All 16-bit; flags hold -1 for true
 // and 0 for false, except FrameShown, which holds 1 or 0.
 struct SelectionState {

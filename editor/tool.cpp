@@ -3,22 +3,24 @@
 #include "editor/form1.h"
 
 #include "toolkit/gdi.h"
-#include "toolkit/numbers.h"
+#include "toolkit/limits.h"
+
+#include <cstdint>
 
 using namespace tk;
 
 void Form1::SetTool(std::int16_t tool)
 {
-    // Tool 1 comes from the menu: a gesture still held would draw over the
-    // dropped selection with its later moves. Tool 0 comes from the press of
-    // the gesture itself, which must go on.
-    if (tool != 0)
+    // The mark tool comes from the menu: a gesture still held would draw
+    // over the dropped selection with its later moves. No tool comes from
+    // the press of the gesture itself, which must go on.
+    if (tool != kNoTool)
         EndHeldGesture();
-    PicUpdate(2);
+    PicUpdate(kDropSelection);
     s_.Tool = tool;
-    if (tool == 0)
+    if (tool == kNoTool)
         Picture1->SetMousePointer(tk::MousePointer::Arrow);
-    else if (tool == 1)
+    else if (tool == kMarkTool)
         Picture1->SetMousePointer(tk::MousePointer::Cross);
 }
 
@@ -36,15 +38,15 @@ void Form1::ExtractSelection()
     PicScaleMask->SetHeight(h);
     BitBlt(PicScaleMask->hDC(), 0, 0, PicScaleMask->Width(), PicScaleMask->Height(), PicMask->hDC(), s_.X1,
            s_.Y1, SRCCOPY);
-    PicUpdate(1);
+    PicUpdate(kShowSelection);
 }
 
 void Form1::SelectAll()
 {
     EndHeldGesture();
     BeginDraw(); // closed by the next mouse-up on Picture1 that ends no marking
-    PicUpdate(2);
-    SetTool(1);
+    PicUpdate(kDropSelection);
+    SetTool(kMarkTool);
     // Both corners belong to the box, so its right and bottom edges fall
     // just outside the panel: only the top and left edges show.
     Picture1->SetDrawMode(tk::DrawMode::Invert);
@@ -54,8 +56,10 @@ void Form1::SelectAll()
     Picture1->SetDrawStyle(tk::DrawStyle::Solid);
     s_.X1 = 0;
     s_.Y1 = 0;
-    s_.X2 = RoundToInt16(Picture1->ScaleWidth());
-    s_.Y2 = RoundToInt16(Picture1->ScaleHeight());
+    // No side passes kMaxSide, so the size fits the 16-bit corner.
+    static_assert(kMaxSide <= INT16_MAX);
+    s_.X2 = std::int16_t(Picture1->ScaleWidth());
+    s_.Y2 = std::int16_t(Picture1->ScaleHeight());
     ExtractSelection();
     s_.Marked = -1;
 }

@@ -9,26 +9,29 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
 #include <exception>
 #include <new>
 
 using namespace tk;
 
+namespace {
+
+// Clears the thumbnail before each repaint.
+constexpr Color kThumbnailGrey = 0xE0E0E0;
+
+} // namespace
+
 void Form1::PicUpdate(std::int16_t mode)
 {
     Picture1->Refresh();
     Picture1->SetPicture(Picture1->Image());
     Picture2->SetPicture(LoadPicture());
-    if (mode == 1) {
+    if (mode == kShowSelection) {
         Picture2->SetWidth(PicScaleMask->Width());
         Picture2->SetHeight(PicScaleMask->Height());
-        const int w = RoundToInt32(Picture2->ScaleWidth());
-        const int h = RoundToInt32(Picture2->ScaleHeight());
-        BitBlt(Picture2->hDC(), 0, 0, w, h, PicScaleMask->hDC(), 0, 0, SRCAND);
-        BitBlt(Picture2->hDC(), 0, 0, w, h, PicScaleImage->hDC(), 0, 0, SRCINVERT);
-    } else if (mode == 2) {
+        DrawTransparent(Picture2, 0, 0, Picture2->ScaleWidth(), Picture2->ScaleHeight(), PicScaleMask, PicScaleImage);
+    } else if (mode == kDropSelection) {
         if (s_.Marked != 0 || s_.Lifted != 0) {
             EraseFrame();
             StampSelection();
@@ -65,17 +68,12 @@ void Form1::EraseFrame()
 
 void Form1::StampSelection()
 {
-    const int iw = RoundToInt32(PicScaleImage->Width());
-    const int ih = RoundToInt32(PicScaleImage->Height());
-    BitBlt(PicImage->hDC(), s_.X1, s_.Y1, iw, ih, PicScaleMask->hDC(), 0, 0, SRCAND);
-    BitBlt(PicImage->hDC(), s_.X1, s_.Y1, iw, ih, PicScaleImage->hDC(), 0, 0, SRCINVERT);
-    const int mw = RoundToInt32(PicScaleMask->Width());
-    const int mh = RoundToInt32(PicScaleMask->Height());
-    BitBlt(PicMask->hDC(), s_.X1, s_.Y1, mw, mh, PicScaleMask->hDC(), 0, 0, SRCAND);
-    const int cw = RoundToInt32(Picture1Copy->ScaleWidth());
-    const int ch = RoundToInt32(Picture1Copy->ScaleHeight());
-    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicMask->hDC(), 0, 0, SRCAND);
-    BitBlt(Picture1Copy->hDC(), 0, 0, cw, ch, PicImage->hDC(), 0, 0, SRCINVERT);
+    DrawTransparent(PicImage, s_.X1, s_.Y1, PicScaleImage->Width(), PicScaleImage->Height(), PicScaleMask,
+                    PicScaleImage);
+    // The selection's opaque pixels become opaque in the mask.
+    BitBlt(PicMask->hDC(), s_.X1, s_.Y1, PicScaleMask->Width(), PicScaleMask->Height(), PicScaleMask->hDC(), 0, 0,
+           SRCAND);
+    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask, PicImage);
 }
 
 void Form1::PaintIcon()
@@ -84,12 +82,12 @@ void Form1::PaintIcon()
         PicIcon->SetPicture(LoadPicture());
         return;
     }
-    const std::int32_t a = RoundToInt32(PicIcon->ScaleWidth());
-    const std::int32_t b = RoundToInt32(PicIcon->ScaleHeight());
-    const std::int32_t c = RoundToInt32(Picture1->ScaleWidth());
-    const std::int32_t d = RoundToInt32(Picture1->ScaleHeight());
+    const std::int32_t a = PicIcon->ScaleWidth();
+    const std::int32_t b = PicIcon->ScaleHeight();
+    const std::int32_t c = Picture1->ScaleWidth();
+    const std::int32_t d = Picture1->ScaleHeight();
     PicIcon->SetPicture(LoadPicture());
-    PicIcon->SetBackColor(0xE0E0E0);
+    PicIcon->SetBackColor(kThumbnailGrey);
     const StdPicture P = Picture1->Picture();
     // The source is a square with the picture's longer side, so the picture
     // keeps its proportions and is centred along its shorter side.
@@ -105,33 +103,6 @@ void Form1::PaintIcon()
     PicIcon->Refresh();
 }
 
-namespace {
-
-// The clipboard took the data when it hands back what it was given; one
-// that could not take it (another program kept the X selection, say)
-// hands back something else, or nothing.
-bool WriteSystemClipboard(const QImage& image)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    auto* data = new QMimeData; // the clipboard owns it from here on
-    data->setImageData(image);
-    clipboard->setMimeData(data);
-    return clipboard->mimeData() == data;
-}
-
-ClipboardWrite& TheClipboardWrite()
-{
-    static ClipboardWrite write;
-    return write;
-}
-
-} // namespace
-
-void SetClipboardWrite(ClipboardWrite write)
-{
-    TheClipboardWrite() = std::move(write);
-}
-
 void Form1::CopyView()
 {
     QGuiApplication::clipboard()->clear();
@@ -143,7 +114,7 @@ void Form1::CopyView()
     bool taken = false;
     const StdPicture view = Picture2->Image();
     try {
-        taken = TheClipboardWrite() ? TheClipboardWrite()(view.image()) : WriteSystemClipboard(view.image());
+        taken = WriteClipboard(view.image());
     } catch (const std::bad_alloc&) {
         why = QStringLiteral("there is not enough memory for the picture");
     } catch (const std::exception& e) {
