@@ -4,6 +4,8 @@
 // and the text forms of PBM/PGM/PPM are made byte by byte here.
 // Usage: make_fuzz_corpus <folder>
 
+#include "../bytewriter.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -67,21 +69,10 @@ QByteArray Write(const QImage& img, const char* format, const std::function<void
     return bytes;
 }
 
-void PutLE16(QByteArray& b, std::uint32_t v)
-{
-    b.append(char(v & 0xFF));
-    b.append(char((v >> 8) & 0xFF));
-}
-void PutLE32(QByteArray& b, std::uint32_t v)
-{
-    PutLE16(b, v & 0xFFFF);
-    PutLE16(b, v >> 16);
-}
-void PutBE32(QByteArray& b, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        b.append(char((v >> shift) & 0xFF));
-}
+using testbytes::PutBE32;
+using testbytes::PutLE16;
+using testbytes::PutLE32;
+using testbytes::WithExifOrientation;
 
 // --- GIF -------------------------------------------------------------------
 
@@ -183,8 +174,8 @@ std::vector<std::uint8_t> Interlace(const std::vector<std::uint8_t>& px, int w, 
 QByteArray Gif(int w, int h, const std::vector<GifFrame>& frames, bool globalTable = true)
 {
     QByteArray b(frames.size() > 1 || frames.front().transparent >= 0 ? "GIF89a" : "GIF87a");
-    PutLE16(b, std::uint32_t(w));
-    PutLE16(b, std::uint32_t(h));
+    PutLE16(b, std::uint16_t(w));
+    PutLE16(b, std::uint16_t(h));
     b.append(char(globalTable ? 0x80 | (1 << 4) | 1 : 0)); // 4 entries
     b.append(char(0));
     b.append(char(0));
@@ -211,10 +202,10 @@ QByteArray Gif(int w, int h, const std::vector<GifFrame>& frames, bool globalTab
             b.append(char(0));
         }
         b.append(char(0x2C));
-        PutLE16(b, std::uint32_t(f.left));
-        PutLE16(b, std::uint32_t(f.top));
-        PutLE16(b, std::uint32_t(f.w));
-        PutLE16(b, std::uint32_t(f.h));
+        PutLE16(b, std::uint16_t(f.left));
+        PutLE16(b, std::uint16_t(f.top));
+        PutLE16(b, std::uint16_t(f.w));
+        PutLE16(b, std::uint16_t(f.h));
         b.append(char((globalTable ? 0 : 0x81) | (f.interlaced ? 0x40 : 0)));
         if (!globalTable)
             putTable();
@@ -267,14 +258,14 @@ QByteArray IconFile(int type, int w, int h, const QByteArray& payload, int hotX 
 {
     QByteArray b;
     PutLE16(b, 0);
-    PutLE16(b, std::uint32_t(type));
+    PutLE16(b, std::uint16_t(type));
     PutLE16(b, 1);
     b.append(char(w & 0xFF));
     b.append(char(h & 0xFF));
     b.append(char(0));
     b.append(char(0));
-    PutLE16(b, std::uint32_t(type == 2 ? hotX : 1));
-    PutLE16(b, std::uint32_t(type == 2 ? hotY : 32));
+    PutLE16(b, std::uint16_t(type == 2 ? hotX : 1));
+    PutLE16(b, std::uint16_t(type == 2 ? hotY : 32));
     PutLE32(b, std::uint32_t(payload.size()));
     PutLE32(b, 6 + 16);
     b.append(payload);
@@ -348,29 +339,6 @@ QByteArray PnmText(char kind, const QImage& rgb)
     return b;
 }
 
-// An APP1 Exif segment with one Orientation entry, after the JFIF header.
-QByteArray WithOrientation(const QByteArray& jpeg, std::uint16_t orientation)
-{
-    QByteArray tiff("MM\0\x2A", 4);
-    PutBE32(tiff, 8);
-    tiff.append("\x00\x01\x01\x12\x00\x03", 6);
-    PutBE32(tiff, 1);
-    tiff.append(char(orientation >> 8));
-    tiff.append(char(orientation & 0xFF));
-    tiff.append("\x00\x00", 2);
-    PutBE32(tiff, 0);
-    QByteArray app1("\xFF\xE1", 2);
-    const int len = 2 + 6 + int(tiff.size());
-    app1.append(char(len >> 8));
-    app1.append(char(len & 0xFF));
-    app1.append("Exif\0\0", 6);
-    app1.append(tiff);
-    qsizetype at = 2;
-    if (std::uint8_t(jpeg[2]) == 0xFF && std::uint8_t(jpeg[3]) == 0xE0)
-        at = 4 + ((std::uint8_t(jpeg[4]) << 8) | std::uint8_t(jpeg[5]));
-    return jpeg.left(at) + app1 + jpeg.mid(at);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -418,7 +386,7 @@ int main(int argc, char** argv)
         {"jpeg-baseline.jpg", Write(rgb, "jpeg", [](QImageWriter& w) { w.setQuality(80); })},
         {"jpeg-gray.jpg", Write(gray, "jpeg")},
         {"jpeg-progressive.jpg", Write(rgb, "jpeg", [](QImageWriter& w) { w.setProgressiveScanWrite(true); })},
-        {"jpeg-rotated.jpg", WithOrientation(Write(Scene(QImage::Format_RGB32, 16, 12), "jpeg"), 6)},
+        {"jpeg-rotated.jpg", WithExifOrientation(Write(Scene(QImage::Format_RGB32, 16, 12), "jpeg"), 6)},
         {"png-rgb.png", Write(rgb, "png")},
         {"png-alpha.png", Write(argb, "png")},
         {"png-indexed.png", Write(indexed, "png")},
