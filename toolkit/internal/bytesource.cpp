@@ -1,0 +1,67 @@
+#include "toolkit/internal/bytesource.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tk::load {
+
+bool ByteSource::Read(std::uint8_t* out, qint64 n)
+{
+    for (qint64 i = 0; i < n; ++i) {
+        const int c = Get();
+        if (c < 0)
+            return false;
+        out[i] = std::uint8_t(c);
+    }
+    return true;
+}
+
+bool ByteSource::Skip(qint64 n)
+{
+    if (n <= len_ - pos_) {
+        pos_ += n;
+        return true;
+    }
+    const qint64 target = Offset() + n;
+    if (target > size_ || !dev_.seek(target))
+        return false;
+    base_ = target;
+    pos_ = len_ = 0;
+    return true;
+}
+
+bool ByteSource::SkipPastFF()
+{
+    for (;;) {
+        const auto* start = buf_.data() + pos_;
+        if (const void* hit = std::memchr(start, 0xFF, std::size_t(len_ - pos_))) {
+            pos_ += static_cast<const std::uint8_t*>(hit) - start + 1;
+            return true;
+        }
+        pos_ = len_;
+        if (!Fill())
+            return false;
+    }
+}
+
+std::optional<std::uint32_t> ByteSource::Number(int bytes, Order order)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const int c = Get();
+        if (c < 0)
+            return std::nullopt;
+        v = order == Order::Big ? (v << 8) | std::uint32_t(c) : v | (std::uint32_t(c) << (8 * i));
+    }
+    return v;
+}
+
+bool ByteSource::Fill()
+{
+    base_ += len_;
+    pos_ = 0;
+    len_ = std::max<qint64>(0, dev_.read(reinterpret_cast<char*>(buf_.data()), qint64(buf_.size())));
+    return len_ > 0;
+}
+
+} // namespace tk::load

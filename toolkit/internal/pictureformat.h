@@ -1,0 +1,21 @@
+#pragma once
+// The picture formats the loader opens, named by what Qt detects from a
+// file's contents.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tk::load {
+
+enum class Kind { Bmp, Gif, Ico, Jpeg, Png, Pnm, Xbm, Xpm, Tiff, WebP };
+
+// The kind for a format name QImageReader detected, or nothing for a format
+// we do not open (cursor files are detected as "ico").
+std::optional<Kind> AllowedKind(const QByteArray& format);
+
+// "png" -> "PNG", for messages.
+QString FormatName(const QByteArray& format);
+
+} // namespace tk::load
