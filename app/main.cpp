@@ -1,10 +1,12 @@
 // velumbra [PICTURE]: the window, opening PICTURE when one is given.
+#include "app/commandline.h"
 #include "editor/form1.h"
 #include "toolkit/msgbox.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QFile>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -31,20 +33,33 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Read before QApplication exists: it needs a display, and answering
+    // --help or refusing a wrong argument must not.
+    const CommandLine cl = ParseCommandLine(argc, argv);
+    switch (cl.action) {
+    case CommandAction::Help:
+        std::fputs(HelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandAction::Version:
+        std::fputs(VersionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandAction::Error:
+        std::fprintf(stderr, "velumbra: %s\nTry 'velumbra --help' for more information.\n",
+                     cl.error.toLocal8Bit().constData());
+        return 2;
+    case CommandAction::Run:
+        break;
+    }
+    for (const QByteArray& name : cl.notOpened)
+        std::fprintf(stderr, "velumbra: one picture at a time; %s is not opened\n", name.constData());
+
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Shows the mask technique for drawing with a transparent colour (white)."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("picture"), QStringLiteral("A picture to open at start."),
-                                 QStringLiteral("[PICTURE]"));
-    parser.process(app);
+    QApplication::setApplicationVersion(QStringLiteral(VELUMBRA_VERSION));
 
     Form1 window;
     window.show();
-    if (const QStringList args = parser.positionalArguments(); !args.isEmpty())
-        window.OpenFile(args.first());
+    if (!cl.picture.isEmpty())
+        window.OpenFile(QFile::decodeName(cl.picture));
     return QApplication::exec();
 }

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Started by a file manager: Exec=velumbra %U hands over file:// URLs, with
+# the file name's spaces and non-ASCII letters percent-escaped. The window
+# opens the file the URL names; a second picture is named on stderr and
+# left alone.
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+rw_init "$@"
+
+W=FFFFFF R=FF0000
+"$SHOTPIXELS" picture "$SCRATCH/a b ü.png" 30 20 $W 5,5,10,10=$R
+"$SHOTPIXELS" picture "$SCRATCH/other.png" 30 20 $W
+
+rw_start_xvfb
+rw_start_app "file://$SCRATCH/a%20b%20%C3%BC.png" "$SCRATCH/other.png"
+rw_wait_window
+rw_wait_caption "Velumbra - a b ü.png"
+rw_expect "Picture1 shows the picture the URL names" "$RW_PICTURE1" "5,5,10,10=$R" "0,0,30,5=$W" \
+    "30,0,1,20!=$W"
+grep -q "one picture at a time; $SCRATCH/other.png is not opened" "$SCRATCH/app.log" ||
+    rw_fail "the picture that was not opened is not named on stderr"
+
+rw_close_and_wait_exit
+((APP_STATUS == 0)) || rw_fail "the program ended with status $APP_STATUS"
+rw_log passed

@@ -1,0 +1,121 @@
+#include "app/commandline.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+CommandLine Parse(std::initializer_list<const char*> args)
+{
+    std::vector<const char*> argv{"velumbra"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return ParseCommandLine(int(argv.size()), argv.data());
+}
+
+struct RunCase {
+    std::vector<const char*> args;
+    QByteArray picture;
+};
+
+class OpensPicture : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(OpensPicture, NamesTheFileToOpen)
+{
+    const RunCase& c = GetParam();
+    std::vector<const char*> argv{"velumbra"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine cl = ParseCommandLine(int(argv.size()), argv.data());
+    ASSERT_EQ(cl.action, CommandAction::Run) << cl.error.toStdString();
+    EXPECT_EQ(cl.picture, c.picture);
+    EXPECT_TRUE(cl.notOpened.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpensPicture,
+    ::testing::Values(RunCase{{}, ""}, RunCase{{"scene.png"}, "scene.png"},
+                      RunCase{{"/tmp/a b.png"}, "/tmp/a b.png"},
+                      // What file managers hand over for Exec=velumbra %U.
+                      RunCase{{"file:///tmp/a%20b.png"}, "/tmp/a b.png"},
+                      RunCase{{"file://localhost/tmp/x.png"}, "/tmp/x.png"},
+                      RunCase{{"FILE:///tmp/x.png"}, "/tmp/x.png"}, RunCase{{"file:/tmp/x.png"}, "/tmp/x.png"},
+                      // Escaped bytes come back as bytes, UTF-8 or not.
+                      RunCase{{"file:///tmp/%C3%BCber.png"}, "/tmp/\xC3\xBC" "ber.png"},
+                      RunCase{{"file:///tmp/%FF%fe.png"}, "/tmp/\xFF\xFE.png"},
+                      RunCase{{"file:///tmp/a%23b.png#frag"}, "/tmp/a#b.png"},
+                      RunCase{{"/tmp/\xFF.png"}, "/tmp/\xFF.png"},
+                      // After "--" everything is a picture.
+                      RunCase{{"--", "-odd.png"}, "-odd.png"}, RunCase{{"-"}, "-"},
+                      // Qt's own options are left for QApplication.
+                      RunCase{{"-platform", "offscreen", "x.png"}, "x.png"},
+                      RunCase{{"--style=fusion", "x.png", "-reverse"}, "x.png"}));
+
+TEST(CommandLine, HelpAndVersionWinOverEverythingElse)
+{
+    EXPECT_EQ(Parse({"--help"}).action, CommandAction::Help);
+    EXPECT_EQ(Parse({"-h", "x.png"}).action, CommandAction::Help);
+    EXPECT_EQ(Parse({"--version"}).action, CommandAction::Version);
+    EXPECT_EQ(Parse({"x.png", "-v"}).action, CommandAction::Version);
+    EXPECT_EQ(Parse({"--", "--help"}).action, CommandAction::Run);
+}
+
+TEST(CommandLine, VersionIsTheProjectVersion)
+{
+    EXPECT_EQ(VersionText(), QStringLiteral("velumbra %1\n").arg(QStringLiteral(VELUMBRA_VERSION)));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+(\\.\\d+)*$"))
+                    .match(QStringLiteral(VELUMBRA_VERSION))
+                    .hasMatch());
+}
+
+TEST(CommandLine, HelpNamesEveryOption)
+{
+    const QString help = HelpText();
+    for (const char* word : {"Usage: velumbra", "PICTURE", "file://", "--help", "--version"})
+        EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
+}
+
+struct ErrorCase {
+    std::vector<const char*> args;
+    const char* message;
+};
+
+class RefusesArguments : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(RefusesArguments, WithOneClearReason)
+{
+    const ErrorCase& c = GetParam();
+    std::vector<const char*> argv{"velumbra"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine cl = ParseCommandLine(int(argv.size()), argv.data());
+    EXPECT_EQ(cl.action, CommandAction::Error);
+    EXPECT_EQ(cl.error, QString::fromUtf8(c.message));
+    EXPECT_TRUE(cl.picture.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusesArguments,
+    ::testing::Values(
+        ErrorCase{{"--frobnicate"}, "unknown option '--frobnicate'"}, ErrorCase{{"-x", "a.png"}, "unknown option '-x'"},
+        ErrorCase{{"-platform"}, "the option '-platform' needs a value"},
+        ErrorCase{{"http://example.org/a.png"},
+                  "cannot open 'http://example.org/a.png': only local files and file:// URLs can be opened"},
+        ErrorCase{{"file://otherhost/tmp/a.png"},
+                  "cannot open 'file://otherhost/tmp/a.png': it names a file on another computer (otherhost)"},
+        ErrorCase{{"file:///tmp/a%zz.png"}, "cannot open 'file:///tmp/a%zz.png': it is not a valid file URL"},
+        ErrorCase{{"file:///tmp/a%2"}, "cannot open 'file:///tmp/a%2': it is not a valid file URL"},
+        ErrorCase{{"file:///tmp/a%00b"}, "cannot open 'file:///tmp/a%00b': it is not a valid file URL"},
+        ErrorCase{{"file://"}, "cannot open 'file://': it is not a valid file URL"},
+        ErrorCase{{""}, "an empty picture name was given"}));
+
+TEST(CommandLine, FurtherPicturesAreNamedNotOpened)
+{
+    const CommandLine cl = Parse({"a.png", "file:///tmp/b.png", "c.png"});
+    ASSERT_EQ(cl.action, CommandAction::Run);
+    EXPECT_EQ(cl.picture, QByteArray("a.png"));
+    EXPECT_EQ(cl.notOpened, (QList<QByteArray>{"/tmp/b.png", "c.png"}));
+}
+
+} // namespace
