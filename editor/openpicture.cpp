@@ -73,12 +73,17 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     BitBlt(Picture1->hDC(), 0, 0, Picture1->ScaleWidth(), Picture1->ScaleHeight(), Picture1Copy->hDC(), 0, 0,
            SRCCOPY);
 
-    // A marked or floating selection carries over to the new picture: a
-    // later drop stamps the floating panels into it and a grab drags them
-    // over it. Show them there now, as a drag does, so that Picture1 shows
+    // A marked or floating selection carries over to the new picture as a
+    // floating piece: a later drop stamps the floating panels into it and a
+    // grab drags them over it. Show them there now, as a drag does, so that Picture1 shows
     // what those will do.
     const bool carried = (s_.Marked != 0 || s_.Lifted != 0) && s_.Dragging == 0;
     if (carried) {
+        // A marked piece came from the picture before and belongs to
+        // nothing in this one: it floats, so that a grab drags it instead of
+        // cutting its rectangle out of the new picture.
+        s_.Marked = 0;
+        s_.Lifted = -1;
         DrawTransparent(Picture1, s_.X1, s_.Y1, PicScaleMask->Width(), PicScaleMask->Height(), PicScaleMask,
                         PicScaleImage);
     }

@@ -572,8 +572,10 @@ TEST_P(SelectionAcrossOpen, OpenLeavesToolSelectionAndCornersAlone)
 
     const SelectionState& after = w_.State();
     EXPECT_EQ(after.Tool, before.Tool);
-    EXPECT_EQ(after.Marked, before.Marked);
-    EXPECT_EQ(after.Lifted, before.Lifted);
+    // Marked or floating before, the piece floats over the new picture: it
+    // belongs to nothing in it.
+    EXPECT_EQ(after.Marked, 0);
+    EXPECT_EQ(after.Lifted, -1);
     EXPECT_EQ(after.Dragging, before.Dragging);
     EXPECT_EQ(after.FrameShown, before.FrameShown);
     EXPECT_EQ(after.X1, before.X1);
@@ -631,6 +633,43 @@ TEST_P(SelectionAcrossOpen, LaterDropLeavesNoStrayFramePixels)
     EXPECT_EQ(w_.State().Tool, 0);
     EXPECT_EQ(w_.State().Marked, 0);
     EXPECT_EQ(w_.State().Lifted, 0);
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1), landed));
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1Copy), landed));
+}
+
+// The carried piece came from the picture before, so it belongs to nothing
+// in the new one: a press inside it drags it away without cutting a hole
+// into the new picture, and the drop stamps it where it lands. Every pixel
+// of the new picture outside the landed piece stays as it was.
+TEST_P(SelectionAcrossOpen, DraggingTheCarriedPieceKeepsTheNewPicture)
+{
+    const QImage next = CarryIntoNextPicture();
+    ASSERT_TRUE(messages_.empty());
+    const QImage image = Kept(*w_.PicImage);
+    const QImage mask = Kept(*w_.PicMask);
+    const QImage pieceImage = Kept(*w_.PicScaleImage);
+    const QImage pieceMask = Kept(*w_.PicScaleMask);
+    const SelectionState carried = w_.State();
+
+    const float gx = (carried.X1 + carried.X2) / 2.0f, gy = (carried.Y1 + carried.Y2) / 2.0f;
+    Move(gx, gy);
+    ASSERT_EQ(w_.Picture1->MousePointer(), tk::MousePointer::SizeAll);
+    Press(gx, gy);
+    EXPECT_TRUE(SameImage(Kept(*w_.PicImage), image)) << "the grab cut into the new picture's image";
+    EXPECT_TRUE(SameImage(Kept(*w_.PicMask), mask)) << "the grab cut into the new picture's mask";
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1Copy), next));
+    Move(gx + 9, gy + 4, tk::kLeftButton);
+    Release(gx + 9, gy + 4);
+    const QPoint at(carried.X1 + 9, carried.Y1 + 4);
+    ASSERT_EQ(w_.State().X1, at.x());
+    ASSERT_EQ(w_.State().Y1, at.y());
+    EXPECT_TRUE(SameImage(Kept(*w_.Picture1Copy), next)) << "the piece still floats";
+
+    Move(1, 17);
+    ASSERT_NE(w_.Picture1->MousePointer(), tk::MousePointer::SizeAll);
+    Press(1, 17);
+    Release(1, 17);
+    const QImage landed = WithPiece(next, pieceImage, pieceMask, at);
     EXPECT_TRUE(SameImage(Kept(*w_.Picture1), landed));
     EXPECT_TRUE(SameImage(Kept(*w_.Picture1Copy), landed));
 }
