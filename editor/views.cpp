@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <cstdint>
 #include <exception>
 #include <new>
 
@@ -91,14 +92,23 @@ void Form1::PaintIcon()
     const StdPicture P = Picture1->Picture();
     // The source is a square with the picture's longer side, so the picture
     // keeps its proportions and is centred along its shorter side.
+    // Sampled at pixel centres, a side that scales to half a thumbnail
+    // pixel or less would get none at all: such a picture is drawn into one
+    // column (or row) instead, so that the whole picture always shows.
     if (c < d) {
         const std::int32_t m = RoundToInt32((a - c / (double(d) / b)) / 2);
-        PicIcon->PaintPicture(P, m, 0, a, b, 0, 0, d, d);
+        if (2 * std::int64_t(a) * c <= d)
+            PicIcon->PaintPicture(P, m, 0, 1, b, 0, 0, c, d);
+        else
+            PicIcon->PaintPicture(P, m, 0, a, b, 0, 0, d, d);
     } else if (c == d) {
         PicIcon->PaintPicture(P, 0, 0, a, b, 0, 0, c, d);
     } else {
         const std::int32_t m = RoundToInt32((b - d / (double(c) / a)) / 2);
-        PicIcon->PaintPicture(P, 0, m, a, b, 0, 0, c, c);
+        if (2 * std::int64_t(b) * d <= c)
+            PicIcon->PaintPicture(P, 0, m, a, 1, 0, 0, c, d);
+        else
+            PicIcon->PaintPicture(P, 0, m, a, b, 0, 0, c, c);
     }
     PicIcon->Refresh();
 }

@@ -268,7 +268,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Thumbnail,
                          ::testing::Values(ThumbCase{"Tall64x128", 64, 128, {8, 0, 16, 32}},
                                            ThumbCase{"Wide128x64", 128, 64, {0, 8, 32, 16}},
                                            ThumbCase{"Square64", 64, 64, {0, 0, 32, 32}},
-                                           ThumbCase{"Square32", 32, 32, {0, 0, 32, 32}}),
+                                           ThumbCase{"Square32", 32, 32, {0, 0, 32, 32}},
+                                           // Long and thin: at least one row or column shows, centred.
+                                           ThumbCase{"Wide2016x32", 2016, 32, {0, 16, 32, 1}},
+                                           ThumbCase{"Wide2048x32", 2048, 32, {0, 16, 32, 1}},
+                                           ThumbCase{"Wide3200x10", 3200, 10, {0, 16, 32, 1}},
+                                           ThumbCase{"Tall32x2048", 32, 2048, {16, 0, 1, 32}},
+                                           ThumbCase{"Tall1x4000", 1, 4000, {16, 0, 1, 32}}),
                          [](const ::testing::TestParamInfo<ThumbCase>& i) { return std::string(i.param.name); });
 
 // A square that does not scale by a whole factor still covers every pixel.
