@@ -12,6 +12,9 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace tk;
 
 namespace {
@@ -56,6 +59,29 @@ constexpr LabelSpec kLabels[] = {
     {"Label6", "PicDatei", 8955, 5985, 915, 195},
     {"Label9", "Thumbnail", 3600, 765, 825, 195},
 };
+
+// The relative luminance and contrast of the accessibility guidelines.
+double Luminance(const QColor& c)
+{
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `text` where it reads well on `back` (the guidelines' 4.5:1 for body
+// text), else black or white, whichever contrasts more.
+QColor ReadableOn(const QColor& back, const QColor& text)
+{
+    if (Contrast(text, back) >= 4.5)
+        return text;
+    const QColor black(Qt::black), white(Qt::white);
+    return Contrast(black, back) >= Contrast(white, back) ? black : white;
+}
 
 } // namespace
 
@@ -158,7 +184,12 @@ void Form1::createLabels()
     auto* label1 = centralWidget()->findChild<QLabel*>(QStringLiteral("Label1"));
     label1->setAutoFillBackground(true);
     QPalette pal = label1->palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    const QColor grey(0xC0, 0xC0, 0xC0);
+    pal.setColor(QPalette::Window, grey);
+    // The background is fixed, the text colour comes from the theme: a dark
+    // theme's light text would vanish on the grey.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(group, QPalette::WindowText, ReadableOn(grey, pal.color(group, QPalette::WindowText)));
     label1->setPalette(pal);
 }
 

@@ -15,6 +15,8 @@
 #include <QPalette>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +152,75 @@ protected:
 };
 
 using WindowColours = PaletteFixture;
+
+// Contrast of two colours as the accessibility guidelines measure it, from
+// 1 (the same) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct ThemeCase {
+    const char* name;
+    QColor window, windowText;
+};
+
+void PrintTo(const ThemeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LabelOnFixedGrey : public PaletteFixture, public ::testing::WithParamInterface<ThemeCase> {};
+
+// "Picture2"'s label has a fixed light grey background: its text must stay
+// readable on it whatever text colour the theme gives, and the theme's own
+// text colour is kept wherever it already reads well.
+TEST_P(LabelOnFixedGrey, TextContrastsWithTheBackground)
+{
+    const ThemeCase& c = GetParam();
+    QPalette pal = saved_;
+    pal.setColor(QPalette::Window, c.window);
+    pal.setColor(QPalette::WindowText, c.windowText);
+    QApplication::setPalette(pal);
+
+    Form1 w;
+    auto* label1 = w.centralWidget()->findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(label1, nullptr);
+    const QColor back = label1->palette().color(label1->backgroundRole());
+    ASSERT_EQ(FromQ(back), Color(0xC0C0C0));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = label1->palette().color(group, label1->foregroundRole());
+        EXPECT_GE(Contrast(text, back), 4.5) << "group " << int(group) << ": " << text.name().toStdString();
+        if (Contrast(c.windowText, back) >= 4.5) {
+            EXPECT_EQ(text, c.windowText) << "a readable theme colour is kept";
+        }
+    }
+    // The other labels lie on the window and keep the theme's colours.
+    auto* label8 = w.centralWidget()->findChild<QLabel*>(QStringLiteral("Label8"));
+    ASSERT_NE(label8, nullptr);
+    EXPECT_EQ(label8->palette().color(label8->foregroundRole()), c.windowText);
+
+    // And it is drawn so: the darkest (or lightest) text pixel stands out.
+    const QImage shot = label1->grab().toImage();
+    double best = 1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            best = std::max(best, Contrast(QColor(shot.pixel(x, y)), back));
+    EXPECT_GE(best, 4.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Themes, LabelOnFixedGrey,
+    ::testing::Values(ThemeCase{"DarkTheme", QColor(0x2A, 0x2A, 0x2A), QColor(0xC8, 0xC8, 0xC8)},
+                      ThemeCase{"DarkThemeWhiteText", QColor(0x20, 0x20, 0x20), QColor(0xFF, 0xFF, 0xFF)},
+                      ThemeCase{"LightTheme", QColor(0xEF, 0xEF, 0xEF), QColor(0x00, 0x00, 0x00)},
+                      ThemeCase{"LightThemeDarkBlueText", QColor(0xF6, 0xF5, 0xF4), QColor(0x10, 0x18, 0x40)}),
+    [](const ::testing::TestParamInfo<ThemeCase>& i) { return std::string(i.param.name); });
 
 // A palette whose system colours are none of the fixed ones, so that a panel
 // designed with a system colour and one designed fixed cannot be confused.
