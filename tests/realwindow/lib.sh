@@ -241,6 +241,15 @@ rw_glide() {
     done
 }
 
+# rw_p1 X Y: mouse at Picture1's pixel X Y.
+rw_p1() { rw_move $((${RW_PICTURE1%,*} + $1)) $((${RW_PICTURE1#*,} + $2)); }
+
+# rw_p1_glide X0 Y0 X1 Y1 STEPS: as rw_glide, in Picture1's pixels.
+rw_p1_glide() {
+    local px=${RW_PICTURE1%,*} py=${RW_PICTURE1#*,}
+    rw_glide $((px + $1)) $((py + $2)) $((px + $3)) $((py + $4)) "$5"
+}
+
 # rw_click_screen X Y W H: a left click in the middle of a screen block.
 rw_click_screen() {
     rw_move_screen $(($1 + $3 / 2)) $(($2 + $4 / 2))

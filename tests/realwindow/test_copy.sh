@@ -51,10 +51,6 @@ copy_by_keys() {
     rw_wait_text_gone --font QMenu "Alles Markieren" "$(rw_popup_block)"
 }
 
-# Picture1's pixel (x, y) on the client area.
-p1() { rw_move $((3 + $1)) $((48 + $2)); }
-p1_glide() { rw_glide $((3 + $1)) $((48 + $2)) $((3 + $3)) $((48 + $4)) "$5"; }
-
 rw_start_xvfb
 # A server of its own: nobody has copied anything yet, and the helper says
 # so rather than reading something.
@@ -78,9 +74,9 @@ rw_sync
 # A marked part: the view holds only the selection, at its size.
 rw_clipboard_empty
 rw_menu "Markieren"
-p1 2 2
+rw_p1 2 2
 rw_down 1
-p1_glide 2 2 18 16 6
+rw_p1_glide 2 2 18 16 6
 rw_up 1
 rw_expect "Picture2 shows the marked part, at its size" "$RW_PICTURE2" 2,2,12,10=$R 0,0,16,2=$BASE 14,2,2,12=$BASE \
     "16,0,1,14!=$BASE" "0,14,16,1!=$BASE"

@@ -15,17 +15,13 @@ rw_wait_window
 rw_wait_caption "Velumbra - block.png"
 rw_expect "Picture1 shows the block" "$RW_PICTURE1" 8,8,16,12=$C 0,0,80,8=$W 24,8,56,52=$W
 
-# Picture1's pixel (x, y) on the client area.
-p1() { rw_move $((3 + $1)) $((48 + $2)); }
-p1_glide() { rw_glide $((3 + $1)) $((48 + $2)) $((3 + $3)) $((48 + $4)) "$5"; }
-
 rw_menu "Markieren"
 
 # Mark from the block's top-left corner to just past its bottom-right one:
 # the rectangle (8, 8)-(24, 20) holds exactly the block.
-p1 8 8
+rw_p1 8 8
 rw_down 1
-p1_glide 8 8 24 20 6
+rw_p1_glide 8 8 24 20 6
 rw_up 1
 # The dotted frame inverts every other pixel of its outline; on white that
 # is black, and inside the outline nothing changes.
@@ -35,9 +31,9 @@ rw_expect "the marked block is copied into PicScaleImage" "$RW_PICSCALEIMAGE" 0,
 rw_expect "and its mask into PicScaleMask" "$RW_PICSCALEMASK" 0,0,16,12=$K "16,0,1,12!=$K"
 
 # Over the block, press, drag by (40, 30) in steps, release.
-p1_glide 24 20 16 14 3
+rw_p1_glide 24 20 16 14 3
 rw_down 1
-p1_glide 16 14 56 44 8
+rw_p1_glide 16 14 56 44 8
 rw_up 1
 
 # The block at (48, 38) inside its frame; where it was, white.
@@ -48,7 +44,7 @@ rw_expect "the lift leaves a transparent hole in PicImage" "$RW_PICIMAGE" 0,0,80
 rw_expect "the lift leaves a transparent hole in PicMask" "$RW_PICMASK" 0,0,80,60=$W
 
 # A press outside the selection drops it where it floats.
-p1_glide 56 44 74 6 4
+rw_p1_glide 56 44 74 6 4
 rw_down 1
 rw_up 1
 rw_expect "after the drop the block is at its new place, frame gone" "$RW_PICTURE1" \
@@ -59,9 +55,9 @@ rw_expect "the drop stamps the block into PicMask" "$RW_PICMASK" 48,38,16,12=$K 
 rw_expect "the view shows the whole picture again" "$RW_PICTURE2" 48,38,16,12=$C 8,8,16,12=$W
 
 # The tool is off now: pressing and dragging marks nothing.
-p1 30 30
+rw_p1 30 30
 rw_down 1
-p1_glide 30 30 40 40 3
+rw_p1_glide 30 30 40 40 3
 rw_up 1
 rw_sync
 rw_expect "with the tool off a drag draws no frame" "$RW_PICTURE1" 0,0,80,38=$W 0,38,48,22=$W 48,38,16,12=$C
