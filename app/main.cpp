@@ -1,6 +1,7 @@
 // velumbra [PICTURE]: the window, opening PICTURE when one is given.
 #include "app/commandline.h"
 #include "editor/form1.h"
+#include "toolkit/heap.h"
 #include "toolkit/msgbox.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     for (const QByteArray& name : cl.notOpened)
         std::fprintf(stderr, "velumbra: one picture at a time; %s is not opened\n", name.constData());
 
+    tk::KeepFreedHeap();
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
     QApplication::setApplicationVersion(QStringLiteral(VELUMBRA_VERSION));

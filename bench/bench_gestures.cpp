@@ -14,7 +14,7 @@
 #include "editor/form1.h"
 #include "pictures.h"
 #include "toolkit/color.h"
-#include "toolkit/rasterops.h"
+#include "toolkit/internal/rasterops.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,10 @@
-// The benchmarks' main: an offscreen application, since panels are widgets.
+// The benchmarks' main: an offscreen application, since panels are widgets,
+// and the heap kept as the program keeps it.
 // The console shows every benchmark as it ends; the summary tables come
 // after the last one, or go to the file VELUMBRA_BENCH_SUMMARY names; the
 // targets table first, or its rows to VELUMBRA_BENCH_TARGETS.
 #include "bench_main.h"
+#include "toolkit/heap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,6 +141,7 @@ std::string Met(bool ok)
 
 int main(int argc, char** argv)
 {
+    tk::KeepFreedHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -13,6 +13,7 @@
 
 #include "editor/form1.h"
 #include "pictures.h"
+#include "toolkit/heap.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +86,7 @@ double Rasters(long long bytes, long long baseline)
 
 int main(int argc, char** argv)
 {
+    tk::KeepFreedHeap(); // as the program does
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);

@@ -3,6 +3,7 @@
 
 #include "testsupport.h"
 #include "toolkit/gdi.h"
+#include "toolkit/internal/tiledimage.h"
 #include "toolkit/limits.h"
 #include "toolkit/picturebox.h"
 

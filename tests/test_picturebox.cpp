@@ -4,6 +4,7 @@
 #include "testsupport.h"
 #include "toolkit/errors.h"
 #include "toolkit/gdi.h"
+#include "toolkit/internal/tiledimage.h"
 #include "toolkit/limits.h"
 #include "toolkit/loadpicture.h"
 #include "toolkit/picturebox.h"
@@ -871,4 +872,219 @@ TEST(PanelRepaint, ANewPictureRepaintsOnlyTheTilesThatDiffer)
     }
     view.removeEventFilter(&spy);
     EXPECT_EQ(Pixels(view), Pixels(work));
+}
+
+// ---- running out of memory ------------------------------------------------------
+
+namespace {
+
+// How a drawing call says that it could not get its memory.
+enum class Report { Returns, Raises, Silent };
+
+struct Starved {
+    const char* name;
+    Report report;
+    // Draws on the panel, given a second panel as a source; true when the
+    // call reported a failure.
+    std::function<bool(PictureBox&, PictureBox&)> run;
+    // What comes before, with all the memory it wants.
+    std::function<void(PictureBox&)> prepare = [](PictureBox&) {};
+};
+
+// A panel of 3 x 2 tiles, the last column and row ragged, whose tiles are
+// all shared with its picture: every tile written needs a buffer of its own.
+constexpr int kStarvedW = 2 * kTileSide + 40, kStarvedH = kTileSide + 50;
+
+const StdPicture& StarvedPicture(int which)
+{
+    static const StdPicture pictures[] = {
+        StdPicture(MakeImage(kStarvedW, kStarvedH, Ramp)),
+        StdPicture(MakeImage(kStarvedW, kStarvedH, [](int x, int y) { return Color(0x0F0F0F * ((x + y) % 17)); })),
+        StdPicture(MakeImage(kStarvedW + 30, kStarvedH + 20, [](int x, int y) { return Color(0x102030 + x * 7 + y * 0x0300); })),
+        StdPicture(MakeImage(kTileSide + 9, 60, [](int x, int y) { return Color(0x204000 + x + y); })),
+        // Stored as one block: a panel taking its size cannot share its
+        // tiles and copies it in.
+        [] {
+            SetStorage(Storage::WholeRaster);
+            StdPicture one(MakeImage(kTileSide + 9, 60, [](int x, int y) { return Color(0x402000 + x + y); }));
+            SetStorage(Storage::Tiles);
+            return one;
+        }(),
+    };
+    return pictures[which];
+}
+
+void StarvedPanel(PictureBox& p, int picture)
+{
+    p.SetAutoSize(false);
+    p.SetWidth(kStarvedW);
+    p.SetHeight(kStarvedH);
+    p.SetPicture(StarvedPicture(picture));
+}
+
+struct Seen {
+    QImage pixels;
+    int w, h;
+    Color back;
+    std::int64_t picture;
+    QRect pending;
+};
+
+Seen Look(const PictureBox& p)
+{
+    return Seen{Kept(p).copy(), p.Width(), p.Height(), p.BackColor(), p.Picture().Handle(), p.PendingRect()};
+}
+
+testing::AssertionResult Same(const Seen& a, const Seen& b)
+{
+    if (QSize(a.w, a.h) != QSize(b.w, b.h))
+        return testing::AssertionFailure() << "size " << a.w << "x" << a.h << " against " << b.w << "x" << b.h;
+    if (a.back != b.back)
+        return testing::AssertionFailure() << "BackColor " << testsupport::Hex(a.back) << " against "
+                                           << testsupport::Hex(b.back);
+    if (a.picture != b.picture)
+        return testing::AssertionFailure() << "another picture";
+    if (a.pending != b.pending)
+        return testing::AssertionFailure() << "another rectangle waits for Refresh";
+    return testsupport::SameImage(a.pixels, b.pixels);
+}
+
+bool Raised(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ToolkitError&) {
+        return true;
+    }
+    return false;
+}
+
+// Lifts the limit on tile buffers however a case ends.
+struct Refusing {
+    explicit Refusing(std::int64_t after) { RefuseTileBuffersAfter(after); }
+    ~Refusing() { RefuseTileBuffersAfter(-1); }
+};
+
+const std::vector<Starved>& StarvedCalls()
+{
+    auto box = [](BoxFill fill, DrawMode mode, DrawStyle style) {
+        return [=](PictureBox& p, PictureBox&) {
+            p.SetDrawMode(mode);
+            p.SetDrawStyle(style);
+            p.Line(3, 5, kStarvedW - 4, kStarvedH - 6, fill, kRed);
+            return false;
+        };
+    };
+    auto blt = [](std::uint32_t rop, int dx) {
+        return [=](PictureBox& p, PictureBox& src) {
+            return !BitBlt(p.hDC(), dx, 2, kStarvedW, kStarvedH, src.hDC(), 0, 0, rop);
+        };
+    };
+    auto smallPicture = [](PictureBox& p) { p.SetPicture(StarvedPicture(3)); };
+    static const std::vector<Starved> calls = {
+        {"filled box", Report::Silent, box(BoxFill::Filled, DrawMode::CopyPen, DrawStyle::Solid)},
+        {"inverted box", Report::Silent, box(BoxFill::Filled, DrawMode::Invert, DrawStyle::Solid)},
+        {"outline", Report::Silent, box(BoxFill::Outline, DrawMode::CopyPen, DrawStyle::Solid)},
+        {"dotted inverted outline", Report::Silent, box(BoxFill::Outline, DrawMode::Invert, DrawStyle::Dot)},
+        {"scaled painting", Report::Silent,
+         [](PictureBox& p, PictureBox&) {
+             p.PaintPicture(StarvedPicture(2), 5, 3, kStarvedW - 9, kStarvedH - 5, 0, 0, kStarvedW + 30,
+                            kStarvedH + 20);
+             return false;
+         }},
+        {"copy one pixel right", Report::Returns, blt(SRCCOPY, 1)},
+        {"AND", Report::Returns, blt(SRCAND, 0)},
+        {"XOR one pixel right", Report::Returns, blt(SRCINVERT, 1)},
+        {"monochrome onto the panel", Report::Returns,
+         [](PictureBox& p, PictureBox&) {
+             const HDC dc = CreateCompatibleDC(0);
+             const HBITMAP bmp = CreateBitmap(kStarvedW, kStarvedH, 1, 1, nullptr);
+             const HGDIOBJ old = SelectObject(dc, bmp);
+             const bool done = BitBlt(p.hDC(), 1, 1, kStarvedW, kStarvedH, dc, 0, 0, SRCINVERT);
+             SelectObject(dc, old);
+             DeleteObject(bmp);
+             DeleteDC(dc);
+             return !done;
+         }},
+        {"wider", Report::Raises,
+         [](PictureBox& p, PictureBox&) { return Raised([&] { p.SetWidth(kStarvedW + 50); }); }},
+        {"lower", Report::Raises,
+         [](PictureBox& p, PictureBox&) { return Raised([&] { p.SetHeight(kStarvedH - 7); }); }},
+        {"another picture, AutoSize on", Report::Raises,
+         [](PictureBox& p, PictureBox&) { return Raised([&] { p.SetPicture(StarvedPicture(4)); }); },
+         [](PictureBox& p) { p.SetAutoSize(true); }},
+        {"a smaller picture", Report::Silent,
+         [](PictureBox& p, PictureBox&) {
+             p.SetPicture(StarvedPicture(3));
+             return false;
+         }},
+        {"Cls after drawing", Report::Silent,
+         [](PictureBox& p, PictureBox&) {
+             p.Cls();
+             return false;
+         },
+         [](PictureBox& p) {
+             p.SetPicture(StarvedPicture(3));
+             p.Line(0, 0, kStarvedW, kStarvedH, BoxFill::Filled, kBlue);
+         }},
+        {"BackColor", Report::Silent,
+         [](PictureBox& p, PictureBox&) {
+             p.SetBackColor(kBlue);
+             return false;
+         },
+         smallPicture},
+    };
+    return calls;
+}
+
+} // namespace
+
+// Every drawing call of a panel is all or nothing: with fewer tile buffers
+// than it needs, the panel stays exactly as it was (pixels, size, picture,
+// BackColor and what waits for Refresh) and the call says so as its kind
+// does; with enough, it draws all of it.
+TEST(PanelOutOfMemory, EveryDrawingCallIsAllOrNothing)
+{
+    for (const Starved& c : StarvedCalls()) {
+        auto ready = [&](PictureBox& p, PictureBox& src) {
+            StarvedPanel(p, 0);
+            StarvedPanel(src, 1);
+            c.prepare(p);
+        };
+        {
+            // The first run fills the cache of solid tiles; the count is
+            // taken from the second.
+            PictureBox warm(nullptr, kGreen), warmSrc;
+            ready(warm, warmSrc);
+            c.run(warm, warmSrc);
+        }
+        PictureBox whole(nullptr, kGreen), wholeSrc;
+        ready(whole, wholeSrc);
+        const TileAllocations start = TileAllocationsSoFar();
+        ASSERT_FALSE(c.run(whole, wholeSrc)) << c.name;
+        const Seen done = Look(whole);
+        const std::int64_t needed = std::int64_t(TileAllocationsSoFar().count - start.count);
+        ASSERT_GT(needed, 0) << c.name << " needs no tile buffers, so this case tests nothing";
+
+        for (std::int64_t allowed = 0; allowed <= needed; ++allowed) {
+            PictureBox p(nullptr, kGreen), src;
+            ready(p, src);
+            const Seen before = Look(p);
+            bool reported = false;
+            {
+                Refusing refusing(allowed);
+                reported = c.run(p, src);
+            }
+            const bool enough = allowed == needed;
+            EXPECT_TRUE(Same(Look(p), enough ? done : before))
+                << c.name << " with " << allowed << " of " << needed << " tile buffers";
+            if (c.report != Report::Silent) {
+                EXPECT_EQ(reported, !enough) << c.name << " with " << allowed << " of " << needed;
+            }
+        }
+        // Once memory is back the panel draws again.
+        whole.SetDrawMode(DrawMode::CopyPen);
+        whole.Line(0, 0, 0, 0, BoxFill::Filled, kBlue);
+        EXPECT_EQ(PanelColor(whole, 0, 0), kBlue) << c.name;
+    }
 }

@@ -2,7 +2,7 @@
 // model, on rows with padding so that a write past a row's end shows.
 
 #include "toolkit/color.h"
-#include "toolkit/rasterops.h"
+#include "toolkit/internal/rasterops.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // write copies or rewrites it whole): one seeded gesture sequence through
 // two windows, every panel compared after every step.
 #include "gesturedriver.h"
-#include "toolkit/tiledimage.h"
+#include "toolkit/internal/tiledimage.h"
 
 #include <gtest/gtest.h>
 

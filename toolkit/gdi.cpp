@@ -1,9 +1,10 @@
 #include "toolkit/gdi.h"
 
+#include "toolkit/internal/keptimage.h"
+#include "toolkit/internal/paneldevice.h"
+#include "toolkit/internal/parallel.h"
+#include "toolkit/internal/rasterops.h"
 #include "toolkit/limits.h"
-#include "toolkit/parallel.h"
-#include "toolkit/picturebox.h"
-#include "toolkit/rasterops.h"
 
 #include <QRect>
 
@@ -14,21 +15,6 @@
 #include <vector>
 
 namespace tk {
-
-// The panel side of a device: its kept image.
-class PanelDeviceAccess {
-public:
-    static const TiledImage& Kept(const PictureBox* p) { return p->kept_; }
-    static bool Combine(PictureBox* p, const QRect& d, const TiledImage& src, QPoint s, RasterOp op)
-    {
-        return p->Combine(d, src, s, op);
-    }
-    static bool CombineMono(PictureBox* p, const QRect& d, const MonoSurface& src, QPoint s, std::uint32_t one,
-                            std::uint32_t zero, RasterOp op)
-    {
-        return p->CombineMono(d, src, s, one, zero, op);
-    }
-};
 
 namespace {
 
@@ -47,7 +33,7 @@ struct MonoBitmap {
 };
 
 struct Device {
-    PictureBox* panel = nullptr; // null for a memory device
+    KeptImage* panel = nullptr; // null for a memory device
     HBITMAP bitmap = 0;          // memory devices only
     Color back = kWhite;
     Color text = kBlack;
@@ -143,12 +129,12 @@ bool ClipBlock(int dstW, int dstH, int srcW, int srcH, long long x, long long y,
 
 int DeviceWidth(const Device& d, const MonoBitmap* bmp)
 {
-    return d.panel ? PanelDeviceAccess::Kept(d.panel).Width() : bmp->width;
+    return d.panel ? d.panel->Width() : bmp->width;
 }
 
 int DeviceHeight(const Device& d, const MonoBitmap* bmp)
 {
-    return d.panel ? PanelDeviceAccess::Kept(d.panel).Height() : bmp->height;
+    return d.panel ? d.panel->Height() : bmp->height;
 }
 
 // Colour source onto a monochrome bitmap, tile by tile. Callers must clip.
@@ -196,12 +182,11 @@ bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::
     const QPoint from(b.sx, b.sy);
 
     if (dd->panel && sd->panel)
-        return PanelDeviceAccess::Combine(dd->panel, to, PanelDeviceAccess::Kept(sd->panel), from, op);
+        return dd->panel->Combine(to, sd->panel->Tiles(), from, op);
     if (dd->panel)
-        return PanelDeviceAccess::CombineMono(dd->panel, to, sbmp->Surface(), from, ToStored(dd->back),
-                                              ToStored(dd->text), op);
+        return dd->panel->CombineMono(to, sbmp->Surface(), from, ToStored(dd->back), ToStored(dd->text), op);
     if (sd->panel) {
-        ColorToMono(*dbmp, b, PanelDeviceAccess::Kept(sd->panel), ToStored(sd->back), op);
+        ColorToMono(*dbmp, b, sd->panel->Tiles(), ToStored(sd->back), op);
         return true;
     }
     BlitMonoToMono(dbmp->Surface(), b.dx, b.dy, sbmp->Surface(), b.sx, b.sy, b.w, b.h, op);
@@ -336,11 +321,11 @@ int MonoPixel(HBITMAP bmp, int x, int y)
     return b->Surface().At(x, y) ? 1 : 0;
 }
 
-HDC RegisterPanelDevice(PictureBox* panel, Color back, Color fore)
+HDC RegisterPanelDevice(KeptImage* image, Color back, Color fore)
 {
     const HDC h = Reg().NewHandle();
     Device d;
-    d.panel = panel;
+    d.panel = image;
     d.back = back & 0xFFFFFFu;
     d.text = fore & 0xFFFFFFu;
     Reg().devices.emplace(h, d);

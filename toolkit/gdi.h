@@ -10,8 +10,6 @@
 
 namespace tk {
 
-class PictureBox;
-
 using HDC = std::uintptr_t;
 using HGDIOBJ = std::uintptr_t;
 using HBITMAP = HGDIOBJ;
@@ -54,10 +52,5 @@ int LiveBitmaps();
 
 // Reads one pixel of a monochrome bitmap, for tests and diagnostics.
 int MonoPixel(HBITMAP bmp, int x, int y);
-
-// For PictureBox: each panel owns one device for its whole life.
-HDC RegisterPanelDevice(PictureBox* panel, Color back, Color fore);
-void ReleasePanelDevice(HDC dc);
-void SetPanelDeviceColors(HDC dc, Color back, Color fore);
 
 } // namespace tk

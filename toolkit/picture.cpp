@@ -1,8 +1,16 @@
 #include "toolkit/picture.h"
 
+#include "toolkit/internal/tiledimage.h"
+
 #include <utility>
 
 namespace tk {
+
+struct StdPicture::Data {
+    TiledImage tiles;
+    mutable QImage flat;
+    std::int64_t handle = 0;
+};
 
 namespace {
 
@@ -31,6 +39,21 @@ StdPicture::StdPicture(TiledImage tiles)
     if (tiles.IsNull())
         return;
     data_ = std::make_shared<const Data>(Data{std::move(tiles), QImage(), NextHandle()});
+}
+
+std::int64_t StdPicture::Handle() const
+{
+    return data_ ? data_->handle : 0;
+}
+
+int StdPicture::Width() const
+{
+    return data_ ? data_->tiles.Width() : 0;
+}
+
+int StdPicture::Height() const
+{
+    return data_ ? data_->tiles.Height() : 0;
 }
 
 const QImage& StdPicture::image() const

@@ -1,37 +1,30 @@
 #pragma once
 // A picture panel: a widget whose pixels live in a kept image.
 //
-// The kept image is tiled and shares tiles with the pictures made from it
-// and copied into it, so the cost of a change follows the area it touches.
-// The screen is told only of the tiles and rectangles that changed since it
-// was last told.
-//
 // All drawing (box lines, scaled painting, block transfers on hDC) lands in
 // the kept image, so nothing drawn is lost on a repaint. AutoRedraw only
 // decides whether the screen follows at once or at the next Refresh.
+// Drawing is all or nothing: a call that cannot get the memory it needs
+// leaves the panel as it was.
 // Sizes and positions are pixels; the panel has no border, so Width equals
 // ScaleWidth.
 
 #include "toolkit/color.h"
+#include "toolkit/drawing.h"
 #include "toolkit/gdi.h"
 #include "toolkit/picture.h"
-#include "toolkit/rasterops.h"
-#include "toolkit/tiledimage.h"
 
 #include <QRect>
-#include <QRegion>
 #include <QWidget>
 
-#include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace tk {
 
-enum class DrawMode { Invert = 6, CopyPen = 13 };
-enum class DrawStyle { Solid = 0, Dot = 2 };
+class KeptImage;
+
 enum class MousePointer { Default = 0, Arrow = 1, Cross = 2, SizeAll = 5, Custom = 99 };
-enum class BoxFill { Outline, Filled };
 
 // Button bits as the mouse events report them.
 inline constexpr int kLeftButton = 1;
@@ -47,12 +40,14 @@ public:
     StdPicture Picture() const { return picture_; }
     // Restarts the kept image from the picture. With AutoSize on, the panel
     // takes the picture's size; the empty picture leaves the size alone.
+    // Raises ToolkitError for a size past the panel limits, or one there is
+    // no memory for; the panel is then as it was.
     void SetPicture(const StdPicture& picture);
     // What the panel keeps now: background plus drawing.
     StdPicture Image() const;
 
     bool AutoRedraw() const { return autoRedraw_; }
-    void SetAutoRedraw(bool on) { autoRedraw_ = on; }
+    void SetAutoRedraw(bool on);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
 
@@ -72,7 +67,8 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Keep the overlap of the old kept image; new area gets BackColor.
-    // Raise ToolkitError for a negative size or one past the panel limits.
+    // Raise ToolkitError for a negative size, one past the panel limits or
+    // one there is no memory for; the panel is then as it was.
     void SetWidth(int w);
     void SetHeight(int h);
     int ScaleWidth() const { return width_; }
@@ -121,38 +117,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    friend class PanelDeviceAccess;
-    class Undo;
-    // Combines block d of the kept image with the block of `src` at s.
-    // Whole tiles copied onto whole tiles are shared, not copied. Callers
-    // must clip. False when no memory was left for a tile.
-    bool Combine(const QRect& d, const TiledImage& src, QPoint s, RasterOp op);
-    // The same from a monochrome source: 1 becomes `one`, 0 `zero`.
-    bool CombineMono(const QRect& d, const MonoSurface& src, QPoint s, std::uint32_t one, std::uint32_t zero,
-                     RasterOp op);
-    // Tile i for writing, copied first when shared.
-    ColorSurface WriteTile(int i, Contents contents);
-    void ShareTile(int i, const TiledImage& from, int j);
-    // Records that drawing changed the kept image inside r.
-    void Drawn(const QRect& r);
-    // Tiles were replaced: with AutoRedraw on, the screen hears of them once
-    // the current handler is done, so a fill followed by a picture costs one
-    // repaint of what really changed.
-    void TilesReplaced();
-    QRegion ReplacedRegion() const;
-    void SendToScreen();
-
+    // Raises ToolkitError unless a panel can be w x h.
+    static void CheckSize(int w, int h);
     void Resize(int w, int h);
-    void Restart();
-    void InvertOrPaint(int x, int y, std::uint32_t pen);
+    // The kept image restarts at w x h from `picture` over `back`; the
+    // properties follow only when it could. A new size that cannot be had
+    // raises; otherwise running out of memory changes nothing, silently.
+    bool Restart(int w, int h, const StdPicture& picture, Color back);
+    void TakeSize(int w, int h);
 
-    TiledImage kept_; // null while either side is 0
-    // The tile serials as the screen was last told of them.
-    std::vector<std::uint64_t> shown_;
-    // Drawing not yet shown, with AutoRedraw off.
-    QRegion drawn_;
-    mutable StdPicture image_; // Image(), made once a change
-    bool flushQueued_ = false;
+    std::unique_ptr<KeptImage> kept_;
     int width_ = 0;
     int height_ = 0;
     StdPicture picture_;

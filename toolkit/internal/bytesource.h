@@ -2,6 +2,8 @@
 // Forward reader over a device, for the loader's own look at headers and
 // structure: buffered, with long skips done by seeking.
 
+#include "toolkit/internal/private.h"
+
 #include <QIODevice>
 
 #include <array>

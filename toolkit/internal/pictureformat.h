@@ -2,6 +2,8 @@
 // The picture formats the loader opens, named by what Qt detects from a
 // file's contents.
 
+#include "toolkit/internal/private.h"
+
 #include <QByteArray>
 #include <QString>
 

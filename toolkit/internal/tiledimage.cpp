@@ -1,6 +1,4 @@
-#include "toolkit/tiledimage.h"
-
-#include <malloc.h>
+#include "toolkit/internal/tiledimage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,19 +12,12 @@ namespace {
 Storage g_storage = Storage::Tiles;
 TileAllocations g_allocations;
 std::uint64_t g_serial = 0;
+std::int64_t g_buffersLeft = -1; // negative: no limit
 
 std::uint64_t NextSerial()
 {
     return ++g_serial;
 }
-
-// Tiles are freed and made by the thousand when a large panel is rewritten.
-// Returning the freed heap to the kernel would make every later tile fault
-// its pages in afresh, which costs more than the writing itself.
-const bool g_keepFreedHeap = [] {
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    return true;
-}();
 
 // Tile buffers of one size would all start at the same offset within a
 // 4 KiB page, so that every load from one tile and store to another share
@@ -41,6 +32,10 @@ void FreeTileBuffer(void* base)
 
 QImage NewBuffer(int w, int h)
 {
+    if (g_buffersLeft == 0)
+        return QImage();
+    if (g_buffersLeft > 0)
+        --g_buffersLeft;
     static unsigned next = 0;
     constexpr std::size_t kPage = 4096, kLine = 64;
     const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
@@ -106,9 +101,9 @@ void SetStorage(Storage s)
     g_storage = s;
 }
 
-Storage CurrentStorage()
+void RefuseTileBuffersAfter(std::int64_t n)
 {
-    return g_storage;
+    g_buffersLeft = n < 0 ? -1 : n;
 }
 
 TileAllocations TileAllocationsSoFar()

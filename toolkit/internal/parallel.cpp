@@ -1,4 +1,4 @@
-#include "toolkit/parallel.h"
+#include "toolkit/internal/parallel.h"
 
 #include <QThreadPool>
 

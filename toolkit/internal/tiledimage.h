@@ -8,7 +8,8 @@
 // picture. Each tile carries a serial that changes with its contents, so
 // two images can tell cheaply which tiles differ.
 
-#include "toolkit/rasterops.h"
+#include "toolkit/internal/private.h"
+#include "toolkit/internal/rasterops.h"
 
 #include <QImage>
 #include <QPoint>
@@ -23,7 +24,6 @@ namespace tk {
 // The single block is the plain storage, kept to compare against.
 enum class Storage { Tiles, WholeRaster };
 void SetStorage(Storage s);
-Storage CurrentStorage();
 
 inline constexpr int kTileSide = 128;
 
@@ -155,5 +155,11 @@ struct TileAllocations {
     std::uint64_t bytes = 0;
 };
 TileAllocations TileAllocationsSoFar();
+
+// For tests of running out of memory: the next `n` tile buffers are made
+// and every one after them is refused, as if no memory were left. A
+// negative n lifts the limit. Tile buffers are made on the interface
+// thread only.
+void RefuseTileBuffersAfter(std::int64_t n);
 
 } // namespace tk

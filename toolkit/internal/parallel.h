@@ -3,6 +3,8 @@
 // tile is written by one thread only, and the sources are only read. Small
 // blocks, such as a drag's, stay on the calling thread.
 
+#include "toolkit/internal/private.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>

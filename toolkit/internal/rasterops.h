@@ -5,6 +5,8 @@
 // surfaces it touches: callers must clip. Loops walk row pointers with a
 // stride; the operation is chosen once, outside the loop.
 
+#include "toolkit/internal/private.h"
+
 #include <cstddef>
 #include <cstdint>
 

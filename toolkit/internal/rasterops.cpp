@@ -1,4 +1,4 @@
-#include "toolkit/rasterops.h"
+#include "toolkit/internal/rasterops.h"
 
 #include "toolkit/color.h"
 

@@ -1,0 +1,571 @@
+#include "toolkit/internal/keptimage.h"
+
+#include "toolkit/internal/parallel.h"
+
+#include <QMetaObject>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace tk {
+
+namespace {
+
+bool Reads(RasterOp op)
+{
+    return op == RasterOp::And || op == RasterOp::Xor;
+}
+
+// Dotted lines: two pixels on, two off, counted from the box's top-left
+// corner. The corner is always on, so a single dot or a short line shows,
+// and the same box drawn twice touches the same pixels.
+bool DotOn(long long dx, long long dy)
+{
+    return (((dx + dy) >> 1) & 1) == 0;
+}
+
+__extension__ using Wide = __int128;
+
+// Maps destination offsets [0, dn) onto source coordinates by pixel centres.
+// Wide arithmetic: both sizes may be near 2^31.
+long long SourceCoord(long long i, long long dn, long long s0, long long sn)
+{
+    return s0 + (long long)((Wide(2 * i + 1) * sn) / (Wide(2) * dn));
+}
+
+bool AnyTileDiffers(const TiledImage& a, const TiledImage& b)
+{
+    for (int i = 0; i < a.TileCount(); ++i)
+        if (a.Serial(i) != b.Serial(i))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The one way back for every change: the tiles a change has taken so far,
+// or the whole image it replaced, put back unless the change commits. Tiles
+// are taken before any pixel is written, so their old pixels are untouched
+// whenever they are put back.
+class KeptImage::Undo {
+public:
+    explicit Undo(KeptImage& k, std::size_t tiles = 0) : k_(k) { taken_.reserve(tiles); }
+    ~Undo()
+    {
+        if (committed_)
+            return;
+        if (whole_) {
+            k_.tiles_ = std::move(whole_->tiles);
+            k_.shown_ = std::move(whole_->shown);
+            k_.drawn_ = std::move(whole_->drawn);
+            k_.image_ = StdPicture();
+            return;
+        }
+        for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) {
+            k_.tiles_.Restore(it->tile, it->saved);
+            k_.shown_[std::size_t(it->tile)] = it->shown;
+        }
+        if (!taken_.empty())
+            k_.image_ = StdPicture();
+    }
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+
+    // Tile i for writing; a null surface when no memory was left. What the
+    // screen was told of the tile goes back too, so that it repaints
+    // nothing that did not change.
+    ColorSurface Take(int i, Contents contents)
+    {
+        taken_.push_back(Taken{i, k_.tiles_.Save(i), k_.shown_[std::size_t(i)]});
+        return k_.WriteTile(i, contents);
+    }
+    // The whole image becomes `next`, before any tile is taken. Returns the
+    // image it replaced, which lives as long as the undo.
+    const TiledImage& Replace(TiledImage next)
+    {
+        const bool sameGrid = next.SameGrid(k_.tiles_);
+        whole_.emplace(Whole{std::exchange(k_.tiles_, std::move(next)), k_.shown_, k_.drawn_});
+        if (!sameGrid) {
+            k_.shown_.assign(std::size_t(k_.tiles_.TileCount()), 0); // nothing of it is on the screen yet
+            k_.drawn_ &= QRegion(k_.tiles_.Rect());
+        }
+        k_.image_ = StdPicture();
+        return whole_->tiles;
+    }
+    void Commit() { committed_ = true; }
+
+private:
+    struct Taken {
+        int tile;
+        TiledImage::Saved saved;
+        std::uint64_t shown;
+    };
+    struct Whole {
+        TiledImage tiles;
+        std::vector<std::uint64_t> shown;
+        QRegion drawn;
+    };
+    KeptImage& k_;
+    std::vector<Taken> taken_;
+    std::optional<Whole> whole_;
+    bool committed_ = false;
+};
+
+struct KeptImage::CombineJob {
+    int tile;
+    QRect part;
+    RasterOp op;
+    int shareFrom; // -1: combined pixel by pixel
+    ColorSurface surface;
+    // A shared tile combined whole: its old pixels, read while the result
+    // goes to a fresh tile, so they are never copied first.
+    QImage oldBuffer;
+    ColorSurface old;
+};
+
+KeptImage::KeptImage(QWidget& screen) : screen_(screen) {}
+
+StdPicture KeptImage::Image() const
+{
+    if (image_.IsEmpty() && !tiles_.IsNull())
+        image_ = StdPicture(tiles_);
+    return image_;
+}
+
+// ---- size and restart --------------------------------------------------------
+
+bool KeptImage::Resize(int w, int h, std::uint32_t back)
+{
+    TiledImage next;
+    if (w > 0 && h > 0) {
+        next = TiledImage(w, h, back);
+        if (next.IsNull())
+            return false;
+    }
+    Undo undo(*this);
+    const TiledImage& old = undo.Replace(std::move(next));
+    const QRect overlap = tiles_.Rect() & old.Rect();
+    if (!overlap.isEmpty() && !CombineWith(overlap, old, QPoint(0, 0), RasterOp::Copy, undo))
+        return false;
+    undo.Commit();
+    TilesReplaced();
+    return true;
+}
+
+bool KeptImage::Restart(int w, int h, const StdPicture& picture, std::uint32_t back)
+{
+    if ((w <= 0 || h <= 0) && tiles_.IsNull())
+        return true;
+    const TiledImage& pic = picture.Tiles();
+    const bool sameSize = w == Width() && h == Height();
+    TiledImage next;
+    bool background = false; // next is the bare background, the picture still to come
+    if (w > 0 && h > 0) {
+        next = sameSize ? tiles_ : TiledImage(w, h, back);
+        if (next.IsNull())
+            return false;
+        if (!picture.IsEmpty() && pic.SameGrid(next)) {
+            next = pic; // shared until the next write
+        } else {
+            if (sameSize && !next.Fill(back))
+                return false;
+            background = true;
+        }
+    }
+    if (!background && sameSize && !AnyTileDiffers(next, tiles_))
+        return true;
+    Undo undo(*this);
+    undo.Replace(std::move(next));
+    const QRect overlap = tiles_.Rect() & pic.Rect();
+    if (background && !picture.IsEmpty() && !overlap.isEmpty() &&
+        !CombineWith(overlap, pic, QPoint(0, 0), RasterOp::Copy, undo))
+        return false;
+    undo.Commit();
+    TilesReplaced();
+    return true;
+}
+
+// ---- block transfers ---------------------------------------------------------
+
+bool KeptImage::Combine(const QRect& d, const TiledImage& src, QPoint s, RasterOp op)
+{
+    Undo undo(*this);
+    if (!CombineWith(d, src, s, op, undo))
+        return false;
+    undo.Commit();
+    return true;
+}
+
+bool KeptImage::CombineWith(const QRect& d, const TiledImage& src, QPoint s, RasterOp op, Undo& undo)
+{
+    if (&src == &tiles_) {
+        // One panel onto itself: the copy keeps the old tiles for reading
+        // while the writes go to new ones, so overlapping blocks are safe.
+        const TiledImage before = tiles_;
+        return CombineWith(d, before, s, op, undo);
+    }
+    const QPoint shift = s - d.topLeft();
+    std::vector<CombineJob> jobs = PlanCombine(d, src, shift, op);
+    if (!TakeTiles(jobs, undo))
+        return false;
+    RunJobs(jobs, src, shift);
+    return true;
+}
+
+std::vector<KeptImage::CombineJob> KeptImage::PlanCombine(const QRect& d, const TiledImage& src, QPoint shift,
+                                                          RasterOp op) const
+{
+    std::vector<CombineJob> jobs;
+    jobs.reserve(tiles_.TilesMeeting(d));
+    tiles_.ForEachTile(d, [&](int t, const QRect& part) {
+        CombineJob job{t, part, op, -1, {}, {}, {}};
+        const bool whole = part == tiles_.TileRect(t);
+        std::uint32_t word = 0;
+        if (whole && Reads(op) && tiles_.Solid(t, word)) {
+            // A fill's tile, combined whole, need not be read: AND with all
+            // ones and XOR with none copy the source, AND with none changes
+            // nothing, XOR with all ones copies it inverted.
+            const std::uint32_t c = word & 0x00FFFFFFu;
+            if (c == 0x00FFFFFFu)
+                job.op = op == RasterOp::And ? RasterOp::Copy : RasterOp::NotCopy;
+            else if (c == 0 && op == RasterOp::And)
+                return;
+            else if (c == 0)
+                job.op = RasterOp::Copy;
+        }
+        if (job.op == RasterOp::Copy && whole) {
+            const QRect from = part.translated(shift);
+            const int u = src.TileAt(from.x(), from.y());
+            if (src.TileRect(u) == from)
+                job.shareFrom = u;
+        }
+        jobs.push_back(job);
+    });
+    return jobs;
+}
+
+bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo)
+{
+    image_ = StdPicture(); // as in WriteTile: tiles it holds would look shared
+    for (CombineJob& job : jobs) {
+        if (job.shareFrom >= 0)
+            continue;
+        const bool whole = job.part == tiles_.TileRect(job.tile);
+        if (whole && Reads(job.op) && tiles_.Shared(job.tile)) {
+            job.oldBuffer = tiles_.Buffer(job.tile);
+            job.old = tiles_.Read(job.tile);
+        }
+        const bool overwrite = whole && (!Reads(job.op) || job.old.bits);
+        job.surface = undo.Take(job.tile, overwrite ? Contents::Overwrite : Contents::Keep);
+        if (!job.surface.bits)
+            return false;
+    }
+    return true;
+}
+
+void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift)
+{
+    QRect written;
+    for (const CombineJob& job : jobs) {
+        if (job.shareFrom >= 0)
+            ShareTile(job.tile, src, job.shareFrom);
+        else
+            written |= job.part;
+    }
+    ForEachInParallel(jobs.size(), std::int64_t(written.width()) * written.height(), [&](std::size_t k) {
+        const CombineJob& job = jobs[k];
+        if (job.shareFrom >= 0)
+            return;
+        const QPoint at = tiles_.TileRect(job.tile).topLeft();
+        src.ForEachTile(job.part.translated(shift), [&](int u, const QRect& from) {
+            const QRect to = from.translated(-shift);
+            const QPoint uAt = src.TileRect(u).topLeft();
+            if (job.old.bits)
+                BlitColorToColorOnto(job.surface, to.x() - at.x(), to.y() - at.y(), job.old, src.Read(u),
+                                     from.x() - uAt.x(), from.y() - uAt.y(), to.width(), to.height(), job.op);
+            else
+                BlitColorToColor(job.surface, to.x() - at.x(), to.y() - at.y(), src.Read(u), from.x() - uAt.x(),
+                                 from.y() - uAt.y(), to.width(), to.height(), job.op);
+        });
+    });
+    Drawn(written);
+}
+
+bool KeptImage::CombineMono(const QRect& d, const MonoSurface& src, QPoint s, std::uint32_t one,
+                            std::uint32_t zero, RasterOp op)
+{
+    std::vector<TileJob> jobs;
+    PlanTiles(d, jobs);
+    Undo undo(*this, jobs.size());
+    if (!TakeTiles(jobs, Reads(op) ? Contents::Keep : Contents::Overwrite, undo))
+        return false;
+    undo.Commit();
+    ForEachInParallel(jobs.size(), std::int64_t(d.width()) * d.height(), [&](std::size_t k) {
+        const TileJob& job = jobs[k];
+        const QPoint at = tiles_.TileRect(job.tile).topLeft();
+        BlitMonoToColor(job.surface, job.part.x() - at.x(), job.part.y() - at.y(), src,
+                        s.x() + job.part.x() - d.x(), s.y() + job.part.y() - d.y(), job.part.width(),
+                        job.part.height(), one, zero, op);
+    });
+    Drawn(d);
+    return true;
+}
+
+// ---- tiles for a change ------------------------------------------------------
+
+void KeptImage::PlanTiles(const QRect& r, std::vector<TileJob>& jobs) const
+{
+    tiles_.ForEachTile(r, [&](int t, const QRect& part) { jobs.push_back(TileJob{t, part, {}}); });
+}
+
+bool KeptImage::TakeTiles(std::vector<TileJob>& jobs, Contents whole, Undo& undo)
+{
+    for (TileJob& job : jobs) {
+        const bool all = job.part == tiles_.TileRect(job.tile);
+        job.surface = undo.Take(job.tile, all ? whole : Contents::Keep);
+        if (!job.surface.bits)
+            return false;
+    }
+    return true;
+}
+
+ColorSurface KeptImage::WriteTile(int i, Contents contents)
+{
+    // Dropped first: a cached snapshot would make the tile look shared and
+    // cost a copy of it.
+    image_ = StdPicture();
+    const std::uint64_t before = tiles_.Serial(i);
+    const ColorSurface s = tiles_.Write(i, contents);
+    if (!s.bits)
+        return s;
+    // The screen showed this tile as it was: the drawing's own rectangle
+    // says what changed. A tile replaced since then repaints whole.
+    if (shown_[std::size_t(i)] == before)
+        shown_[std::size_t(i)] = tiles_.Serial(i);
+    return s;
+}
+
+void KeptImage::ShareTile(int i, const TiledImage& from, int j)
+{
+    if (tiles_.Serial(i) == from.Serial(j))
+        return;
+    tiles_.Share(i, from, j);
+    image_ = StdPicture();
+    TilesReplaced();
+}
+
+// ---- boxes and scaled painting -------------------------------------------------
+
+bool KeptImage::Box(long long l, long long t, long long r, long long b, BoxFill fill, const Pen& pen)
+{
+    const long long W = Width(), H = Height();
+    const long long cl = std::max(l, 0LL), cr = std::min(r, W - 1);
+    const long long ct = std::max(t, 0LL), cb = std::min(b, H - 1);
+    if (cl > cr || ct > cb)
+        return true;
+    if (fill == BoxFill::Filled)
+        return FillBox(QRect(int(cl), int(ct), int(cr - cl + 1), int(cb - ct + 1)), pen);
+    return OutlineBox(l, t, r, b, pen);
+}
+
+bool KeptImage::FillBox(const QRect& box, const Pen& pen)
+{
+    const bool invert = pen.mode == DrawMode::Invert;
+    std::vector<TileJob> jobs;
+    PlanTiles(box, jobs);
+    Undo undo(*this, jobs.size());
+    if (!TakeTiles(jobs, invert ? Contents::Keep : Contents::Overwrite, undo))
+        return false;
+    undo.Commit();
+    for (const TileJob& job : jobs) {
+        const QRect at = job.part.translated(-tiles_.TileRect(job.tile).topLeft());
+        if (invert)
+            InvertRect(job.surface, at.x(), at.y(), at.width(), at.height());
+        else
+            FillRect(job.surface, at.x(), at.y(), at.width(), at.height(), pen.stored);
+    }
+    Drawn(box);
+    return true;
+}
+
+bool KeptImage::OutlineBox(long long l, long long t, long long r, long long b, const Pen& pen)
+{
+    const long long W = Width(), H = Height();
+    const long long cl = std::max(l, 0LL), cr = std::min(r, W - 1);
+    const long long ct = std::max(t, 0LL), cb = std::min(b, H - 1);
+    // Each pixel of the outline exactly once: the two rows in full, then
+    // the two columns without the rows' ends. The sides are disjoint, so a
+    // tile that two of them meet is taken twice, which costs nothing more.
+    std::vector<QRect> sides;
+    auto row = [&](long long y) { sides.emplace_back(int(cl), int(y), int(cr - cl + 1), 1); };
+    if (t >= 0 && t < H)
+        row(t);
+    if (b != t && b >= 0 && b < H)
+        row(b);
+    const long long vt = std::max(t + 1, 0LL), vb = std::min(b - 1, H - 1);
+    auto column = [&](long long x) { sides.emplace_back(int(x), int(vt), 1, int(vb - vt + 1)); };
+    if (vt <= vb && l >= 0 && l < W)
+        column(l);
+    if (vt <= vb && r != l && r >= 0 && r < W)
+        column(r);
+
+    std::vector<TileJob> jobs;
+    for (const QRect& side : sides)
+        PlanTiles(side, jobs);
+    Undo undo(*this, jobs.size());
+    if (!TakeTiles(jobs, Contents::Keep, undo))
+        return false;
+    undo.Commit();
+
+    const bool dotted = pen.style == DrawStyle::Dot;
+    const bool invert = pen.mode == DrawMode::Invert;
+    for (const TileJob& job : jobs) {
+        const QRect tile = tiles_.TileRect(job.tile);
+        for (int y = job.part.top(); y <= job.part.bottom(); ++y) {
+            std::uint32_t* px = job.surface.Row(y - tile.y());
+            for (int x = job.part.left(); x <= job.part.right(); ++x) {
+                if (dotted && !DotOn(x - l, y - t))
+                    continue;
+                std::uint32_t& word = px[x - tile.x()];
+                word = invert ? word ^ 0x00FFFFFFu : pen.stored;
+            }
+        }
+    }
+    Drawn(QRect(int(cl), int(ct), int(cr - cl + 1), int(cb - ct + 1)));
+    return true;
+}
+
+bool KeptImage::PaintScaled(const StdPicture& picture, const Area& to, const Area& from)
+{
+    if (picture.IsEmpty() || tiles_.IsNull())
+        return true;
+    if (to.w <= 0 || to.h <= 0 || from.w <= 0 || from.h <= 0)
+        return true;
+    const long long pw = picture.Width(), ph = picture.Height();
+
+    // Destination span [lo, hi) inside the panel whose sources fall inside
+    // the picture; the mapping is monotonic, so the span is contiguous.
+    auto span = [](long long d0, long long dn, long long s0, long long sn, long long limit, long long picN,
+                   long long& lo, long long& hi) {
+        lo = std::max(d0, 0LL);
+        hi = std::min(d0 + dn, limit);
+        while (lo < hi && SourceCoord(lo - d0, dn, s0, sn) < 0)
+            ++lo;
+        while (hi > lo && SourceCoord(hi - 1 - d0, dn, s0, sn) >= picN)
+            --hi;
+    };
+    long long x0, x1, y0, y1;
+    span(to.x, to.w, from.x, from.w, Width(), pw, x0, x1);
+    span(to.y, to.h, from.y, from.h, Height(), ph, y0, y1);
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    const QRect target(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+
+    // A snapshot of this image painted onto it reads the tiles as they
+    // were: taking a tile copies it first, since the snapshot shares it.
+    const TiledImage& src = picture.Tiles();
+    std::vector<TileJob> jobs;
+    PlanTiles(target, jobs);
+    Undo undo(*this, jobs.size());
+    if (!TakeTiles(jobs, Contents::Keep, undo))
+        return false;
+    undo.Commit();
+
+    // Per destination column: the source tile column and the x inside it.
+    const int side = src.TileSide();
+    std::vector<std::pair<int, int>> columns(std::size_t(target.width()));
+    for (int x = 0; x < target.width(); ++x) {
+        const int c = int(SourceCoord(target.x() + x - to.x, to.w, from.x, from.w));
+        columns[std::size_t(x)] = {c / side, c % side};
+    }
+    std::vector<const std::uint32_t*> rows;
+    for (const TileJob& job : jobs) {
+        const QRect tile = tiles_.TileRect(job.tile);
+        for (int y = job.part.top(); y <= job.part.bottom(); ++y) {
+            const int sr = int(SourceCoord(y - to.y, to.h, from.y, from.h));
+            // The source row in each of its tile columns.
+            rows.clear();
+            for (int x = 0; x < src.Width(); x += side) {
+                const int u = src.TileAt(x, sr);
+                rows.push_back(src.Read(u).Row(sr - src.TileRect(u).y()));
+            }
+            std::uint32_t* d = job.surface.Row(y - tile.y()) + (job.part.x() - tile.x());
+            const auto* col = columns.data() + (job.part.x() - target.x());
+            for (int n = 0; n < job.part.width(); ++n)
+                d[n] = rows[std::size_t(col[n].first)][col[n].second];
+        }
+    }
+    Drawn(target);
+    return true;
+}
+
+// ---- the screen ----------------------------------------------------------------
+
+void KeptImage::Drawn(const QRect& r)
+{
+    const QRect d = r & tiles_.Rect();
+    if (d.isEmpty())
+        return;
+    if (repaint_ == Repaint::AtOnce)
+        screen_.update(d);
+    else
+        drawn_ |= d;
+}
+
+void KeptImage::TilesReplaced()
+{
+    if (repaint_ != Repaint::AtOnce || flushQueued_)
+        return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(
+        &screen_,
+        [this] {
+            flushQueued_ = false;
+            if (repaint_ == Repaint::AtOnce)
+                Refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+QRegion KeptImage::ReplacedRegion() const
+{
+    // Tiles are disjoint and in row order, as setRects wants them.
+    std::vector<QRect> rects;
+    for (int i = 0; i < tiles_.TileCount(); ++i)
+        if (tiles_.Serial(i) != shown_[std::size_t(i)])
+            rects.push_back(tiles_.TileRect(i));
+    QRegion r;
+    if (!rects.empty())
+        r.setRects(rects.data(), int(rects.size()));
+    return r;
+}
+
+QRect KeptImage::PendingRect() const
+{
+    return (drawn_ | ReplacedRegion()).boundingRect();
+}
+
+void KeptImage::Refresh()
+{
+    const QRegion r = drawn_ | ReplacedRegion();
+    drawn_ = QRegion();
+    for (int i = 0; i < tiles_.TileCount(); ++i)
+        shown_[std::size_t(i)] = tiles_.Serial(i);
+    if (!r.isEmpty())
+        screen_.update(r);
+}
+
+void KeptImage::Show(QPainter& painter, const QRegion& region) const
+{
+    for (const QRect& r : region) {
+        tiles_.ForEachTile(r & tiles_.Rect(), [&](int i, const QRect& part) {
+            const QPoint from = tiles_.Origin(i) + (part.topLeft() - tiles_.TileRect(i).topLeft());
+            painter.drawImage(part.topLeft(), tiles_.Buffer(i), QRect(from, part.size()));
+        });
+    }
+}
+
+} // namespace tk

@@ -1,0 +1,143 @@
+#pragma once
+// A panel's kept image: its pixels, and what its screen was last told of
+// them.
+//
+// The image is tiled and shares tiles with the pictures made from it and
+// copied into it, so the cost of a change follows the area it touches. The
+// screen is told only of the tiles and rectangles that changed since it was
+// last told.
+//
+// Every change is all or nothing. A change first takes every tile it will
+// write; when a tile cannot be had for want of memory, the tiles already
+// taken are put back, the image and what the screen is owed stay as they
+// were, and the call returns false. Pixels change only once every tile is
+// had.
+
+#include "toolkit/internal/private.h"
+#include "toolkit/internal/rasterops.h"
+#include "toolkit/internal/tiledimage.h"
+
+#include "toolkit/drawing.h"
+#include "toolkit/picture.h"
+
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+class QWidget;
+
+namespace tk {
+
+// Whether the screen hears of each change at once or at the next Refresh.
+enum class Repaint { AtOnce, OnRefresh };
+
+class KeptImage {
+public:
+    // `screen` shows the image; it is told what to repaint, never resized.
+    explicit KeptImage(QWidget& screen);
+    KeptImage(const KeptImage&) = delete;
+    KeptImage& operator=(const KeptImage&) = delete;
+
+    const TiledImage& Tiles() const { return tiles_; }
+    // 0 x 0 while either side of the panel is 0.
+    int Width() const { return tiles_.Width(); }
+    int Height() const { return tiles_.Height(); }
+    // A snapshot of the pixels, made once a change.
+    StdPicture Image() const;
+
+    // w x h, keeping the overlap with the image as it was; new area gets
+    // `back` (a stored word). Sides are within the panel limits; a side of
+    // 0 leaves no pixels.
+    bool Resize(int w, int h, std::uint32_t back);
+    // w x h holding `picture` (which may be empty) over `back`: all drawing
+    // is dropped.
+    bool Restart(int w, int h, const StdPicture& picture, std::uint32_t back);
+
+    // Block d of the image combined with the block of `src` at s. Whole
+    // tiles copied onto whole tiles are shared, not copied. Callers clip: d
+    // lies inside the image and the block inside src.
+    bool Combine(const QRect& d, const TiledImage& src, QPoint s, RasterOp op);
+    // The same from a monochrome source: 1 becomes `one`, 0 `zero`.
+    bool CombineMono(const QRect& d, const MonoSurface& src, QPoint s, std::uint32_t one, std::uint32_t zero,
+                     RasterOp op);
+
+    struct Pen {
+        std::uint32_t stored; // the colour, as a stored word
+        DrawMode mode;
+        DrawStyle style;
+    };
+    // The box with corners (l, t) and (r, b), l <= r and t <= b, both
+    // included; clipped here. In Invert mode every pixel of the figure is
+    // inverted exactly once. A filled box is solid whatever the style.
+    bool Box(long long l, long long t, long long r, long long b, BoxFill fill, const Pen& pen);
+
+    // A rectangle in 64 bits: rounded coordinates may lie anywhere in the
+    // 32-bit range, and so may their sums.
+    struct Area {
+        long long x, y, w, h;
+    };
+    // Area `from` of the picture scaled nearest-neighbour into area `to`,
+    // clipped here. Parts of `from` beyond the picture draw nothing.
+    bool PaintScaled(const StdPicture& picture, const Area& to, const Area& from);
+
+    Repaint RepaintMode() const { return repaint_; }
+    void SetRepaint(Repaint r) { repaint_ = r; }
+    // Tells the screen of every change it has not heard of.
+    void Refresh();
+    // Bounds of what the screen has not heard of yet.
+    QRect PendingRect() const;
+    // Paints the part `region` of the image.
+    void Show(QPainter& painter, const QRegion& region) const;
+
+private:
+    class Undo;
+    // One tile that a change writes, and the part of the change inside it.
+    struct TileJob {
+        int tile;
+        QRect part;
+        ColorSurface surface;
+    };
+    struct CombineJob;
+
+    // The block-transfer combination in its steps, for Combine and for the
+    // restarts that copy a picture in: plan the tile jobs, take the tiles,
+    // run the jobs.
+    bool CombineWith(const QRect& d, const TiledImage& src, QPoint s, RasterOp op, Undo& undo);
+    std::vector<CombineJob> PlanCombine(const QRect& d, const TiledImage& src, QPoint shift, RasterOp op) const;
+    bool TakeTiles(std::vector<CombineJob>& jobs, Undo& undo);
+    void RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift);
+
+    // Adds the tiles that r meets (r inside the image); taking them takes
+    // whole parts with `whole`, the others keeping their pixels.
+    void PlanTiles(const QRect& r, std::vector<TileJob>& jobs) const;
+    bool TakeTiles(std::vector<TileJob>& jobs, Contents whole, Undo& undo);
+
+    bool FillBox(const QRect& box, const Pen& pen);
+    bool OutlineBox(long long l, long long t, long long r, long long b, const Pen& pen);
+
+    // Tile i for writing, copied first when shared.
+    ColorSurface WriteTile(int i, Contents contents);
+    void ShareTile(int i, const TiledImage& from, int j);
+    // Records that drawing changed the image inside r.
+    void Drawn(const QRect& r);
+    // Tiles were replaced: with the screen following at once, it hears of
+    // them once the current handler is done, so a fill followed by a
+    // picture costs one repaint of what really changed.
+    void TilesReplaced();
+    QRegion ReplacedRegion() const;
+
+    QWidget& screen_;
+    TiledImage tiles_; // null while either side is 0
+    // The tile serials as the screen was last told of them.
+    std::vector<std::uint64_t> shown_;
+    // Drawing not yet shown, while the screen waits for Refresh.
+    QRegion drawn_;
+    mutable StdPicture image_; // Image(), made once a change
+    Repaint repaint_ = Repaint::OnRefresh;
+    bool flushQueued_ = false;
+};
+
+} // namespace tk
