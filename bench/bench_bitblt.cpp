@@ -1,11 +1,18 @@
 // Block transfers between panels, with each of the four operations, against
 // memcpy of the same bytes and against QPainter's matching composition mode
 // on the same images; and the transfers to and from monochrome bitmaps.
+//
+// A whole-panel transfer of a large picture runs on the toolkit's threads,
+// so its memcpy reference does too (MemcpyPool/WxH: the same bytes in
+// tile-sized pieces through the same pool, which picks the same number of
+// threads for the same block). Memcpy/WxH is one memcpy on one thread, the
+// reference for work that stays on the calling thread.
 
 #include "alloccount.h"
 #include "bench_main.h"
 #include "pictures.h"
 #include "toolkit/gdi.h"
+#include "toolkit/parallel.h"
 #include "toolkit/picturebox.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +21,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -155,6 +165,39 @@ void Memcpy(benchmark::State& state, Size s)
     Report(state, std::int64_t(n));
 }
 
+// The same bytes in pieces of one tile's size, spread over the pool exactly
+// as a block transfer of that many pixels spreads its tiles. Counter
+// "threads": how many threads took part.
+void MemcpyPool(benchmark::State& state, Size s)
+{
+    const std::size_t n = std::size_t(s.w) * std::size_t(s.h);
+    AlignedBuffer src(n, 0xFF123456u), dst(n, 0xFF000000u);
+    if (!src.p || !dst.p) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    constexpr std::size_t kPiece = std::size_t(kTileSide) * kTileSide;
+    const std::size_t pieces = (n + kPiece - 1) / kPiece;
+    const auto copy = [&](std::size_t i) {
+        const std::size_t from = i * kPiece;
+        std::memcpy(dst.p + from, src.p + from, std::min(kPiece, n - from) * sizeof(std::uint32_t));
+    };
+    for (auto _ : state) {
+        ForEachInParallel(pieces, std::int64_t(n), copy);
+        benchmark::DoNotOptimize(dst.p);
+        benchmark::ClobberMemory();
+    }
+    std::mutex m;
+    std::set<std::thread::id> ids;
+    ForEachInParallel(pieces, std::int64_t(n), [&](std::size_t i) {
+        copy(i);
+        const std::lock_guard<std::mutex> lock(m);
+        ids.insert(std::this_thread::get_id());
+    });
+    state.counters["threads"] = double(ids.size());
+    Report(state, std::int64_t(n));
+}
+
 // The whole of panel b combined into panel a. The two panels hold different
 // pictures and the destination is written every time.
 void Colour(benchmark::State& state, Size s, Op op)
@@ -262,16 +305,19 @@ void Summary(const bench::Results& r, std::FILE* out)
     std::fprintf(out, "\n#### Raster operations (BitBlt, whole panel)\n\n");
     std::fprintf(out, "Targets: at least 0.8\u00D7 memcpy at every size and 2.5\u00D7 QPainter's raster-op mode. "
                       "Ratios are of pixel rates in wall time; QPainter spreads large images over threads, so its CPU "
-                      "time is shown too.\n\n");
-    std::fprintf(out, "| Operation | Size | BitBlt | memcpy | \u00D7 memcpy | QPainter | \u00D7 QPainter | \u00D7 QPainter "
-                      "in CPU time | Big allocs | Met |\n");
-    std::fprintf(out, "|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+                      "time is shown too. The memcpy runs on as many threads as the transfer (column "
+                      "\"threads\").\n\n");
+    std::fprintf(out, "| Operation | Size | BitBlt | memcpy | threads | \u00D7 memcpy | QPainter | \u00D7 QPainter | "
+                      "\u00D7 QPainter in CPU time | Big allocs | Met |\n");
+    std::fprintf(out, "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     auto row = [&](const char* label, const std::string& bb, const Size& s, const char* painterOp) {
         const bench::Result* mine = find(bb);
         const bench::Result* qp = painterOp ? find(Name("QPainter", painterOp, s)) : nullptr;
         if (!mine)
             return;
-        const double mem = rate(Name("Memcpy", nullptr, s));
+        const double mem = rate(Name("MemcpyPool", nullptr, s));
+        const bench::Result* pool = find(Name("MemcpyPool", nullptr, s));
+        const double threads = pool ? pool->Counter("threads") : 0;
         const double px = mine->Counter("px/s");
         const double vsMem = mem > 0 ? px / mem : 0;
         const double vsQp = qp ? px / qp->Counter("px/s") : 0;
@@ -285,8 +331,9 @@ void Summary(const bench::Results& r, std::FILE* out)
                             "\u00D7 memcpy: the destination shares the source's pixels instead of copying them. "
                             "The copy one pixel to the right is the real copy.");
         }
-        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", label, s.Label().c_str(),
-                     bench::PixelRate(px).c_str(), bench::PixelRate(mem).c_str(), bench::Fixed(vsMem, 2).c_str(),
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", label, s.Label().c_str(),
+                     bench::PixelRate(px).c_str(), bench::PixelRate(mem).c_str(), bench::Fixed(threads, 0).c_str(),
+                     bench::Fixed(vsMem, 2).c_str(),
                      qp ? bench::PixelRate(qp->Counter("px/s")).c_str() : "", qp ? bench::Fixed(vsQp, 2).c_str() : "",
                      qp ? bench::Fixed(vsQpCpu, 2).c_str() : "", bench::Fixed(mine->Counter("big_allocs"), 0).c_str(),
                      met.c_str());
@@ -307,15 +354,22 @@ void Summary(const bench::Results& r, std::FILE* out)
     if (!mono)
         return;
     std::fprintf(out, "\n#### Monochrome transfers (BitBlt)\n\n");
+    std::fprintf(out, "Transfers to and from colour run on the pool, mono to mono on one thread; each is set "
+                      "against memcpy on the same threads.\n\n");
     std::fprintf(out, "| Transfer | Size | Rate | \u00D7 memcpy of the colour bytes |\n|---|---|---:|---:|\n");
-    const std::pair<const char*, const char*> kinds[] = {
-        {"ColourToMono", "colour \u2192 mono, SRCCOPY"},
-        {"MonoToColour", "mono \u2192 colour, SRCCOPY"},
-        {"MonoToMono", "mono \u2192 mono, NOTSRCCOPY"},
+    struct Kind {
+        const char* key;
+        const char* label;
+        const char* reference;
     };
-    for (const auto& [key, label] : kinds)
+    const Kind kinds[] = {
+        {"ColourToMono", "colour \u2192 mono, SRCCOPY", "MemcpyPool"},
+        {"MonoToColour", "mono \u2192 colour, SRCCOPY", "MemcpyPool"},
+        {"MonoToMono", "mono \u2192 mono, NOTSRCCOPY", "Memcpy"},
+    };
+    for (const auto& [key, label, reference] : kinds)
         for (const Size& s : bench::kSizes) {
-            const double mine = rate(Name(key, nullptr, s)), mem = rate(Name("Memcpy", nullptr, s));
+            const double mine = rate(Name(key, nullptr, s)), mem = rate(Name(reference, nullptr, s));
             if (mine > 0)
                 std::fprintf(out, "| %s | %s | %s | %s |\n", label, s.Label().c_str(), bench::PixelRate(mine).c_str(),
                              bench::Fixed(mem > 0 ? mine / mem : 0, 2).c_str());
@@ -342,7 +396,7 @@ void Targets(const bench::Results& r, std::FILE* out)
     } mem, qp, qpCpu, offsetMem;
     bool shared = false;
     for (const Size& s : bench::kSizes) {
-        const bench::Result* m = find(Name("Memcpy", nullptr, s));
+        const bench::Result* m = find(Name("MemcpyPool", nullptr, s));
         if (!m)
             continue;
         const double memRate = m->Counter("px/s");
@@ -372,7 +426,8 @@ void Targets(const bench::Results& r, std::FILE* out)
     if (!offsetMem.where.empty())
         figure += "; the real copy one pixel right: worst " + bench::Fixed(offsetMem.ratio, 2) + "\u00D7 (" +
                   offsetMem.where + ")";
-    bench::TargetRow(out, "Raster operations \u2265 0.8\u00D7 memcpy at every size", figure, mem.ratio >= 0.8);
+    bench::TargetRow(out, "Raster operations \u2265 0.8\u00D7 memcpy on as many threads, at every size", figure,
+                     mem.ratio >= 0.8);
     if (!qp.where.empty())
         bench::TargetRow(out, "Raster operations \u2265 2.5\u00D7 QPainter's raster-op modes",
                          "worst " + bench::Fixed(qp.ratio, 2) + "\u00D7 in wall time (" + qp.where + "); worst " +
@@ -393,6 +448,7 @@ benchmark::internal::Benchmark* Register(const std::string& name, Args&&... args
 const bool registered = [] {
     for (const Size& s : bench::kSizes) {
         Register(Name("Memcpy", nullptr, s), Memcpy, s);
+        Register(Name("MemcpyPool", nullptr, s), MemcpyPool, s);
         for (const Op& op : kOps) {
             // Process CPU time, to show how many cores QPainter kept busy.
             Register(Name("BitBlt", op.name, s), Colour, s, op)->MeasureProcessCPUTime();
@@ -403,6 +459,8 @@ const bool registered = [] {
         Register(Name("MonoToColour", nullptr, s), MonoToColour, s);
         Register(Name("MonoToMono", nullptr, s), MonoToMono, s);
     }
+    // The reference for the whole-picture drag at 64 MP.
+    Register(Name("MemcpyPool", nullptr, Size{8192, 8192}), MemcpyPool, Size{8192, 8192});
     bench::AtSummary(10, Summary);
     bench::AtTargets(10, Targets);
     return true;

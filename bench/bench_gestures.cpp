@@ -1,11 +1,18 @@
-// One drag step and one open, through the window's real handlers: what a
-// user feels while dragging a piece or opening a file.
+// Drags, lifts and opens through the window's real handlers: what a user
+// feels while dragging a piece or opening a file.
 //
-// A drag step is the whole mouse-move handler during a drag of a lifted
-// 256 x 256 selection (restoring Picture1 from Picture1Copy, drawing the
-// piece, the view and the thumbnail). Its references: one memcpy of the
-// whole picture (Memcpy/WxH), and the same steps done the plain way on
+// A drag step (DragStep) is the mouse-move handler alone during a drag of a
+// lifted 256 x 256 selection (restoring Picture1 from Picture1Copy, drawing
+// the piece, the view and the thumbnail), between two places 16 pixels
+// apart. Its references: one memcpy of the whole picture on one thread
+// (Memcpy/WxH), as the step runs, and the same steps done the plain way on
 // whole buffers that share nothing.
+// A painted drag move (DragPaint) is what the user waits for: the move is
+// posted to the shown window, and the event loop runs until the window has
+// painted it. The piece sweeps across the whole picture, so every few moves
+// it reaches tiles that no move touched just before.
+// The whole-picture drag (WholeDrag) and lift (WholeLift) do the same after
+// "Alles Markieren", at 16 and 64 MP.
 // An open is the work after the dialog: read the file, build the mask,
 // composite and show; its reference is Qt's reader decoding that file.
 
@@ -20,6 +27,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -43,6 +51,11 @@ using bench::Size;
 constexpr int kSelection = 256;
 // Each step moves the piece this far, back and forth.
 constexpr int kStride = 16;
+// Each painted move goes this far on from the last, turning at the edges.
+constexpr int kSweepX = 37, kSweepY = 23;
+
+// The whole-picture sizes: 16 and 64 MP.
+constexpr Size kWholeSizes[] = {{4096, 4096}, {8192, 8192}};
 
 // The PNG files, written once per size, removed at the end.
 const QString& PictureDir()
@@ -94,12 +107,80 @@ struct DragRig {
     }
 };
 
-std::map<std::string, std::unique_ptr<DragRig>>& Rigs()
+// One window at a time: a window on a 64 MP picture holds gigabytes, so
+// the last benchmark's goes before the next one's is made.
+struct Slot {
+    std::string key;
+    std::shared_ptr<void> held;
+};
+
+Slot& TheSlot()
 {
-    static std::map<std::string, std::unique_ptr<DragRig>> rigs;
-    static const bool registered = (bench::AtTeardown([] { rigs.clear(); }), true);
+    static Slot slot;
+    static const bool registered = (bench::AtTeardown([] { slot = Slot{}; }), true);
     (void)registered;
-    return rigs;
+    return slot;
+}
+
+template <class T>
+T& Kept(const std::string& key, Size s)
+{
+    Slot& slot = TheSlot();
+    if (slot.key != key || !slot.held) {
+        slot = Slot{};
+        slot.held = std::make_shared<T>(s);
+        slot.key = key;
+    }
+    return *static_cast<T*>(slot.held.get());
+}
+
+// A position that runs back and forth between 0 and `range`.
+int Triangle(long long t, int range)
+{
+    if (range <= 0)
+        return 0;
+    const long long m = t % (2LL * range);
+    return int(m <= range ? m : 2LL * range - m);
+}
+
+// Counts the paint events of the panels it watches. Watching the thumbnail,
+// which every change repaints, and Picture1 tells when the window has
+// painted: Qt paints every changed widget of a window in one pass.
+class PaintWatch : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* /*watched*/, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Posts a mouse event to the panel and runs the event loop until the window
+// has painted, then once more for what the paint queued (the flush). False
+// when no paint came within ten seconds.
+bool PostAndPaint(QWidget* panel, const PaintWatch& watch, QEvent::Type type, Qt::MouseButton button,
+                  Qt::MouseButtons held, QPointF at)
+{
+    const int before = watch.paints;
+    QCoreApplication::postEvent(panel,
+                                new QMouseEvent(type, at, panel->mapToGlobal(at), button, held, Qt::NoModifier));
+    QElapsedTimer clock;
+    clock.start();
+    while (watch.paints == before) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (clock.elapsed() > 10000)
+            return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return true;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void ReportAllocations(benchmark::State& state, std::int64_t before)
@@ -110,9 +191,7 @@ void ReportAllocations(benchmark::State& state, std::int64_t before)
 
 void DragStep(benchmark::State& state, Size s)
 {
-    auto& rig = Rigs()[s.Name()];
-    if (!rig)
-        rig = std::make_unique<DragRig>(s);
+    DragRig* rig = &Kept<DragRig>("drag/" + s.Name(), s);
     if (!rig->ok) {
         state.SkipWithError("could not lift a 256 x 256 selection");
         return;
@@ -128,6 +207,156 @@ void DragStep(benchmark::State& state, Size s)
     ReportAllocations(state, before);
     if (rig->w.State().Dragging == 0)
         state.SkipWithError("the drag ended during the run");
+}
+
+// The window shown, with the 256 x 256 piece lifted as in DragRig. Where the
+// piece is beyond the part of Picture1 that the window shows, a move
+// repaints only the thumbnail.
+struct PaintedDragRig {
+    DragRig rig;
+    PaintWatch watch;
+    long long step = 0;
+
+    explicit PaintedDragRig(Size s) : rig(s)
+    {
+        rig.w.show();
+        rig.w.Picture1->installEventFilter(&watch);
+        rig.w.PicIcon->installEventFilter(&watch);
+        Settle();
+    }
+};
+
+void DragPaint(benchmark::State& state, Size s)
+{
+    auto& r = Kept<PaintedDragRig>("paint/" + s.Name(), s);
+    if (!r.rig.ok) {
+        state.SkipWithError("could not lift a 256 x 256 selection");
+        return;
+    }
+    QWidget* p1 = r.rig.w.Picture1;
+    // The grab point's range keeps the piece inside the picture; a picture
+    // no larger than the piece still moves it a little.
+    const int rangeX = std::max(64, s.w - kSelection), rangeY = std::max(64, s.h - kSelection);
+    const QPointF offset = r.rig.grab - QPointF(std::max(0, (s.w - kSelection) / 2), std::max(0, (s.h - kSelection) / 2));
+    const std::int64_t before = bench::LargeAllocations();
+    for (auto _ : state) {
+        ++r.step;
+        const QPointF at = offset + QPointF(Triangle(r.step * kSweepX, rangeX), Triangle(r.step * kSweepY, rangeY));
+        if (!PostAndPaint(p1, r.watch, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at)) {
+            state.SkipWithError("the window did not paint the move");
+            return;
+        }
+    }
+    ReportAllocations(state, before);
+    if (r.rig.w.State().Dragging == 0)
+        state.SkipWithError("the drag ended during the run");
+}
+
+// The window shown with a picture open, "Alles Markieren" done and the
+// mouse over the picture, so that the next press lifts all of it.
+struct WholeRig {
+    Form1 w;
+    PaintWatch watch;
+    QPointF grab{60, 40};
+    bool ok = false;
+    long long step = 0;
+
+    explicit WholeRig(Size s)
+    {
+        const QString path = Png(s);
+        if (path.isEmpty())
+            return;
+        w.show();
+        Settle();
+        w.OpenFile(path);
+        w.Picture1->installEventFilter(&watch);
+        w.PicIcon->installEventFilter(&watch);
+        Settle();
+        ok = w.Picture1->Width() == s.w && w.Picture1->Height() == s.h && Mark();
+    }
+    // "Alles Markieren", then the mouse onto the picture: the pointer says
+    // that a press grabs.
+    bool Mark()
+    {
+        w.MenuItem(3)->trigger();
+        Settle();
+        Send(w.Picture1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, grab);
+        Settle();
+        return w.State().Marked != 0 && w.Picture1->MousePointer() == tk::MousePointer::SizeAll;
+    }
+    bool Lift()
+    {
+        return PostAndPaint(w.Picture1, watch, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab) &&
+               w.State().Lifted != 0 && w.State().Dragging != 0;
+    }
+    // The release ends the drag; the next press drops the piece where it is.
+    void Drop()
+    {
+        Send(w.Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grab);
+        Send(w.Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab);
+        Send(w.Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grab);
+        Settle();
+    }
+};
+
+// The press on a whole-picture selection: the lift, the first drawing of
+// the piece and its paint. The drop and the next "Alles Markieren" between
+// presses are not timed.
+void WholeLift(benchmark::State& state, Size s)
+{
+    auto& r = Kept<WholeRig>("whole/" + s.Name(), s);
+    if (!r.ok) {
+        state.SkipWithError("could not open and mark the picture");
+        return;
+    }
+    if (r.w.State().Dragging != 0) { // left so by WholeDrag
+        r.Drop();
+        if (!r.Mark()) {
+            state.SkipWithError("could not mark the picture again");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        if (!r.Lift()) {
+            state.SkipWithError("the press did not lift the selection");
+            return;
+        }
+        state.PauseTiming();
+        r.Drop();
+        const bool marked = r.Mark();
+        state.ResumeTiming();
+        if (!marked) {
+            state.SkipWithError("could not mark the picture again");
+            return;
+        }
+    }
+}
+
+// Painted moves of the whole picture, lifted once: the piece runs back and
+// forth over about the shown part of Picture1, a new place every move.
+void WholeDrag(benchmark::State& state, Size s)
+{
+    auto& r = Kept<WholeRig>("whole/" + s.Name(), s);
+    if (!r.ok) {
+        state.SkipWithError("could not open and mark the picture");
+        return;
+    }
+    if (r.w.State().Dragging == 0 && !r.Lift()) {
+        state.SkipWithError("the press did not lift the selection");
+        return;
+    }
+    QWidget* p1 = r.w.Picture1;
+    const std::int64_t before = bench::LargeAllocations();
+    for (auto _ : state) {
+        ++r.step;
+        const QPointF at =
+            r.grab + QPointF(Triangle(r.step * kSweepX, 700) - 350, Triangle(r.step * kSweepY, 460) - 230);
+        if (!PostAndPaint(p1, r.watch, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at)) {
+            state.SkipWithError("the window did not paint the move");
+            return;
+        }
+    }
+    ReportAllocations(state, before);
 }
 
 // The same steps on plain whole buffers, as the literal reading has them:
@@ -233,13 +462,18 @@ void PlainDragStep(benchmark::State& state, Size s)
     ReportAllocations(state, before);
 }
 
-std::map<std::string, std::unique_ptr<Form1>>& OpenWindows()
-{
-    static std::map<std::string, std::unique_ptr<Form1>> windows;
-    static const bool registered = (bench::AtTeardown([] { windows.clear(); }), true);
-    (void)registered;
-    return windows;
-}
+// The window shown, as a user's is when the dialog closes.
+struct OpenRig {
+    Form1 w;
+    PaintWatch watch;
+    explicit OpenRig(Size /*s*/)
+    {
+        w.show();
+        w.Picture1->installEventFilter(&watch);
+        w.PicIcon->installEventFilter(&watch);
+        Settle();
+    }
+};
 
 QImage DecodeOnce(const QString& path)
 {
@@ -257,9 +491,8 @@ void Open(benchmark::State& state, Size s)
         state.SkipWithError("cannot write the picture");
         return;
     }
-    auto& w = OpenWindows()[s.Name()];
-    if (!w)
-        w = std::make_unique<Form1>();
+    auto& rig = Kept<OpenRig>("open/" + s.Name(), s);
+    Form1* w = &rig.w;
     double decodeSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -268,6 +501,12 @@ void Open(benchmark::State& state, Size s)
         decodeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.ResumeTiming();
         w->OpenFile(path);
+        // Until the window has painted the new picture.
+        const int before = rig.watch.paints;
+        QElapsedTimer clock;
+        clock.start();
+        while (rig.watch.paints == before && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     state.counters["decode_s"] = decodeSeconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     if (w->Picture1->Width() != s.w || w->Picture1->Height() != s.h)
@@ -297,51 +536,115 @@ const bench::Result* Find(const bench::Results& r, const std::string& name)
     return it == r.end() ? nullptr : &it->second;
 }
 
+// The painted 256 x 256 drag, its largest picture against its smallest:
+// flat means the cost does not follow the picture's size.
+constexpr double kFlat = 2.0;
+
 void DragSummary(const bench::Results& r, std::FILE* out)
 {
     bool any = false;
     for (const Size& s : bench::kSizes)
-        any = any || Find(r, Name("DragStep", s));
+        any = any || Find(r, Name("DragStep", s)) || Find(r, Name("DragPaint", s));
     if (!any)
         return;
-    std::fprintf(out, "\n#### One drag step (256\u00D7256 selection)\n\n");
-    std::fprintf(out, "Targets at 4096\u00D74096: under 1/5 of one memcpy of the picture, at least 20\u00D7 faster than "
-                      "the plain realisation; no allocation of 1 MiB or more on any move.\n\n");
-    std::fprintf(out, "| Picture | Drag step | memcpy of the picture | step / memcpy | Plain | plain / step | Big "
-                      "allocs per move | Met |\n");
-    std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|---|\n");
+    std::fprintf(out, "\n#### Dragging a 256\u00D7256 selection\n\n");
+    std::fprintf(out, "Painted move: the move posted to the shown window, the event loop run until the window has "
+                      "painted it, the piece sweeping across the whole picture (a new place every move, new tiles "
+                      "every few). Handler only: the mouse-move handler between two places 16 pixels apart. "
+                      "Targets: the painted move flat in picture size (at most %.0f\u00D7 from the smallest "
+                      "picture to the largest); at 4096\u00D74096 the handler under 1/5 of one memcpy of the "
+                      "picture (one thread, as the handler runs) and at least 20\u00D7 faster than the plain "
+                      "realisation; no allocation of 1 MiB or more on any move.\n\n",
+                 kFlat);
+    std::fprintf(out, "| Picture | Painted move | Handler only | memcpy of the picture | handler / memcpy | Plain | "
+                      "plain / handler | Big allocs per move | Met |\n");
+    std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Size& s : bench::kSizes) {
+        const bench::Result* paint = Find(r, Name("DragPaint", s));
         const bench::Result* step = Find(r, Name("DragStep", s));
         const bench::Result* mem = Find(r, Name("Memcpy", s));
         const bench::Result* plain = Find(r, Name("PlainDragStep", s));
-        if (!step)
+        if (!step && !paint)
             continue;
-        const double vsMem = mem ? step->seconds / mem->seconds : 0;
-        const double vsPlain = plain ? plain->seconds / step->seconds : 0;
-        const double allocs = step->Counter("big_allocs");
+        const double vsMem = step && mem ? step->seconds / mem->seconds : 0;
+        const double vsPlain = step && plain ? plain->seconds / step->seconds : 0;
+        const double allocs = std::max(step ? step->Counter("big_allocs") : 0, paint ? paint->Counter("big_allocs") : 0);
         const std::string met = s.w == 4096 ? bench::Met(vsMem < 0.2 && vsPlain >= 20 && allocs == 0)
                                             : "allocations: " + bench::Met(allocs == 0);
-        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(),
-                     bench::Duration(step->seconds).c_str(), mem ? bench::Duration(mem->seconds).c_str() : "n/a",
-                     bench::Fixed(vsMem, 2).c_str(), plain ? bench::Duration(plain->seconds).c_str() : "n/a",
-                     bench::Fixed(vsPlain, 1).c_str(), bench::Fixed(allocs, 2).c_str(), met.c_str());
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(),
+                     paint ? bench::Duration(paint->seconds).c_str() : "n/a",
+                     step ? bench::Duration(step->seconds).c_str() : "n/a",
+                     mem ? bench::Duration(mem->seconds).c_str() : "n/a", bench::Fixed(vsMem, 2).c_str(),
+                     plain ? bench::Duration(plain->seconds).c_str() : "n/a", bench::Fixed(vsPlain, 1).c_str(),
+                     bench::Fixed(allocs, 2).c_str(), met.c_str());
     }
 }
+
+// The goals for the whole picture: a move within one frame of a
+// 60 Hz display at 16 MP, two at 64 MP; a lift within 30 and 100 ms.
+double MoveGoal(Size s)
+{
+    return s.w * s.h <= 4096 * 4096 ? 0.008 : 0.016;
+}
+double LiftGoal(Size s)
+{
+    return s.w * s.h <= 4096 * 4096 ? 0.030 : 0.100;
+}
+std::string Megapixels(Size s)
+{
+    return bench::Fixed(double(s.w) * s.h / (1 << 20), 0) + " MP";
+}
+
+void WholeSummary(const bench::Results& r, std::FILE* out)
+{
+    bool any = false;
+    for (const Size& s : kWholeSizes)
+        any = any || Find(r, Name("WholeDrag", s)) || Find(r, Name("WholeLift", s));
+    if (!any)
+        return;
+    std::fprintf(out, "\n#### Dragging the whole picture (\"Alles Markieren\", then a drag)\n\n");
+    std::fprintf(out, "Each move and each press posted to the shown window, the event loop run until the window has "
+                      "painted it; the moves run back and forth over about the shown part, a new place every move. "
+                      "The lift is the press: the cut, the first drawing of the piece and its paint. Targets: a move "
+                      "within 8 ms at 16 MP and 16 ms at 64 MP, a lift within 30 ms and 100 ms. Beside them one "
+                      "memcpy of the picture on the toolkit's threads.\n\n");
+    std::fprintf(out, "| Picture | Move | Met | Lift | Met | memcpy of the picture (threads) | Big allocs per move "
+                      "|\n|---|---:|---|---:|---|---:|---:|\n");
+    for (const Size& s : kWholeSizes) {
+        const bench::Result* move = Find(r, Name("WholeDrag", s));
+        const bench::Result* lift = Find(r, Name("WholeLift", s));
+        const bench::Result* mem = Find(r, Name("MemcpyPool", s));
+        if (!move && !lift)
+            continue;
+        std::fprintf(out, "| %s (%s) | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(), Megapixels(s).c_str(),
+                     move ? bench::Duration(move->seconds).c_str() : "n/a",
+                     move ? bench::Met(move->seconds <= MoveGoal(s)).c_str() : "",
+                     lift ? bench::Duration(lift->seconds).c_str() : "n/a",
+                     lift ? bench::Met(lift->seconds <= LiftGoal(s)).c_str() : "",
+                     mem ? (bench::Duration(mem->seconds) + " (" + bench::Fixed(mem->Counter("threads"), 0) + ")").c_str()
+                         : "n/a",
+                     move ? bench::Fixed(move->Counter("big_allocs"), 2).c_str() : "");
+    }
+}
+
+constexpr Size kOpenSizes[] = {bench::kSizes[0], bench::kSizes[1], bench::kSizes[2], kWholeSizes[1]};
+constexpr double kOpenGoal = 1.10;
 
 void OpenSummary(const bench::Results& r, std::FILE* out)
 {
     bool any = false;
-    for (const Size& s : bench::kSizes)
+    for (const Size& s : kOpenSizes)
         any = any || Find(r, Name("Open", s));
     if (!any)
         return;
-    std::fprintf(out, "\n#### Opening a PNG\n\nTarget: at most 1.3\u00D7 the decode time at 4096\u00D74096.\n\n");
-    std::fprintf(out, "Each open is paired with a decode of the same file just before it; the last column is "
+    std::fprintf(out, "\n#### Opening a PNG\n\nTarget: at most %.2f\u00D7 the decode time at 16 and 64 MP.\n\n",
+                 kOpenGoal);
+    std::fprintf(out, "Each open (everything after the dialog, until the shown window has painted the picture) is paired with a decode of the same file just before it; the last column is "
                       "Qt's reader as a benchmark of its own.\n\n");
-    std::fprintf(out, "| Picture | Open (after the dialog) | QImageReader::read, paired | open / decode | Met | "
-                      "QImageReader::read alone |\n");
+    std::fprintf(out, "| Picture | Open (after the dialog, painted) | QImageReader::read, paired | open / decode | Met "
+                      "| QImageReader::read alone |\n");
     std::fprintf(out, "|---|---:|---:|---:|---|---:|\n");
-    for (const Size& s : bench::kSizes) {
+    for (const Size& s : kOpenSizes) {
         const bench::Result* open = Find(r, Name("Open", s));
         const bench::Result* dec = Find(r, Name("Decode", s));
         if (!open)
@@ -350,7 +653,7 @@ void OpenSummary(const bench::Results& r, std::FILE* out)
         const double ratio = paired > 0 ? open->seconds / paired : 0;
         std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(),
                      bench::Duration(open->seconds).c_str(), bench::Duration(paired).c_str(),
-                     bench::Fixed(ratio, 2).c_str(), s.w == 4096 ? bench::Met(ratio <= 1.3).c_str() : "",
+                     bench::Fixed(ratio, 2).c_str(), s.w >= 4096 ? bench::Met(ratio <= kOpenGoal).c_str() : "",
                      dec ? bench::Duration(dec->seconds).c_str() : "n/a");
     }
 }
@@ -361,40 +664,62 @@ void Targets(const bench::Results& r, std::FILE* out)
     const bench::Result* step = Find(r, Name("DragStep", big));
     const bench::Result* mem = Find(r, Name("Memcpy", big));
     const bench::Result* plain = Find(r, Name("PlainDragStep", big));
+    const bench::Result* smallPaint = Find(r, Name("DragPaint", bench::kSizes[0]));
+    const bench::Result* bigPaint = Find(r, Name("DragPaint", big));
+    if (smallPaint && bigPaint)
+        bench::TargetRow(out, "Painted 256\u00D7256 drag move flat in picture size (4096\u00D74096 at most 2\u00D7 "
+                              "256\u00D7256)",
+                         bench::Duration(bigPaint->seconds) + " against " + bench::Duration(smallPaint->seconds) + " (" +
+                             bench::Fixed(bigPaint->seconds / smallPaint->seconds, 2) + "\u00D7)",
+                         bigPaint->seconds <= kFlat * smallPaint->seconds);
     if (step && mem)
-        bench::TargetRow(out, "Drag step at 4096\u00D74096 < 1/5 of one memcpy of the picture",
+        bench::TargetRow(out, "Drag handler at 4096\u00D74096 < 1/5 of one memcpy of the picture (one thread)",
                          bench::Fixed(step->seconds / mem->seconds, 3) + "\u00D7 (" + bench::Duration(step->seconds) +
                              " against " + bench::Duration(mem->seconds) + ")",
                          step->seconds < 0.2 * mem->seconds);
     if (step && plain)
-        bench::TargetRow(out, "Drag step at 4096\u00D74096 \u2265 20\u00D7 faster than the plain realisation",
+        bench::TargetRow(out, "Drag handler at 4096\u00D74096 \u2265 20\u00D7 faster than the plain realisation",
                          bench::Fixed(plain->seconds / step->seconds, 1) + "\u00D7 (plain " +
                              bench::Duration(plain->seconds) + ")",
                          plain->seconds >= 20 * step->seconds);
     double worst = -1;
     std::string where;
     for (const Size& s : bench::kSizes)
-        if (const bench::Result* st = Find(r, Name("DragStep", s)); st && st->Counter("big_allocs") > worst)
-            worst = st->Counter("big_allocs"), where = s.Label();
+        for (const char* what : {"DragStep", "DragPaint"})
+            if (const bench::Result* st = Find(r, Name(what, s)); st && st->Counter("big_allocs") > worst)
+                worst = st->Counter("big_allocs"), where = s.Label();
     if (worst >= 0)
-        bench::TargetRow(out, "No allocation of 1 MiB or more on a drag move",
+        bench::TargetRow(out, "No allocation of 1 MiB or more on a 256\u00D7256 drag move",
                          worst == 0 ? "0 per move at every size"
                                     : bench::Fixed(worst, 2) + " per move (" + where + ")",
                          worst == 0);
-    const bench::Result* open = Find(r, Name("Open", big));
-    if (open && open->Counter("decode_s") > 0) {
+    for (const Size& s : kWholeSizes) {
+        if (const bench::Result* move = Find(r, Name("WholeDrag", s)))
+            bench::TargetRow(out, "Whole-picture drag move at " + Megapixels(s) + " \u2264 " +
+                                      bench::Duration(MoveGoal(s)) + " (in the program, painted)",
+                             bench::Duration(move->seconds), move->seconds <= MoveGoal(s));
+        if (const bench::Result* lift = Find(r, Name("WholeLift", s)))
+            bench::TargetRow(out, "Whole-picture lift at " + Megapixels(s) + " \u2264 " +
+                                      bench::Duration(LiftGoal(s)) + " (in the program, painted)",
+                             bench::Duration(lift->seconds), lift->seconds <= LiftGoal(s));
+    }
+    for (const Size& s : {big, kWholeSizes[1]}) {
+        const bench::Result* open = Find(r, Name("Open", s));
+        if (!open || open->Counter("decode_s") <= 0)
+            continue;
         const double dec = open->Counter("decode_s");
-        bench::TargetRow(out, "Opening at 4096\u00D74096 \u2264 1.3\u00D7 the decode time",
+        bench::TargetRow(out, "Opening at " + Megapixels(s) + " \u2264 " + bench::Fixed(kOpenGoal, 2) +
+                                  "\u00D7 Qt's decode (in the program, painted)",
                          bench::Fixed(open->seconds / dec, 2) + "\u00D7 (" + bench::Duration(open->seconds) +
                              " against " + bench::Duration(dec) + ")",
-                         open->seconds <= 1.3 * dec);
+                         open->seconds <= kOpenGoal * dec);
     }
 }
 
 template <typename... Args>
-void Register(const std::string& name, Args&&... args)
+benchmark::internal::Benchmark* Register(const std::string& name, Args&&... args)
 {
-    benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
@@ -402,13 +727,19 @@ void Register(const std::string& name, Args&&... args)
 const bool registered = [] {
     for (const Size& s : bench::kSizes) {
         Register(Name("DragStep", s), DragStep, s);
+        Register(Name("DragPaint", s), DragPaint, s);
         Register(Name("PlainDragStep", s), PlainDragStep, s);
     }
-    for (const Size& s : bench::kSizes) {
+    for (const Size& s : kWholeSizes) {
+        Register(Name("WholeDrag", s), WholeDrag, s);
+        Register(Name("WholeLift", s), WholeLift, s);
+    }
+    for (const Size& s : kOpenSizes) {
         Register(Name("Open", s), Open, s);
         Register(Name("Decode", s), Decode, s);
     }
     bench::AtSummary(30, DragSummary);
+    bench::AtSummary(35, WholeSummary);
     bench::AtSummary(40, OpenSummary);
     bench::AtTargets(30, Targets);
     return true;

@@ -1,5 +1,6 @@
 // The mask builder on a whole picture, as a multiple of one memcpy of that
-// picture (Memcpy/WxH, registered with the raster operations).
+// picture on as many threads as the builder's transfers use (MemcpyPool/WxH,
+// registered with the raster operations).
 
 #include "alloccount.h"
 #include "bench_main.h"
@@ -68,12 +69,13 @@ void Summary(const bench::Results& r, std::FILE* out)
 {
     if (!r.count(Name("MakeMask", bench::kSizes[0])) && !r.count(Name("MakeMask", bench::kSizes[2])))
         return;
-    std::fprintf(out, "\n#### MakeMask\n\nTarget: at most 6\u00D7 one memcpy of the picture at 4096\u00D74096.\n\n");
+    std::fprintf(out, "\n#### MakeMask\n\nTarget: at most 6\u00D7 one memcpy of the picture at 4096\u00D74096, the memcpy on "
+                      "as many threads as the builder's transfers.\n\n");
     std::fprintf(out, "| Size | MakeMask | memcpy of the picture | \u00D7 memcpy | Big allocs per call | Met |\n");
     std::fprintf(out, "|---|---:|---:|---:|---:|---|\n");
     for (const Size& s : bench::kSizes) {
         const auto mm = r.find(Name("MakeMask", s));
-        const auto mc = r.find(Name("Memcpy", s));
+        const auto mc = r.find(Name("MemcpyPool", s));
         if (mm == r.end() || mc == r.end())
             continue;
         const double ratio = mm->second.seconds / mc->second.seconds;
@@ -88,7 +90,7 @@ void Targets(const bench::Results& r, std::FILE* out)
 {
     const Size s = bench::kSizes[2];
     const auto mm = r.find(Name("MakeMask", s));
-    const auto mc = r.find(Name("Memcpy", s));
+    const auto mc = r.find(Name("MemcpyPool", s));
     if (mm == r.end() || mc == r.end())
         return;
     const double ratio = mm->second.seconds / mc->second.seconds;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Release, runs every benchmark and prints
 # the figures as Markdown tables, each result beside its reference from the
-# same run: raster operations, the mask builder, a drag step, opening, peak
-# memory, and start-up under a virtual X server of its own.
+# same run: raster operations, the mask builder, drags, lifts, opening, peak
+# memory, and, under a virtual X server of its own, start-up and the
+# whole-picture drag, lift and open timed from outside.
 #
 #   VELUMBRA_BENCH_MIN_TIME     seconds each benchmark runs for (default 0.2)
 #   VELUMBRA_BENCH_REPETITIONS  runs of each; the median counts (default 3)
 #   VELUMBRA_BENCH_FILTER       regular expression of benchmarks to run
 #   VELUMBRA_BENCH_BUILD        build directory (default build/)
+#   VELUMBRA_BENCH_OUTSIDE_RUNS runs of the outside clock at each size
+#                               (default 3; 0 leaves it out)
 # shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -17,7 +20,7 @@ build=${VELUMBRA_BENCH_BUILD:-$VELUMBRA_BUILD}
 # The same options as test.sh, so that the two share one build.
 cmake -S "$VELUMBRA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target velumbra velumbra_bench peakmemory startupclock >&2
+cmake --build "$build" --parallel "$(nproc)" --target velumbra velumbra_bench peakmemory startupclock inputclock >&2
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -100,6 +103,27 @@ else
     else
         cat "$scratch/startup.log" >&2
         startup_failed "the window did not show the picture"
+    fi
+fi
+
+outside_runs=${VELUMBRA_BENCH_OUTSIDE_RUNS:-3}
+outside_failed() {
+    printf '\n#### From outside: whole-picture drag, lift and open\n\nNot measured: %s.\n' "$1" >>"$summary"
+    say "outside clock not measured: $1"
+}
+if ((outside_runs > 0)); then
+    say "whole-picture drag, lift and open from outside (16 and 64 MP)"
+    if [[ ! -x $build/bench/inputclock ]]; then
+        outside_failed "inputclock was not built (xcb XTest development files missing)"
+    elif [[ ! -s $scratch/display ]]; then
+        outside_failed "Xvfb did not start"
+    elif DISPLAY=:$(head -n1 "$scratch/display") QT_QPA_PLATFORM=xcb \
+        "$build/bench/inputclock" --runs "$outside_runs" --markdown "$build/app/velumbra" 4096 8192 \
+        >"$scratch/outside.log"; then
+        split_output inputclock "$scratch/outside.log"
+    else
+        cat "$scratch/outside.log" >&2
+        outside_failed "the clock failed; see the output above"
     fi
 fi
 

@@ -15,10 +15,12 @@ VELUMBRA_BUILD_PACKAGES=(
 )
 # To build and run the tests and benchmarks; the real-window tests run the
 # program in an Xvfb of their own, drive it with xdotool, and their helper
-# talks to the X server through xcb and reads the pointer through XFixes.
+# talks to the X server through xcb and reads the pointer through XFixes;
+# the outside clock of the benchmarks sends its input through XTest.
 VELUMBRA_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps libxcb1-dev libxcb-xfixes0-dev
+    libxcb-xtest0-dev libxcb-keysyms1-dev
 )
 # To fuzz the open and to run the tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer: clang with libFuzzer and the sanitizer runtimes.
