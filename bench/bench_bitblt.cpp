@@ -12,7 +12,8 @@
 #include "bench_main.h"
 #include "pictures.h"
 #include "toolkit/gdi.h"
-#include "toolkit/parallel.h"
+#include "toolkit/internal/parallel.h"
+#include "toolkit/internal/tiledimage.h"
 #include "toolkit/picturebox.h"
 
 #include <benchmark/benchmark.h>
