@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velumbra developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the command line asks for, read before any window system is touched,
 // so that --help, --version and a wrong argument need no display.

@@ -58,6 +58,9 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
     QApplication::setApplicationVersion(QStringLiteral(VELUMBRA_VERSION));
+    // Lets the desktop match the window to its entry and icon (on Wayland
+    // this is the application id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELUMBRA_APP_ID));
 
     Form1 window;
     window.show();

@@ -21,6 +21,9 @@ VELUMBRA_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps libxcb1-dev libxcb-xfixes0-dev
     libxcb-xtest0-dev libxcb-keysyms1-dev
+    # The installed files' checks: the desktop entry, the software-centre
+    # metadata (validated offline) and the manual page.
+    desktop-file-utils appstream man-db
 )
 # To fuzz the open and to run the tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer: clang with libFuzzer and the sanitizer runtimes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velumbra developers
+// SPDX-License-Identifier: MIT
 #include "app/commandline.h"
 
 #include <gtest/gtest.h>

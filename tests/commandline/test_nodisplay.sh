@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velumbra developers
+# SPDX-License-Identifier: MIT
 # The program as a shell user starts it, with no display at all: --help and
 # --version answer and exit 0, a wrong argument is refused with status 2,
 # and none of them needs a window system.

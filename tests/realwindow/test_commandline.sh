@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velumbra developers
+# SPDX-License-Identifier: MIT
 # Started by a file manager: Exec=velumbra %U hands over file:// URLs, with
 # the file name's spaces and non-ASCII letters percent-escaped. The window
 # opens the file the URL names; a second picture is named on stderr and
