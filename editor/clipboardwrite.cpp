@@ -2,22 +2,37 @@
 // replace it.
 #include "editor/clipboardwrite.h"
 
+#include "toolkit/keyalpha.h"
+
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <new>
 #include <utility>
 
 namespace {
 
+// The view goes out two ways at once: as PNG with its white pixels
+// transparent, for programs that understand alpha, and as the opaque
+// picture in every other format Qt offers (BMP and the rest), exactly as
+// the view shows it.
+//
 // The clipboard took the data when it hands back what it was given; one
 // that could not take it (another program kept the X selection, say)
 // hands back something else, or nothing.
 bool WriteSystemClipboard(const QImage& image)
 {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!tk::WithWhiteAsAlpha(image).save(&buffer, "PNG"))
+        throw std::bad_alloc(); // encoding a plain ARGB picture fails only for want of memory
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto* data = new QMimeData; // the clipboard owns it from here on
     data->setImageData(image);
+    data->setData(QStringLiteral("image/png"), png);
     clipboard->setMimeData(data);
     return clipboard->mimeData() == data;
 }

@@ -205,6 +205,11 @@ void Form1::createActions()
         connect(a, &QAction::triggered, this, [this, i] { mnuEdit_Click(std::int16_t(i)); });
         mnuEdit_[std::size_t(i)] = a;
     }
+    createResultActions(edit);
+
+    QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
+    createPasteAction(bearbeiten);
 }
 
 void Form1::Form_Load()
@@ -224,6 +229,10 @@ void Form1::Form_Load()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    if (!MayDiscardPicture()) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }

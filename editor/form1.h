@@ -15,6 +15,10 @@
 class QAction;
 class QFrame;
 class QLabel;
+class QMenu;
+
+// What "Speichern unter…" and the three exports write (editor/saveexport.h).
+enum class ResultKind : int;
 
 // Where the load event puts a window: centred across the screen, a third of
 // the free height above it. All in twips; divisions truncate toward zero.
@@ -41,6 +45,19 @@ public:
     // Opens a picture as "Öffnen" does once its dialog has answered.
     void OpenFile(const QString& path);
 
+    // The picture counts as changed after a lift, a drop, a paste, an undo
+    // or a redo, until it is saved or another picture is opened; while it
+    // is, "Öffnen", "Beenden" and closing the window ask first.
+    void MarkChanged() { changed_ = true; }
+    bool IsChanged() const { return changed_; }
+
+    // "Einfügen" once the clipboard has been read: drops a floating piece,
+    // then floats `picture` as a new piece at the paste point, framed, with
+    // the mark tool on. White and alpha below 128 are transparent. False,
+    // with a message and nothing changed, when the picture is empty or past
+    // the pixel budget.
+    bool PastePicture(const QImage& picture);
+
     const SelectionState& State() const { return s_; }
     QAction* MenuItem(int index) const { return mnuEdit_.at(std::size_t(index)); }
 
@@ -63,6 +80,19 @@ private:
     void createPanels();
     void createLabels();
     void createActions();
+    void createResultActions(QMenu* datei);
+    void createPasteAction(QMenu* bearbeiten);
+
+    // Save and export (editor/saveexport.cpp). Each is true once the file
+    // is written; a cancel or a failed write changes nothing in the window.
+    bool SaveAs();
+    bool SaveResult(ResultKind kind);
+    // Asks "Save changes to <name>?" while the picture is changed; true when
+    // the caller may go on and set the picture aside.
+    bool MayDiscardPicture();
+    QString PictureName() const;
+
+    void Paste();
 
     void Form_Load();
     void Form_Unload();
@@ -112,5 +142,10 @@ private:
     SelectionState s_;
     int gestureButton_ = 0; // the button whose press began the gesture, or 0
     tk::CommonDialog CD1;
+    tk::CommonDialog saveDialog_;
+    QString picturePath_; // the opened or last saved file; empty before any
+    bool changed_ = false;
+    // Where a paste puts the piece: the last mouse position over Picture1.
+    QPoint pasteAt_;
     std::array<QAction*, 4> mnuEdit_{};
 };

@@ -160,6 +160,7 @@ void Form1::LiftSelection()
     Picture1Copy->Refresh();
     s_.Marked = 0;
     s_.Lifted = -1;
+    MarkChanged();
 }
 
 void Form1::UpdatePointer()

@@ -21,6 +21,8 @@ void Form1::OneButtonGate_MouseDown(int Button, int Shift, float X, float Y)
 
 void Form1::OneButtonGate_MouseMove(int Button, int Shift, float X, float Y)
 {
+    if (X >= 0 && Y >= 0 && X < Picture1->ScaleWidth() && Y < Picture1->ScaleHeight())
+        pasteAt_ = QPoint(int(X), int(Y));
     // The gesture's button is up: its release went elsewhere (a grab lost
     // to another window).
     if (gestureButton_ != 0 && (Button & gestureButton_) == 0)

@@ -16,6 +16,8 @@ void Form1::OpenPicture()
     // The open repaints Picture1: a rubber band drawn before it would be
     // inverted back in by the gesture's next move.
     EndHeldGesture();
+    if (!MayDiscardPicture())
+        return;
     CD1.CancelError = true;
     CD1.DialogTitle = QStringLiteral("Velumbra") + QStringLiteral(" - Open");
     CD1.FileName = QString();
@@ -55,6 +57,8 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
         return;
     }
     setWindowTitle(QStringLiteral("Velumbra") + QStringLiteral(" - ") + title);
+    picturePath_ = path;
+    changed_ = false;
 
     BeginDraw();
     Picture1->SetWidth(PicDatei->Width());

@@ -34,6 +34,8 @@ void Form1::PicUpdate(std::int16_t mode)
         DrawTransparent(Picture2, 0, 0, Picture2->ScaleWidth(), Picture2->ScaleHeight(), PicScaleMask, PicScaleImage);
     } else if (mode == kDropSelection) {
         if (s_.Marked != 0 || s_.Lifted != 0) {
+            if (s_.Lifted != 0) // a marked piece goes back unchanged
+                MarkChanged();
             EraseFrame();
             StampSelection();
         }

@@ -1,3 +1,5 @@
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,5 +10,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::FailOnQuestions();
     return RUN_ALL_TESTS();
 }

@@ -79,11 +79,14 @@ protected:
         tk::SetMsgSink([this](tk::MsgIcon icon, const QString& title, const QString& text) {
             messages_.push_back({icon, title, text});
         });
+        // Opening after a lift sets a changed picture aside on purpose.
+        testsupport::AnswerQuestions(tk::MsgAnswer::Discard);
     }
     void TearDown() override
     {
         tk::CommonDialog::SetResponder({});
         tk::SetMsgSink({});
+        testsupport::FailOnQuestions();
     }
 
     QString Save(const QString& name, const QImage& img, const char* format = nullptr)

@@ -259,6 +259,8 @@ protected:
     {
         ASSERT_TRUE(s_.Start(Session::Tool::Off));
         tk::SetMsgSink([this](tk::MsgIcon, const QString&, const QString& text) { messages_.push_back(text); });
+        // Each "Öffnen" opens: a changed picture is set aside unsaved.
+        testsupport::AnswerQuestions(tk::MsgAnswer::Discard);
         files_ = Files();
         for (const File& f : files_) {
             if (f.kind == File::Kind::Folder) {
@@ -273,6 +275,7 @@ protected:
         tk::CommonDialog::SetResponder({});
         tk::SetMsgSink({});
         SetClipboardWrite({});
+        testsupport::FailOnQuestions();
     }
 
     // "Öffnen" answered with `file`, or Cancel. What it must do: a good

@@ -129,14 +129,16 @@ TEST(WindowMenu, DateiHoldsTheFourItemsInOrder)
 {
     Form1 w;
     const QList<QAction*> top = w.menuBar()->actions();
-    ASSERT_EQ(top.size(), 1);
+    ASSERT_GE(top.size(), 1);
     EXPECT_EQ(top[0]->text(), QStringLiteral("&Datei"));
     QMenu* menu = top[0]->menu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> items = menu->actions();
     const QStringList captions = {QStringLiteral("Öffnen"), QStringLiteral("Markieren"), QStringLiteral("Kopieren"),
                                   QStringLiteral("Alles Markieren")};
-    ASSERT_EQ(items.size(), captions.size());
+    // The four come first; whatever follows them is set apart.
+    ASSERT_GT(items.size(), captions.size());
+    EXPECT_TRUE(items[captions.size()]->isSeparator());
     for (int i = 0; i < captions.size(); ++i) {
         EXPECT_EQ(items[i]->text(), captions[i]) << i;
         EXPECT_EQ(w.MenuItem(i), items[i]) << i;

@@ -2,6 +2,7 @@
 // Helpers shared by the tests: small pictures, pixel reads, panel pixels.
 
 #include "toolkit/color.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/picturebox.h"
 
 #include <QEvent>
@@ -46,6 +47,12 @@ std::string Hex(tk::Color c);
 // Equal size and equal colour at every pixel; on failure, how many pixels
 // differ and the first of them.
 testing::AssertionResult SameImage(const QImage& actual, const QImage& expected);
+
+// Questions (tk::AskBox) fail the test and are answered Cancel: every test
+// program starts so, and a test that answers questions puts this back.
+void FailOnQuestions();
+// Answers every question with `answer` and counts them in `*asked`.
+void AnswerQuestions(tk::MsgAnswer answer, int* asked = nullptr);
 
 // The panel's kept image.
 inline QImage Kept(const tk::PictureBox& p) { return p.Image().image(); }

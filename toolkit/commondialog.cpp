@@ -37,6 +37,18 @@ QStringList CommonDialog::QtNameFilters() const
 
 void CommonDialog::ShowOpen()
 {
+    Show(Purpose::Open);
+}
+
+void CommonDialog::ShowSave()
+{
+    Show(Purpose::Save);
+}
+
+void CommonDialog::Show(Purpose purpose)
+{
+    const bool save = purpose == Purpose::Save;
+    save_ = save;
     std::optional<QString> chosen;
     if (TheResponder()) {
         chosen = TheResponder()(*this);
@@ -44,15 +56,20 @@ void CommonDialog::ShowOpen()
         QFileDialog dialog(owner_, DialogTitle);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setFileMode((Flags & cdlOFNFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         const QStringList filters = QtNameFilters();
         if (!filters.isEmpty()) {
             dialog.setNameFilters(filters);
             dialog.selectNameFilter(filters.value(FilterIndex - 1, filters.first()));
         }
-        if (!FileName.isEmpty())
-            dialog.selectFile(FileName);
+        if (!FileName.isEmpty()) {
+            const QFileInfo proposed(FileName);
+            if (proposed.isAbsolute())
+                dialog.setDirectory(proposed.absolutePath());
+            dialog.selectFile(proposed.fileName());
+        }
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first();
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The file-open dialog as the window drives it: properties set before
+// The file dialogs as the window drives them: properties set before
 // ShowOpen, results read afterwards.
 
 #include "toolkit/errors.h"
@@ -37,6 +37,12 @@ public:
 
     // Shows the dialog modally. On success FileName holds the full path.
     void ShowOpen();
+    // The same for a file to write. FileName, when set, is proposed: its
+    // folder is where the dialog starts and its name is filled in. The
+    // dialog never asks about replacing a file: the caller decides the
+    // final name first and asks then.
+    void ShowSave();
+    bool IsSave() const { return save_; }
     // The chosen file's name without its folder.
     QString FileTitle() const;
 
@@ -49,7 +55,11 @@ public:
     QStringList QtNameFilters() const;
 
 private:
+    enum class Purpose { Open, Save };
+    void Show(Purpose purpose);
+
     QWidget* owner_;
+    bool save_ = false;
 };
 
 } // namespace tk

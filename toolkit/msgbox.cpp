@@ -10,11 +10,22 @@ MsgSink& TheSink()
     static MsgSink s;
     return s;
 }
+
+AskSink& TheAskSink()
+{
+    static AskSink s;
+    return s;
+}
 } // namespace
 
 void SetMsgSink(MsgSink sink)
 {
     TheSink() = std::move(sink);
+}
+
+void SetAskSink(AskSink sink)
+{
+    TheAskSink() = std::move(sink);
 }
 
 void MsgBox(QWidget* parent, MsgIcon icon, const QString& title, const QString& text)
@@ -27,6 +38,26 @@ void MsgBox(QWidget* parent, MsgIcon icon, const QString& title, const QString& 
         QMessageBox::critical(parent, title, text);
     else
         QMessageBox::warning(parent, title, text);
+}
+
+MsgAnswer AskBox(QWidget* parent, const QString& title, const QString& text, MsgButtons buttons)
+{
+    if (TheAskSink())
+        return TheAskSink()(buttons, title, text);
+    if (buttons == MsgButtons::YesNo) {
+        // Replacing a file cannot be undone: No is the default.
+        const auto b = QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                             QMessageBox::No);
+        return b == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+    }
+    const auto b = QMessageBox::question(parent, title, text,
+                                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                         QMessageBox::Save);
+    switch (b) {
+    case QMessageBox::Save: return MsgAnswer::Save;
+    case QMessageBox::Discard: return MsgAnswer::Discard;
+    default: return MsgAnswer::Cancel;
+    }
 }
 
 } // namespace tk

@@ -1,0 +1,19 @@
+#pragma once
+// How "Einfügen" takes a picture from the clipboard.
+
+#include <QImage>
+#include <QString>
+
+struct ClipboardPicture {
+    QImage picture; // null when there is none
+    QString why;    // a phrase saying why not ("the clipboard holds no picture")
+};
+
+// Reads the clipboard's picture: the PNG if one is offered (it may carry
+// alpha), else another picture format Qt reads. The picture is fetched
+// once; its size is checked from its header against the pixel budget
+// before it is decoded.
+ClipboardPicture ReadClipboardPicture();
+
+// The same decode for bytes already fetched, for tests.
+ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes);

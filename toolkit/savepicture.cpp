@@ -1,0 +1,80 @@
+#include "toolkit/savepicture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <new>
+
+namespace tk {
+
+namespace {
+
+// System messages start with a capital ("No space left on device"); the
+// program's messages run them on after a colon.
+QString AsPhrase(QString s)
+{
+    if (s.size() > 1 && s[0].isUpper() && s[1].isLower())
+        s[0] = s[0].toLower();
+    return s;
+}
+
+QByteArray Encode(const QImage& image, const QString& path, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    // The WebP writer is lossless only at the top quality.
+    if (qstrcmp(format, "webp") == 0)
+        writer.setQuality(100);
+    if (!writer.write(image))
+        throw PictureSaveError(path, QStringLiteral("the picture cannot be written as %1: %2")
+                                         .arg(QString::fromLatin1(format).toUpper(), AsPhrase(writer.errorString())));
+    return bytes;
+}
+
+} // namespace
+
+PictureSaveError::PictureSaveError(QString path, QString detail)
+    : ToolkitError(detail.toStdString()), path_(std::move(path))
+{
+    message_ = QStringLiteral("Cannot save \u201C%1\u201D: %2.").arg(QDir::toNativeSeparators(path_), detail);
+}
+
+void SavePicture(const QImage& image, const QString& path, const char* format)
+{
+    if (image.isNull())
+        throw PictureSaveError(path, QStringLiteral("there is no picture to save"));
+    QByteArray bytes;
+    try {
+        bytes = Encode(image, path, format);
+    } catch (const std::bad_alloc&) {
+        throw PictureSaveError(path, QStringLiteral("there is not enough memory to encode the picture"));
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw PictureSaveError(path, AsPhrase(file.errorString()));
+    // A full disk takes part of a write and reports nothing; only the next
+    // write says why. Keep writing until every byte is taken or one fails,
+    // and never commit a short file.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done < bytes.size()) {
+        const QString why = file.error() != QFileDevice::NoError ? AsPhrase(file.errorString())
+                                                                 : QStringLiteral("the file took only part of the picture");
+        file.cancelWriting();
+        throw PictureSaveError(path, why);
+    }
+    if (!file.commit())
+        throw PictureSaveError(path, AsPhrase(file.errorString()));
+}
+
+} // namespace tk

@@ -1,0 +1,35 @@
+#pragma once
+// Writes pictures to files, whole or not at all.
+
+#include "toolkit/errors.h"
+
+#include <QImage>
+#include <QString>
+
+namespace tk {
+
+class PictureSaveError : public ToolkitError {
+public:
+    // `detail` says why, as a phrase ("no space left on device"); the
+    // message puts the file's path in front of it.
+    PictureSaveError(QString path, QString detail);
+
+    const QString& path() const { return path_; }
+    // A sentence for the user that names the file and says why.
+    const QString& message() const { return message_; }
+
+private:
+    QString path_;
+    QString message_;
+};
+
+// Encodes `image` as `format` (a QImageWriter format name: "png", "bmp",
+// "ppm", "tiff", "webp", "pbm", "xbm") and writes it to `path`. The file is
+// written beside its final name and renamed into place only once every byte
+// is on disk: a write that fails for any reason (no permission, a full disk,
+// a missing folder, a name too long) leaves no partial file and leaves an
+// older file of that name as it was. WebP is written lossless.
+// Raises PictureSaveError.
+void SavePicture(const QImage& image, const QString& path, const char* format);
+
+} // namespace tk
