@@ -16,11 +16,14 @@ VELUMBRA_BUILD_PACKAGES=(
 # To build and run the tests and benchmarks; the real-window tests run the
 # program in an Xvfb of their own, drive it with xdotool, and their helper
 # talks to the X server through xcb and reads the pointer through XFixes;
-# the outside clock of the benchmarks sends its input through XTest.
+# the outside clock of the benchmarks sends its input through XTest. The
+# clipboard is read and filled by programs that are not ours: xclip, and a
+# GTK program in Python.
 VELUMBRA_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps libxcb1-dev libxcb-xfixes0-dev
     libxcb-xtest0-dev libxcb-keysyms1-dev
+    xclip python3-gi gir1.2-gtk-3.0
     # The installed files' checks: the desktop entry, the software-centre
     # metadata (validated offline) and the manual page.
     desktop-file-utils appstream man-db

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 
 #include <functional>
 #include <new>
@@ -116,6 +117,38 @@ TEST_F(Copy, AClipboardThatTakesItGetsTheViewAndNoMessage)
         EXPECT_TRUE(messages_.empty());
         ASSERT_EQ(written.size(), 1u);
         EXPECT_TRUE(SameImage(written[0], Kept(*s.w.Picture2)));
+    }
+}
+
+// The view goes out twice: as PNG with its white pixels transparent, and
+// as the opaque picture exactly as the view shows it.
+TEST_F(Copy, TheClipboardHoldsThePngWithAlphaAndTheOpaqueView)
+{
+    for (const State& state : kStates) {
+        SCOPED_TRACE(state.name);
+        Session s;
+        ASSERT_TRUE(Start(s));
+        Play(s.d, state.steps);
+        s.Menu(2);
+        const QImage view = Kept(*s.w.Picture2);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->hasImage());
+        EXPECT_TRUE(SameImage(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32), view));
+
+        ASSERT_TRUE(data->hasFormat(QStringLiteral("image/png")));
+        const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG")
+                               .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(png.size(), view.size());
+        int clear = 0;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const tk::Color c = testsupport::ColorAt(view, x, y);
+                const QRgb want = c == tk::kWhite ? 0x00FFFFFFu : (0xFF000000u | (view.pixel(x, y) & 0xFFFFFFu));
+                ASSERT_EQ(png.pixel(x, y), want) << x << "," << y;
+                clear += c == tk::kWhite;
+            }
+        EXPECT_GT(clear, 0); // the pattern's white pixels are there to be cleared
     }
 }
 
