@@ -28,6 +28,8 @@ VELUMBRA_TEST_PACKAGES=(
     # metadata (validated offline) and the manual page.
     desktop-file-utils appstream man-db
 )
+# To build the Debian package (scripts/package.sh) and check it with lintian.
+VELUMBRA_PACKAGE_PACKAGES=(debhelper dpkg-dev lintian)
 # To fuzz the open and to run the tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer: clang with libFuzzer and the sanitizer runtimes.
 VELUMBRA_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

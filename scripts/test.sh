@@ -12,6 +12,12 @@ configure_and_build -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON
 cd "$VELUMBRA_BUILD" || exit 1
 ctest --output-on-failure --no-tests=error --parallel "$(nproc)"
 
+# The Debian package: built from these sources, checked by lintian, its
+# contents and dependencies, and (in CI) installed and run.
+started=$SECONDS
+bash "$VELUMBRA_ROOT/scripts/package.sh" --check
+say "building and checking the package took $((SECONDS - started)) s"
+
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 started=$SECONDS
 asan_build=$VELUMBRA_ROOT/build-asan
