@@ -1,5 +1,7 @@
 #include "editor/form1.h"
 
+#include "editor/panelhelp.h"
+#include "editor/panellayout.h"
 #include "editor/windowicon.h"
 #include "toolkit/numbers.h"
 
@@ -96,14 +98,14 @@ QPoint CentredTwips(QSize screenTwips, QSize windowTwips)
 Form1::Form1()
 {
     setObjectName(QStringLiteral("Form1"));
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(Px(kClientWidthTwips), Px(kClientHeightTwips));
-    setCentralWidget(client);
+    client_ = new QWidget;
+    client_->setObjectName(QStringLiteral("client"));
+    layout_ = new PanelLayout(*this, client_, QSize(Px(kClientWidthTwips), Px(kClientHeightTwips)));
 
     createLabels();
     createPanels();
     createActions();
+    DescribePanels(*this);
     setWindowIcon(VelumbraIcon());
     CD1 = CommonDialog(this);
     adjustSize();
@@ -115,7 +117,7 @@ Form1::~Form1() = default;
 
 void Form1::createPanels()
 {
-    QWidget* client = centralWidget();
+    QWidget* client = Client();
     auto make = [&](tk::PictureBox*& slot, const PanelSpec& p, QWidget* parent, QPoint origin) {
         slot = new PictureBox(parent, p.back, p.fore);
         slot->setObjectName(QString::fromLatin1(p.name));
@@ -155,19 +157,25 @@ void Form1::createPanels()
     connect(Picture1, &PictureBox::MouseDown, this, &Form1::OneButtonGate_MouseDown);
     connect(Picture1, &PictureBox::MouseMove, this, &Form1::OneButtonGate_MouseMove);
     connect(Picture1, &PictureBox::MouseUp, this, &Form1::OneButtonGate_MouseUp);
+
+    auto label = [&](const char* name) { return client->findChild<QLabel*>(QString::fromLatin1(name)); };
+    layout_->Capture({{Picture1, label("Label8")}, {PicMask, label("Label3")}, {PicImage, label("Label2")},
+                      {Picture1Copy, label("Label7")}, {Picture2, label("Label1")},
+                      {PicScaleImage, label("Label4")}, {PicScaleMask, label("Label5")},
+                      {PicDatei, label("Label6")}, {Picture3, label("Label9")}});
 }
 
 void Form1::createLabels()
 {
     for (const LabelSpec& l : kLabels) {
-        auto* label = new QLabel(QString::fromLatin1(l.caption), centralWidget());
+        auto* label = new QLabel(QString::fromLatin1(l.caption), Client());
         label->setObjectName(QString::fromLatin1(l.name));
         label->setGeometry(Px(l.left), Px(l.top), Px(l.width), Px(l.height));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     // The captions must fit their designed widths; take the largest font
     // size at which all of them do, whatever font the desktop uses.
-    QFont font = centralWidget()->font();
+    QFont font = Client()->font();
     for (int px = 12; px >= 8; --px) {
         font.setPixelSize(px);
         const QFontMetrics fm(font);
@@ -178,10 +186,10 @@ void Form1::createLabels()
         if (fits)
             break;
     }
-    for (QLabel* label : centralWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    for (QLabel* label : Client()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         label->setFont(font);
 
-    auto* label1 = centralWidget()->findChild<QLabel*>(QStringLiteral("Label1"));
+    auto* label1 = Client()->findChild<QLabel*>(QStringLiteral("Label1"));
     label1->setAutoFillBackground(true);
     QPalette pal = label1->palette();
     const QColor grey(0xC0, 0xC0, 0xC0);
@@ -210,6 +218,8 @@ void Form1::createActions()
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     createPasteAction(bearbeiten);
+
+    createViewMenu();
 }
 
 void Form1::Form_Load()

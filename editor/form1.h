@@ -3,6 +3,7 @@
 // menu, and the selection the mouse works on.
 
 #include "editor/selectionstate.h"
+#include "maskbuild/keycounts.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/picturebox.h"
 
@@ -12,6 +13,8 @@
 
 #include <array>
 
+class LoupeWindow;
+class PanelLayout;
 class QAction;
 class QFrame;
 class QLabel;
@@ -73,6 +76,19 @@ public:
     QFrame* Picture3 = nullptr;
     tk::PictureBox* PicIcon = nullptr;
 
+    // The panels' parent, inside the scrolling area.
+    QWidget* Client() const { return client_; }
+    PanelLayout* Layout() const { return layout_; }
+    // The loupe window, made on first use.
+    LoupeWindow* Loupe();
+    // What the last open counted in the picture.
+    bool HasOpened() const { return opened_; }
+    const ModBitmap::KeyCounts& OpenedCounts() const { return counts_; }
+
+signals:
+    // A picture was opened and its mask built.
+    void PictureOpened();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -93,6 +109,7 @@ private:
     QString PictureName() const;
 
     void Paste();
+    void createViewMenu();
 
     void Form_Load();
     void Form_Unload();
@@ -148,4 +165,12 @@ private:
     // Where a paste puts the piece: the last mouse position over Picture1.
     QPoint pasteAt_;
     std::array<QAction*, 4> mnuEdit_{};
+    QWidget* client_ = nullptr;
+    PanelLayout* layout_ = nullptr;
+    LoupeWindow* loupe_ = nullptr;
+    QAction* lupeAction_ = nullptr;
+    QAction* nearWhiteAction_ = nullptr;
+    QAction* sideBySideAction_ = nullptr;
+    ModBitmap::KeyCounts counts_;
+    bool opened_ = false;
 };

@@ -1,6 +1,7 @@
 // "Öffnen": the dialog, the loader, the mask builder and the composite.
 #include "editor/form1.h"
 
+#include "maskbuild/keycounts.h"
 #include "maskbuild/modbitmap.h"
 #include "toolkit/gdi.h"
 #include "toolkit/loadpicture.h"
@@ -67,6 +68,8 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     Picture1Copy->SetHeight(PicDatei->Height());
     PicDummy->SetAutoRedraw(true);
     ModBitmap::MakeMask(*PicDatei, kWhite, *PicMask, *PicDummy, *PicImage);
+    counts_ = ModBitmap::CountKeyPixels(*PicDatei, kWhite);
+    opened_ = true;
     PicMask->Refresh();
     PicImage->Refresh();
 
@@ -103,4 +106,5 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     EndDraw();
     PicDummy->Cls();
     PicDummy->SetAutoRedraw(false);
+    emit PictureOpened();
 }

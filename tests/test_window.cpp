@@ -74,7 +74,7 @@ TEST(WindowLayout, PanelsAndLabelsSitWhereDesigned)
         {"Label6", {597, 399, 61, 13}, "PicDatei"},
         {"Label9", {240, 51, 55, 13}, "Thumbnail"},
     };
-    QWidget* client = w.centralWidget();
+    QWidget* client = w.Client();
     ASSERT_NE(client, nullptr);
     for (const Placement& p : table) {
         SCOPED_TRACE(p.name);
@@ -118,9 +118,9 @@ TEST(WindowLayout, ClientAreaLiesBelowTheMenuBar)
     Form1 w;
     w.show();
     QApplication::processEvents();
-    QWidget* client = w.centralWidget();
+    QWidget* client = w.Client();
     EXPECT_EQ(client->size(), QSize(777, 525));
-    EXPECT_GE(client->geometry().top(), w.menuBar()->geometry().bottom() + 1);
+    EXPECT_GE(client->mapTo(&w, QPoint(0, 0)).y(), w.menuBar()->geometry().bottom() + 1);
     EXPECT_GT(w.menuBar()->height(), 0);
     w.close();
 }

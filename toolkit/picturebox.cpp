@@ -51,6 +51,7 @@ PictureBox::PictureBox(QWidget* parent, Color back, Color fore)
       fore_(ResolveColor(fore))
 {
     hdc_ = RegisterPanelDevice(kept_.get(), back_, fore_);
+    kept_->SetWatcher([this](const QRect& r) { emit Changed(r); });
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     resize(0, 0);

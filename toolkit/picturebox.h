@@ -109,6 +109,10 @@ signals:
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseMove(int Button, int Shift, float X, float Y);
     void MouseUp(int Button, int Shift, float X, float Y);
+    // The kept image changed inside r (panel pixels), whether or not the
+    // screen shows it yet. For watchers such as a magnifier; nothing is
+    // spent on it while nobody listens.
+    void Changed(const QRect& r);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -152,6 +152,7 @@ bool KeptImage::Resize(int w, int h, std::uint32_t back)
         return false;
     undo.Commit();
     TilesReplaced();
+    Changed(tiles_.Rect());
     return true;
 }
 
@@ -185,6 +186,7 @@ bool KeptImage::Restart(int w, int h, const StdPicture& picture, std::uint32_t b
         return false;
     undo.Commit();
     TilesReplaced();
+    Changed(tiles_.Rect());
     return true;
 }
 
@@ -355,6 +357,7 @@ void KeptImage::ShareTile(int i, const TiledImage& from, int j)
     tiles_.Share(i, from, j);
     image_ = StdPicture();
     TilesReplaced();
+    Changed(tiles_.TileRect(i));
 }
 
 // ---- boxes and scaled painting -------------------------------------------------
@@ -509,6 +512,7 @@ void KeptImage::Drawn(const QRect& r)
     const QRect d = r & tiles_.Rect();
     if (d.isEmpty())
         return;
+    Changed(d);
     if (repaint_ == Repaint::AtOnce)
         screen_.update(d);
     else

@@ -24,6 +24,7 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -83,6 +84,10 @@ public:
     // clipped here. Parts of `from` beyond the picture draw nothing.
     bool PaintScaled(const StdPicture& picture, const Area& to, const Area& from);
 
+    // Told of every committed change, with the rectangle it touched,
+    // whether or not the screen shows it yet.
+    void SetWatcher(std::function<void(const QRect&)> watcher) { watcher_ = std::move(watcher); }
+
     Repaint RepaintMode() const { return repaint_; }
     void SetRepaint(Repaint r) { repaint_ = r; }
     // Tells the screen of every change it has not heard of.
@@ -128,8 +133,14 @@ private:
     // picture costs one repaint of what really changed.
     void TilesReplaced();
     QRegion ReplacedRegion() const;
+    void Changed(const QRect& r) const
+    {
+        if (watcher_ && !r.isEmpty())
+            watcher_(r);
+    }
 
     QWidget& screen_;
+    std::function<void(const QRect&)> watcher_;
     TiledImage tiles_; // null while either side is 0
     // The tile serials as the screen was last told of them.
     std::vector<std::uint64_t> shown_;

@@ -1,0 +1,254 @@
+#include "editor/loupewindow.h"
+
+#include "editor/form1.h"
+#include "editor/loupeview.h"
+#include "editor/nearwhite.h"
+#include "editor/probe.h"
+#include "toolkit/picturebox.h"
+
+#include <QAction>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace tk;
+
+namespace {
+
+constexpr int kGap = 8; // between the main window and the loupe, pixels
+
+} // namespace
+
+LoupeWindow::LoupeWindow(Form1& form) : QWidget(&form, Qt::Tool), form_(form)
+{
+    setObjectName(QStringLiteral("Loupe"));
+    setWindowTitle(QStringLiteral("Velumbra - Lupe"));
+    setAccessibleName(QStringLiteral("Lupe"));
+
+    view_ = new LoupeView(this);
+    view_->SetWorkTarget(form.Picture1);
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName(QStringLiteral("Probe"));
+    text_->setReadOnly(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setAccessibleName(QStringLiteral("Probe"));
+    text_->setAccessibleDescription(QStringLiteral("The probed pixel, its colours in the mask technique's "
+                                                   "panels and the arithmetic that made it"));
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setFixedWidth(LoupeView::kSide);
+    text_->setMinimumHeight(12 * text_->fontMetrics().lineSpacing());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kGap, kGap, kGap, kGap);
+    layout->setSpacing(kGap / 2);
+    layout->addWidget(view_);
+    layout->addWidget(text_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(view_, &LoupeView::Hovered, this, [this](QPoint p) {
+        view_->SetProbe(p);
+        RefreshText();
+    });
+    connect(view_, &LoupeView::Forwarded, this, &LoupeWindow::ScheduleText);
+    createKeys();
+    RefreshText();
+}
+
+LoupeWindow::~LoupeWindow() = default;
+
+void LoupeWindow::createKeys()
+{
+    struct KeySpec {
+        const char* name;
+        const char* text;
+        QList<QKeySequence> keys;
+    };
+    const KeySpec specs[] = {
+        {"loupePin", "Pin", {QKeySequence(Qt::Key_Space)}},
+        {"loupeZoomIn", "Zoom in", {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)}},
+        {"loupeZoomOut", "Zoom out", {QKeySequence(Qt::Key_Minus)}},
+        {"loupeNextNearWhite", "Next near-white pixel", {QKeySequence(Qt::Key_F3)}},
+        {"loupePreviousNearWhite", "Previous near-white pixel", {QKeySequence(Qt::SHIFT | Qt::Key_F3)}},
+    };
+    for (const KeySpec& k : specs) {
+        auto* a = new QAction(QString::fromLatin1(k.text), this);
+        a->setObjectName(QString::fromLatin1(k.name));
+        a->setShortcuts(k.keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setEnabled(false); // only while the loupe is shown
+        addAction(a);
+        form_.addAction(a);
+        keys_.push_back(a);
+    }
+    connect(KeyAction(Key::Pin), &QAction::triggered, this, [this] { SetPinned(!pinned_); });
+    connect(KeyAction(Key::ZoomIn), &QAction::triggered, this, [this] { view_->ZoomStep(+1); });
+    connect(KeyAction(Key::ZoomOut), &QAction::triggered, this, [this] { view_->ZoomStep(-1); });
+    connect(KeyAction(Key::NextNearWhite), &QAction::triggered, this, [this] { StepNearWhite(+1); });
+    connect(KeyAction(Key::PreviousNearWhite), &QAction::triggered, this, [this] { StepNearWhite(-1); });
+}
+
+std::vector<PictureBox*> LoupeWindow::Panels() const
+{
+    return {form_.Picture1,      form_.Picture2,      form_.Picture1Copy, form_.PicImage, form_.PicMask,
+            form_.PicScaleImage, form_.PicScaleMask, form_.PicDatei,     form_.PicIcon};
+}
+
+void LoupeWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Listen(true);
+    RefreshText();
+    emit Shown(true);
+}
+
+void LoupeWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    Listen(false);
+    emit Shown(false);
+}
+
+void LoupeWindow::Listen(bool on)
+{
+    for (const QMetaObject::Connection& c : listening_)
+        disconnect(c);
+    listening_.clear();
+    for (QAction* a : keys_)
+        a->setEnabled(on);
+    if (!on)
+        return;
+    for (PictureBox* p : Panels()) {
+        listening_.push_back(connect(p, &PictureBox::MouseMove, this, &LoupeWindow::OnPanelMove));
+        listening_.push_back(connect(p, &PictureBox::Changed, this, &LoupeWindow::OnPanelChanged));
+    }
+    listening_.push_back(connect(&form_, &Form1::PictureOpened, this, &LoupeWindow::ScheduleText));
+}
+
+void LoupeWindow::OnPanelMove(int /*Button*/, int /*Shift*/, float X, float Y)
+{
+    auto* panel = qobject_cast<PictureBox*>(sender());
+    // Moves the loupe hands to Picture1 itself must not recentre it under
+    // the mouse that is working in it.
+    if (!panel || view_->Forwarding())
+        return;
+    Track(panel, QPoint(int(std::floor(X)), int(std::floor(Y))));
+}
+
+void LoupeWindow::Track(const PictureBox* panel, QPoint p)
+{
+    if (pinned_)
+        return;
+    view_->Show(panel, p);
+    RefreshText();
+}
+
+void LoupeWindow::OnPanelChanged(const QRect& r)
+{
+    if (sender() == view_->Panel())
+        view_->PanelChanged(r);
+    ScheduleText();
+}
+
+void LoupeWindow::ScheduleText()
+{
+    if (textQueued_)
+        return;
+    textQueued_ = true;
+    // Once the handler that changed the panels is done: a drag step changes
+    // several panels, and the text is read once.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            textQueued_ = false;
+            RefreshText();
+        },
+        Qt::QueuedConnection);
+}
+
+void LoupeWindow::SetPinned(bool on)
+{
+    pinned_ = on;
+    status_ = on ? QStringLiteral("pinned: Space lets go; F3, Shift+F3 next, previous near-white pixel")
+                 : QString();
+    RefreshText();
+}
+
+void LoupeWindow::StepNearWhite(int direction)
+{
+    // The search runs in the panel shown when it holds colours of the
+    // picture, else in the working picture.
+    const PictureBox* panel = view_->Panel();
+    if (panel != form_.Picture1 && panel != form_.Picture1Copy && panel != form_.PicImage &&
+        panel != form_.PicDatei)
+        panel = form_.Picture1;
+    const QPoint from = panel == view_->Panel() ? view_->Probe() : QPoint(-1, 0);
+    const auto found = FindNearWhite(*panel, from,
+                                     direction > 0 ? SearchDirection::Forward : SearchDirection::Backward);
+    pinned_ = true;
+    if (!found) {
+        status_ = QStringLiteral("no near-white pixel in %1").arg(PanelCaption(form_, panel));
+        RefreshText();
+        return;
+    }
+    view_->Show(panel, *found);
+    status_ = QStringLiteral("pinned: Space lets go; F3, Shift+F3 next, previous near-white pixel");
+    RefreshText();
+}
+
+void LoupeWindow::SetHighlight(bool on)
+{
+    view_->SetHighlight(on);
+}
+
+QString LoupeWindow::ProbeLines() const
+{
+    return text_->toPlainText();
+}
+
+void LoupeWindow::RefreshText()
+{
+    QString text = ProbeText(form_, view_->Panel(), view_->Probe());
+    if (!status_.isEmpty())
+        text += QLatin1Char('\n') + status_;
+    text += QLatin1Char('\n');
+    text += form_.HasOpened() ? CountsLine(form_.OpenedCounts())
+                              : QStringLiteral("Open a picture to count its transparent and near-white pixels.");
+    // Unchanged text is not set again: that would drop a selection and
+    // make a screen reader read it anew.
+    if (text != text_->toPlainText())
+        text_->setPlainText(text);
+}
+
+void LoupeWindow::PlaceBeside()
+{
+    adjustSize();
+    const QRect main = form_.frameGeometry();
+    QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(main.topLeft(), main.size() * 3);
+    const QSize size = frameGeometry().size().expandedTo(sizeHint());
+    const QPoint frameOffset = pos() - frameGeometry().topLeft();
+    const QRect candidates[] = {
+        QRect(QPoint(main.right() + 1 + kGap, main.top()), size),             // right
+        QRect(QPoint(main.left() - kGap - size.width(), main.top()), size),   // left
+        QRect(QPoint(main.left(), main.bottom() + 1 + kGap), size),           // below
+        QRect(QPoint(main.left(), main.top() - kGap - size.height()), size),  // above
+    };
+    QRect chosen;
+    for (const QRect& c : candidates)
+        if (room.contains(c)) {
+            chosen = c;
+            break;
+        }
+    if (chosen.isNull()) {
+        // No room beside it: against the screen's right edge, as far from
+        // the panels as the screen allows.
+        chosen = QRect(QPoint(room.right() + 1 - size.width(), main.top()), size);
+        if (chosen.top() < room.top() || chosen.bottom() > room.bottom())
+            chosen.moveTop(room.top());
+    }
+    move(chosen.topLeft() + frameOffset);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The loupe: a tool window beside the main window that magnifies the panel
+// under the mouse and tells, in plain text a screen reader can read, what
+// the probed pixel is and how the mask technique made it.
+//
+// It listens to the panels only while it is shown; hidden, it costs
+// nothing.
+
+#include <QMetaObject>
+#include <QPoint>
+#include <QWidget>
+
+#include <vector>
+
+class Form1;
+class LoupeView;
+class QAction;
+class QPlainTextEdit;
+namespace tk {
+class PictureBox;
+}
+
+class LoupeWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoupeWindow(Form1& form);
+    ~LoupeWindow() override;
+
+    LoupeView* View() const { return view_; }
+    QPlainTextEdit* Text() const { return text_; }
+    QString ProbeLines() const;
+
+    // Shows `panel`'s pixel p, as when the mouse moves there; a pinned
+    // loupe stays where it is.
+    void Track(const tk::PictureBox* panel, QPoint p);
+    bool Pinned() const { return pinned_; }
+    void SetPinned(bool on);
+    // Moves to the next (or previous) near-white pixel and pins there.
+    void StepNearWhite(int direction);
+    void SetHighlight(bool on);
+
+    // Beside the main window on its screen, never over it where there is
+    // room.
+    void PlaceBeside();
+
+    // The keys that work while the loupe is shown, in either window.
+    enum class Key { Pin, ZoomIn, ZoomOut, NextNearWhite, PreviousNearWhite };
+    QAction* KeyAction(Key k) const { return keys_[std::size_t(k)]; }
+
+signals:
+    void Shown(bool shown);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void createKeys();
+    void Listen(bool on);
+    void OnPanelMove(int Button, int Shift, float X, float Y);
+    void OnPanelChanged(const QRect& r);
+    void ScheduleText();
+    void RefreshText();
+    // The panels whose pixels the probe reads.
+    std::vector<tk::PictureBox*> Panels() const;
+
+    Form1& form_;
+    LoupeView* view_ = nullptr;
+    QPlainTextEdit* text_ = nullptr;
+    std::vector<QAction*> keys_;
+    std::vector<QMetaObject::Connection> listening_;
+    QString status_; // a line about pinning or the last search
+    bool pinned_ = false;
+    bool textQueued_ = false;
+};

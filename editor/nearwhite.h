@@ -1,0 +1,16 @@
+#pragma once
+// Finding the near-white pixels of a panel one after another, in reading
+// order, so the loupe can step from one to the next.
+
+#include "toolkit/picturebox.h"
+
+#include <QPoint>
+
+#include <optional>
+
+enum class SearchDirection { Forward, Backward };
+
+// The first near-white pixel after `from` (before it, backward), wrapping
+// round the panel's end; `from` itself comes last. Nothing when the panel
+// holds none.
+std::optional<QPoint> FindNearWhite(const tk::PictureBox& panel, QPoint from, SearchDirection direction);

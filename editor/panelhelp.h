@@ -1,0 +1,8 @@
+#pragma once
+// What each panel holds, told to learners: a tooltip, and an accessible
+// name and description, so that a screen reader names the panels instead
+// of passing over unnamed fillers.
+
+class Form1;
+
+void DescribePanels(Form1& w);

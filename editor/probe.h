@@ -1,0 +1,28 @@
+#pragma once
+// What the loupe says about one pixel: which panel and point, the colours
+// of the picture's panels there with what the mask makes of them, and the
+// AND and XOR that made the working pixel.
+
+#include "maskbuild/keycounts.h"
+#include "toolkit/color.h"
+
+#include <QPoint>
+#include <QString>
+
+class Form1;
+namespace tk {
+class PictureBox;
+}
+
+// "#RRGGBB".
+QString HexColor(tk::Color c);
+// Every channel at least 0xF0, and not exactly white.
+bool NearWhite(tk::Color c);
+// The name a panel is shown with (the thumbnail reads "Thumbnail").
+QString PanelCaption(const Form1& w, const tk::PictureBox* panel);
+
+// The probe's lines, one a line, for point p of `panel`.
+QString ProbeText(const Form1& w, const tk::PictureBox* panel, QPoint p);
+
+// "4,812 transparent pixels (37.2 %) · 96 near-white pixels stay opaque".
+QString CountsLine(const ModBitmap::KeyCounts& counts);
