@@ -43,6 +43,9 @@ public:
     // room.
     void PlaceBeside();
 
+    // Whether it listens to the panels: only while shown.
+    bool Listening() const { return !listening_.empty(); }
+
     // The keys that work while the loupe is shown, in either window.
     enum class Key { Pin, ZoomIn, ZoomOut, NextNearWhite, PreviousNearWhite };
     QAction* KeyAction(Key k) const { return keys_[std::size_t(k)]; }

@@ -298,19 +298,18 @@ Snapshot Take(const Form1& w)
         s.kept.push_back(Kept(*p));
         s.background.push_back(p->Picture().image());
         s.sizes.push_back(QSize(p->Width(), p->Height()));
+        s.names.push_back(p->objectName().toStdString());
     }
     s.state = Fields(w.State());
     return s;
 }
 
-testing::AssertionResult Unchanged(const Form1& w, const Snapshot& before)
+testing::AssertionResult SameSnapshot(const Snapshot& now, const Snapshot& before)
 {
-    const Snapshot now = Take(w);
     if (now.caption != before.caption)
         return testing::AssertionFailure() << "caption became " << now.caption.toStdString();
-    const std::vector<tk::PictureBox*> panels = AllPanels(w);
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-        const std::string name = panels[i]->objectName().toStdString();
+    for (std::size_t i = 0; i < now.kept.size() && i < before.kept.size(); ++i) {
+        const std::string name = before.names.empty() ? std::to_string(i) : before.names[i];
         if (now.sizes[i] != before.sizes[i])
             return testing::AssertionFailure() << name << " changed size";
         if (now.kept[i] != before.kept[i])
@@ -323,6 +322,11 @@ testing::AssertionResult Unchanged(const Form1& w, const Snapshot& before)
             return testing::AssertionFailure() << "selection field " << i << " changed from " << before.state[i]
                                                << " to " << now.state[i];
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult Unchanged(const Form1& w, const Snapshot& before)
+{
+    return SameSnapshot(Take(w), before);
 }
 
 std::vector<bool> BracketPanels(const Form1& w)

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
 #include <vector>
 
 namespace gesturetest {
@@ -138,10 +139,14 @@ struct Snapshot {
     QString caption;
     std::vector<QImage> kept, background;
     std::vector<QSize> sizes;
+    std::vector<std::string> names;
     std::vector<int> state;
 };
 Snapshot Take(const Form1& w);
 testing::AssertionResult Unchanged(const Form1& w, const Snapshot& before);
+// Two snapshots agree in everything but where they came from: the same
+// caption, panels and state.
+testing::AssertionResult SameSnapshot(const Snapshot& now, const Snapshot& before);
 
 // AutoRedraw of the seven panels that the drawing bracket switches.
 std::vector<bool> BracketPanels(const Form1& w);
