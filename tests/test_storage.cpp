@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -77,9 +78,11 @@ testing::AssertionResult SameWindows(Form1& tiled, Form1& plain)
     return testing::AssertionSuccess();
 }
 
-} // namespace
-
-TEST(Storage, TiledAndPlainGiveTheSamePanelsAfterEveryStep)
+// One seeded gesture sequence through a tiled and a plain window. The
+// windows are compared after every `compareEvery`-th step: between looks,
+// the tiled panels pile up transfers that wait to be worked out, which the
+// look then works out all at once.
+void CompareStorages(int compareEvery, unsigned seed)
 {
     // Several tiles each way, with a ragged last column and row.
     constexpr int W = 3 * tk::kTileSide + 37, H = 2 * tk::kTileSide + 21;
@@ -89,7 +92,6 @@ TEST(Storage, TiledAndPlainGiveTheSamePanelsAfterEveryStep)
     Tracker tt(tiled.Use()), tp(plain.Use());
     ASSERT_TRUE(SameWindows(tiled.Use().w, plain.Use().w));
 
-    const unsigned seed = 20261222;
     std::mt19937 rng(seed);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto anywhere = [&] { return QPointF(uniform(-60, W + 60), uniform(-60, H + 60)); };
@@ -104,12 +106,15 @@ TEST(Storage, TiledAndPlainGiveTheSamePanelsAfterEveryStep)
             event(*t);
         }
         history.push_back(std::to_string(step) + ": " + what);
-        const testing::AssertionResult same = SameWindows(tiled.Use().w, plain.Use().w);
+        const bool look = (step + 1) % compareEvery == 0;
+        const testing::AssertionResult same =
+            look ? SameWindows(tiled.Use().w, plain.Use().w) : testing::AssertionSuccess();
         ++step;
         if (same)
             return true;
         std::string recent;
-        for (std::size_t i = history.size() > 10 ? history.size() - 10 : 0; i < history.size(); ++i)
+        const std::size_t shown = std::size_t(std::max(10, compareEvery));
+        for (std::size_t i = history.size() > shown ? history.size() - shown : 0; i < history.size(); ++i)
             recent += history[i] + "\n";
         ADD_FAILURE() << "seed " << seed << ", step " << step - 1 << ": " << same.message()
                       << "\nthe last steps:\n"
@@ -175,7 +180,23 @@ TEST(Storage, TiledAndPlainGiveTheSamePanelsAfterEveryStep)
     // The sequence must really drag, or it says little about the drag.
     EXPECT_GT(dragMoves, 100);
     EXPECT_GT(marked, 100);
+    ASSERT_TRUE(SameWindows(tiled.Use().w, plain.Use().w)) << "at the end";
     std::cout << dragMoves << " drag moves, " << marked << " steps with a marked selection\n";
+}
+
+} // namespace
+
+TEST(Storage, TiledAndPlainGiveTheSamePanelsAfterEveryStep)
+{
+    CompareStorages(1, 20261222);
+}
+
+// Looked at rarely, the tiled panels hold long chains of transfers still to
+// be worked out, across drags, drops and marks; the first look works them
+// out and must find what the plain storage wrote at once.
+TEST(Storage, TiledAndPlainAgreeWhenThePanelsAreReadRarely)
+{
+    CompareStorages(97, 20261223);
 }
 
 namespace {

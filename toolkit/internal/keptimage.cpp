@@ -1,5 +1,6 @@
 #include "toolkit/internal/keptimage.h"
 
+#include "toolkit/color.h"
 #include "toolkit/internal/parallel.h"
 
 #include <QMetaObject>
@@ -124,6 +125,10 @@ struct KeptImage::CombineJob {
     // goes to a fresh tile, so they are never copied first.
     QImage oldBuffer;
     ColorSurface old;
+    // The result is one word throughout: a solid tile replaces the tile.
+    bool solid = false;
+    std::uint32_t word = 0;
+    TiledImage::SolidBuffer solidBuffer;
 };
 
 KeptImage::KeptImage(QWidget& screen) : screen_(screen) {}
@@ -226,7 +231,8 @@ std::vector<KeptImage::CombineJob> KeptImage::PlanCombine(const QRect& d, const 
         CombineJob job{t, part, op, -1, {}, {}, {}};
         const bool whole = part == tiles_.TileRect(t);
         std::uint32_t word = 0;
-        if (whole && Reads(op) && tiles_.Solid(t, word)) {
+        const bool destSolid = tiles_.Solid(t, word);
+        if (whole && Reads(op) && destSolid) {
             // A fill's tile, combined whole, need not be read: AND with all
             // ones and XOR with none copy the source, AND with none changes
             // nothing, XOR with all ones copies it inverted.
@@ -244,17 +250,71 @@ std::vector<KeptImage::CombineJob> KeptImage::PlanCombine(const QRect& d, const 
             if (src.TileRect(u) == from)
                 job.shareFrom = u;
         }
+        if (whole && job.shareFrom < 0 && tiles_.Lazy() && SolidResult(job, src, shift, destSolid, word))
+            return;
         jobs.push_back(job);
     });
     return jobs;
 }
 
+// A whole tile combined with a whole solid source tile: the result is
+// often one word, known without reading a pixel (a fill's tile onto a
+// fill's tile, the inverse of one), or the tile as it is. Returns true when
+// the tile needs no job at all.
+bool KeptImage::SolidResult(CombineJob& job, const TiledImage& src, QPoint shift, bool destSolid,
+                            std::uint32_t destWord) const
+{
+    const QRect from = job.part.translated(shift);
+    const int u = src.TileAt(from.x(), from.y());
+    std::uint32_t s = 0;
+    if (src.TileRect(u) != from || !src.Solid(u, s))
+        return false;
+    const std::uint32_t colour = s & 0x00FFFFFFu;
+    auto solid = [&](std::uint32_t w) {
+        job.solid = true;
+        job.word = w;
+        return false;
+    };
+    switch (job.op) {
+    case RasterOp::Copy: return solid(s);
+    case RasterOp::NotCopy: return solid(~s | kOpaque);
+    case RasterOp::And:
+        if (destSolid)
+            return solid(destWord & s);
+        if (colour == 0x00FFFFFFu)
+            return true; // AND with all ones changes nothing
+        if (colour == 0)
+            return solid(s);
+        return false;
+    case RasterOp::Xor:
+        if (destSolid)
+            return solid((destWord ^ s) | kOpaque);
+        return colour == 0; // XOR with none changes nothing
+    }
+    return false;
+}
+
 bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo)
 {
     image_ = StdPicture(); // as in WriteTile: tiles it holds would look shared
+    // Solid tiles first: they change nothing until the jobs run.
+    for (CombineJob& job : jobs)
+        if (job.solid) {
+            job.solidBuffer = tiles_.SolidFor(job.tile, job.word);
+            if (TiledImage::IsNull(job.solidBuffer))
+                return false;
+        }
     for (CombineJob& job : jobs) {
-        if (job.shareFrom >= 0)
+        if (job.shareFrom >= 0 || job.solid)
             continue;
+        if (tiles_.Lazy()) {
+            // The pixels are worked out when they are read; the buffer
+            // they will go to is had now.
+            job.surface = undo.Take(job.tile, Contents::Later);
+            if (!job.surface.bits)
+                return false;
+            continue;
+        }
         const bool whole = job.part == tiles_.TileRect(job.tile);
         if (whole && Reads(job.op) && tiles_.Shared(job.tile)) {
             job.oldBuffer = tiles_.Buffer(job.tile);
@@ -274,12 +334,22 @@ void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& s
     for (const CombineJob& job : jobs) {
         if (job.shareFrom >= 0)
             ShareTile(job.tile, src, job.shareFrom);
+        else if (job.solid)
+            PutSolid(job.tile, job.solidBuffer);
+        else if (tiles_.Lazy())
+            tiles_.AddStep(job.tile, job.op, job.part, src, shift), written |= job.part;
         else
             written |= job.part;
+    }
+    if (tiles_.Lazy()) {
+        Drawn(written);
+        return;
     }
     ForEachInParallel(jobs.size(), std::int64_t(written.width()) * written.height(), [&](std::size_t k) {
         const CombineJob& job = jobs[k];
         if (job.shareFrom >= 0)
+            return;
+        if (job.solid)
             return;
         const QPoint at = tiles_.TileRect(job.tile).topLeft();
         src.ForEachTile(job.part.translated(shift), [&](int u, const QRect& from) {
@@ -360,6 +430,17 @@ void KeptImage::ShareTile(int i, const TiledImage& from, int j)
     Changed(tiles_.TileRect(i));
 }
 
+void KeptImage::PutSolid(int i, const TiledImage::SolidBuffer& b)
+{
+    std::uint32_t word = 0;
+    const std::uint64_t before = tiles_.Serial(i);
+    tiles_.PutSolid(i, b);
+    if (tiles_.Serial(i) == before && tiles_.Solid(i, word))
+        return;
+    image_ = StdPicture();
+    TilesReplaced();
+}
+
 // ---- boxes and scaled painting -------------------------------------------------
 
 bool KeptImage::Box(long long l, long long t, long long r, long long b, BoxFill fill, const Pen& pen)
@@ -379,10 +460,28 @@ bool KeptImage::FillBox(const QRect& box, const Pen& pen)
     const bool invert = pen.mode == DrawMode::Invert;
     std::vector<TileJob> jobs;
     PlanTiles(box, jobs);
+    // A box that covers a whole tile makes it a solid tile, shared with
+    // every other tile of that colour and size, instead of writing it.
+    std::vector<std::pair<int, TiledImage::SolidBuffer>> solids;
+    if (!invert && tiles_.Lazy()) {
+        auto partial = std::stable_partition(jobs.begin(), jobs.end(), [&](const TileJob& job) {
+            return job.part != tiles_.TileRect(job.tile);
+        });
+        for (auto it = partial; it != jobs.end(); ++it) {
+            solids.emplace_back(it->tile, tiles_.SolidFor(it->tile, pen.stored));
+            if (TiledImage::IsNull(solids.back().second))
+                return false;
+        }
+        jobs.erase(partial, jobs.end());
+    }
     Undo undo(*this, jobs.size());
     if (!TakeTiles(jobs, invert ? Contents::Keep : Contents::Overwrite, undo))
         return false;
     undo.Commit();
+    for (const auto& [tile, buffer] : solids) {
+        image_ = StdPicture();
+        PutSolid(tile, buffer);
+    }
     for (const TileJob& job : jobs) {
         const QRect at = job.part.translated(-tiles_.TileRect(job.tile).topLeft());
         if (invert)
@@ -484,21 +583,32 @@ bool KeptImage::PaintScaled(const StdPicture& picture, const Area& to, const Are
         const int c = int(SourceCoord(target.x() + x - to.x, to.w, from.x, from.w));
         columns[std::size_t(x)] = {c / side, c % side};
     }
+    // A source tile whose pixels are still to be worked out is sampled
+    // pixel by pixel where few of its columns are painted (a thumbnail
+    // samples a handful of each tile); where many are, it is worked out.
+    std::vector<int> perColumn(std::size_t((src.Width() + side - 1) / side), 0);
+    for (const auto& c : columns)
+        ++perColumn[std::size_t(c.first)];
+    const int sampled = side / 8;
     std::vector<const std::uint32_t*> rows;
     for (const TileJob& job : jobs) {
         const QRect tile = tiles_.TileRect(job.tile);
         for (int y = job.part.top(); y <= job.part.bottom(); ++y) {
             const int sr = int(SourceCoord(y - to.y, to.h, from.y, from.h));
-            // The source row in each of its tile columns.
+            // The source row in each of its tile columns; none where it is
+            // sampled pixel by pixel.
             rows.clear();
             for (int x = 0; x < src.Width(); x += side) {
                 const int u = src.TileAt(x, sr);
-                rows.push_back(src.Read(u).Row(sr - src.TileRect(u).y()));
+                const bool bySample = src.Pending(u) && perColumn[std::size_t(x / side)] <= sampled;
+                rows.push_back(bySample ? nullptr : src.Read(u).Row(sr - src.TileRect(u).y()));
             }
             std::uint32_t* d = job.surface.Row(y - tile.y()) + (job.part.x() - tile.x());
             const auto* col = columns.data() + (job.part.x() - target.x());
-            for (int n = 0; n < job.part.width(); ++n)
-                d[n] = rows[std::size_t(col[n].first)][col[n].second];
+            for (int n = 0; n < job.part.width(); ++n) {
+                const std::uint32_t* row = rows[std::size_t(col[n].first)];
+                d[n] = row ? row[col[n].second] : src.PixelAt(col[n].first * side + col[n].second, sr);
+            }
         }
     }
     Drawn(target);

@@ -112,6 +112,8 @@ private:
     // run the jobs.
     bool CombineWith(const QRect& d, const TiledImage& src, QPoint s, RasterOp op, Undo& undo);
     std::vector<CombineJob> PlanCombine(const QRect& d, const TiledImage& src, QPoint shift, RasterOp op) const;
+    bool SolidResult(CombineJob& job, const TiledImage& src, QPoint shift, bool destSolid,
+                     std::uint32_t destWord) const;
     bool TakeTiles(std::vector<CombineJob>& jobs, Undo& undo);
     void RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift);
 
@@ -126,6 +128,7 @@ private:
     // Tile i for writing, copied first when shared.
     ColorSurface WriteTile(int i, Contents contents);
     void ShareTile(int i, const TiledImage& from, int j);
+    void PutSolid(int i, const TiledImage::SolidBuffer& b);
     // Records that drawing changed the image inside r.
     void Drawn(const QRect& r);
     // Tiles were replaced: with the screen following at once, it hears of

@@ -1,8 +1,13 @@
 #include "toolkit/internal/tiledimage.h"
 
+#include "toolkit/color.h"
+#include "toolkit/internal/parallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace tk {
@@ -94,7 +99,137 @@ std::pair<QImage, std::uint64_t> SolidTile(int w, int h, std::uint32_t stored)
     return {buf, cache.back().serial};
 }
 
+// A recipe's chain is cut here: an input this deep is worked out before a
+// step is added on top of it, so that no read recurses far and no tile
+// keeps many generations of sources alive.
+constexpr int kMaxDepth = 8;
+constexpr std::size_t kMaxSteps = 8;
+
+bool Reads(RasterOp op)
+{
+    return op == RasterOp::And || op == RasterOp::Xor;
+}
+
+// The span loops' own results, one word at a time.
+std::uint32_t Apply(RasterOp op, std::uint32_t d, std::uint32_t s)
+{
+    switch (op) {
+    case RasterOp::Copy: return s;
+    case RasterOp::And: return d & s;
+    case RasterOp::Xor: return (d ^ s) | kOpaque;
+    case RasterOp::NotCopy: return ~s | kOpaque;
+    }
+    return s;
+}
+
 } // namespace
+
+// How a tile's pixels are made: where they start, then each block transfer
+// onto the tile in order. Worked out once, by whichever thread reads first;
+// the inputs are let go then.
+struct TiledImage::Recipe {
+    enum class Start {
+        From, // the pixels of `from`, the tile as it was before
+        Own,  // the buffer's own pixels, which nothing has written since
+        None, // nothing: the first step writes the whole tile
+    };
+    struct Piece {
+        Tile src;
+        QRect to;  // in the tile
+        QPoint at; // in the source tile
+    };
+    struct Step {
+        RasterOp op;
+        QRect part; // in the tile
+        std::vector<Piece> pieces;
+    };
+
+    Recipe(int w_, int h_, Start s) : w(w_), h(h_), start(s) {}
+
+    int w, h;
+    Start start;
+    Tile from;
+    std::vector<Step> steps;
+    int depth = 1;
+    std::once_flag once;
+    std::atomic<bool> done{false};
+
+    bool Done() const { return done.load(std::memory_order_acquire); }
+};
+
+int TiledImage::Depth(const Tile& t)
+{
+    return t.recipe && !t.recipe->Done() ? t.recipe->depth : 0;
+}
+
+ColorSurface TiledImage::SurfaceOf(const Tile& t, int w, int h)
+{
+    // Reading and working out never write through a shared buffer except
+    // to make the pixels that every holder of the recipe is owed.
+    auto* base = const_cast<uchar*>(t.buf.constBits()) + std::ptrdiff_t(t.oy) * t.buf.bytesPerLine() +
+                 std::ptrdiff_t(t.ox) * 4;
+    return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.bytesPerLine(), w, h};
+}
+
+void TiledImage::RealiseTile(const Tile& t)
+{
+    Recipe* r = t.recipe.get();
+    if (!r || r->Done())
+        return;
+    std::call_once(r->once, [&] {
+        const ColorSurface dst = SurfaceOf(t, r->w, r->h);
+        std::size_t k = 0;
+        if (r->start == Recipe::Start::From) {
+            RealiseTile(r->from);
+            const ColorSurface from = SurfaceOf(r->from, r->w, r->h);
+            const bool whole = !r->steps.empty() && r->steps[0].part == QRect(0, 0, r->w, r->h);
+            if (whole && Reads(r->steps[0].op)) {
+                // Combined straight from the old pixels into the new buffer.
+                for (const Recipe::Piece& p : r->steps[0].pieces) {
+                    RealiseTile(p.src);
+                    BlitColorToColorOnto(dst, p.to.x(), p.to.y(), from, SurfaceOf(p.src, p.at.x() + p.to.width(),
+                                                                                  p.at.y() + p.to.height()),
+                                         p.at.x(), p.at.y(), p.to.width(), p.to.height(), r->steps[0].op);
+                }
+                k = 1;
+            } else if (!whole) {
+                BlitColorToColor(dst, 0, 0, from, 0, 0, r->w, r->h, RasterOp::Copy);
+            }
+        }
+        for (; k < r->steps.size(); ++k)
+            for (const Recipe::Piece& p : r->steps[k].pieces) {
+                RealiseTile(p.src);
+                BlitColorToColor(dst, p.to.x(), p.to.y(), SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height()),
+                                 p.at.x(), p.at.y(), p.to.width(), p.to.height(), r->steps[k].op);
+            }
+        r->from = Tile{};
+        r->steps.clear();
+        r->steps.shrink_to_fit();
+        r->done.store(true, std::memory_order_release);
+    });
+}
+
+std::uint32_t TiledImage::TilePixel(const Tile& t, int x, int y)
+{
+    const Recipe* r = t.recipe.get();
+    if (!r || r->Done())
+        return SurfaceOf(t, x + 1, y + 1).Row(y)[x];
+    std::uint32_t v = 0;
+    if (r->start == Recipe::Start::From)
+        v = TilePixel(r->from, x, y);
+    else if (r->start == Recipe::Start::Own)
+        v = SurfaceOf(t, x + 1, y + 1).Row(y)[x];
+    for (const Recipe::Step& step : r->steps) {
+        if (!step.part.contains(x, y))
+            continue;
+        for (const Recipe::Piece& p : step.pieces)
+            if (p.to.contains(x, y)) {
+                v = Apply(step.op, v, TilePixel(p.src, p.at.x() + x - p.to.x(), p.at.y() + y - p.to.y()));
+                break;
+            }
+    }
+    return v;
+}
 
 void SetStorage(Storage s)
 {
@@ -116,6 +251,7 @@ void TiledImage::Layout(int w, int h)
     width_ = w;
     height_ = h;
     side_ = g_storage == Storage::Tiles ? kTileSide : std::max(w, h);
+    lazy_ = g_storage == Storage::Tiles;
     cols_ = (w + side_ - 1) / side_;
     rows_ = (h + side_ - 1) / side_;
     tiles_.assign(std::size_t(cols_) * std::size_t(rows_), Tile{});
@@ -149,6 +285,7 @@ QImage TiledImage::ToQImage() const
 {
     if (IsNull())
         return QImage();
+    Realise(Rect());
     if (tiles_.size() == 1 && tiles_[0].ox == 0 && tiles_[0].oy == 0 && tiles_[0].buf.width() == width_ &&
         tiles_[0].buf.height() == height_)
         return tiles_[0].buf;
@@ -175,16 +312,54 @@ ColorSurface TiledImage::Read(int i) const
 {
     const Tile& t = tiles_[std::size_t(i)];
     const QRect r = TileRect(i);
+    RealiseTile(t);
     // Readers never write through this pointer; constBits() keeps sharing.
-    auto* base = const_cast<uchar*>(t.buf.constBits()) + std::ptrdiff_t(t.oy) * t.buf.bytesPerLine() +
-                 std::ptrdiff_t(t.ox) * 4;
-    return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.bytesPerLine(), r.width(), r.height()};
+    return SurfaceOf(t, r.width(), r.height());
+}
+
+const QImage& TiledImage::Buffer(int i) const
+{
+    const Tile& t = tiles_[std::size_t(i)];
+    RealiseTile(t);
+    return t.buf;
+}
+
+bool TiledImage::Pending(int i) const
+{
+    return Depth(tiles_[std::size_t(i)]) > 0;
+}
+
+std::uint32_t TiledImage::PixelAt(int x, int y) const
+{
+    const int i = TileAt(x, y);
+    const QRect r = TileRect(i);
+    return TilePixel(tiles_[std::size_t(i)], x - r.x(), y - r.y());
+}
+
+void TiledImage::Realise(const QRect& r) const
+{
+    std::vector<int> pending;
+    ForEachTile(r & Rect(), [&](int i, const QRect&) {
+        if (Pending(i))
+            pending.push_back(i);
+    });
+    ForEachInParallel(pending.size(), std::int64_t(pending.size()) * side_ * side_,
+                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(pending[k])]); });
 }
 
 ColorSurface TiledImage::Write(int i, Contents contents)
 {
     Tile& t = tiles_[std::size_t(i)];
     const QRect r = TileRect(i);
+    if (contents == Contents::Later)
+        return WriteLater(i);
+    if (t.recipe) {
+        // Kept pixels must exist first; overwritten ones never will.
+        if (contents == Contents::Keep)
+            RealiseTile(t);
+        else if (t.buf.isDetached())
+            t.recipe.reset();
+    }
     if (!t.buf.isDetached()) {
         QImage own = NewBuffer(r.width(), r.height());
         if (own.isNull())
@@ -196,10 +371,71 @@ ColorSurface TiledImage::Write(int i, Contents contents)
         }
         t = Tile{std::move(own), 0, 0, 0}; // the shared pixels stay with their other holders
     }
+    t.recipe.reset();
     t.serial = NextSerial();
     t.solid = false;
     auto* base = t.buf.bits() + std::ptrdiff_t(t.oy) * t.buf.bytesPerLine() + std::ptrdiff_t(t.ox) * 4;
     return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.bytesPerLine(), r.width(), r.height()};
+}
+
+ColorSurface TiledImage::WriteLater(int i)
+{
+    Tile& t = tiles_[std::size_t(i)];
+    const QRect r = TileRect(i);
+    if (!t.buf.isDetached()) {
+        // A buffer of its own now, so that memory runs out here if at all;
+        // its pixels start as the shared tile's, worked out later.
+        QImage own = NewBuffer(r.width(), r.height());
+        if (own.isNull())
+            return ColorSurface{};
+        Tile old = std::move(t);
+        if (Depth(old) >= kMaxDepth)
+            RealiseTile(old);
+        t = Tile{std::move(own), 0, 0, 0};
+        t.recipe = std::make_shared<Recipe>(r.width(), r.height(), Recipe::Start::From);
+        t.recipe->depth = Depth(old) + 1;
+        t.recipe->from = std::move(old);
+    } else if (!t.recipe || t.recipe->Done() || t.recipe->steps.size() >= kMaxSteps) {
+        RealiseTile(t);
+        t.recipe = std::make_shared<Recipe>(r.width(), r.height(), Recipe::Start::Own);
+    }
+    t.serial = NextSerial();
+    t.solid = false;
+    return SurfaceOf(t, r.width(), r.height());
+}
+
+void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage& src, QPoint shift)
+{
+    Tile& t = tiles_[std::size_t(i)];
+    Recipe& r = *t.recipe;
+    const QPoint at = TileRect(i).topLeft();
+    Recipe::Step step{op, part.translated(-at), {}};
+    if (step.part == QRect(0, 0, r.w, r.h) && !Reads(op)) {
+        // Everything before is overwritten.
+        r.start = Recipe::Start::None;
+        r.from = Tile{};
+        r.steps.clear();
+        r.depth = 1;
+    }
+    src.ForEachTile(part.translated(shift), [&](int u, const QRect& from) {
+        const Tile& s = src.tiles_[std::size_t(u)];
+        if (Depth(s) >= kMaxDepth)
+            RealiseTile(s);
+        r.depth = std::max(r.depth, Depth(s) + 1);
+        step.pieces.push_back(Recipe::Piece{s, from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()});
+    });
+    r.steps.push_back(std::move(step));
+}
+
+TiledImage::SolidBuffer TiledImage::SolidFor(int i, std::uint32_t stored) const
+{
+    const QRect r = TileRect(i);
+    auto [buf, serial] = SolidTile(r.width(), r.height(), stored);
+    SolidBuffer b;
+    b.buf = std::move(buf);
+    b.serial = serial;
+    b.word = stored;
+    return b;
 }
 
 bool TiledImage::Fill(std::uint32_t stored)

@@ -7,6 +7,16 @@
 // tile, and a small drawing on a large panel copies a few tiles, not the
 // picture. Each tile carries a serial that changes with its contents, so
 // two images can tell cheaply which tiles differ.
+//
+// A tile may also hold how its pixels are made instead of the pixels: the
+// tile it started from and the block transfers onto it since, with the
+// source tiles they read (a recipe). Its buffer is had when the transfer
+// is made, so running out of memory happens where it did, but the pixels
+// are worked out only when something reads them: the screen, a sample, a
+// copy, a snapshot made flat. A transfer over a whole large picture then
+// costs the tiles that are looked at. The pixels worked out are the ones
+// the transfers would have written at once, bit for bit: the same loops
+// run, in the same order.
 
 #include "toolkit/internal/private.h"
 #include "toolkit/internal/rasterops.h"
@@ -16,6 +26,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tk {
@@ -27,8 +38,10 @@ void SetStorage(Storage s);
 
 inline constexpr int kTileSide = 128;
 
-// Whether a writer needs the pixels already there.
-enum class Contents { Keep, Overwrite };
+// Whether a writer needs the pixels already there. Later: the pixels there
+// stay as they are, worked out or not, and steps are added to the tile's
+// recipe (AddStep) instead of being written.
+enum class Contents { Keep, Overwrite, Later };
 
 class TiledImage {
 public:
@@ -42,6 +55,9 @@ public:
     QImage ToQImage() const;
 
     bool IsNull() const { return tiles_.empty(); }
+    // Whether transfers onto this image wait until their pixels are read.
+    // The plain storage always writes at once.
+    bool Lazy() const { return lazy_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     QRect Rect() const { return QRect(0, 0, width_, height_); }
@@ -77,13 +93,26 @@ public:
 
     // Tile-local surfaces. Write copies a shared tile first (its pixels only
     // with Contents::Keep) and gives the tile a new serial; its surface is
-    // null when no memory is left.
+    // null when no memory is left. Reading a tile works out its pixels
+    // first; that may run on any thread.
     ColorSurface Read(int i) const;
     ColorSurface Write(int i, Contents contents);
+    // Block `part` (image coordinates, inside tile i) of tile i combined by
+    // `op` with the block of `src` at part + shift, to be worked out when
+    // the tile is read. Tile i must have been written with Contents::Later
+    // since the last read or write.
+    void AddStep(int i, RasterOp op, const QRect& part, const TiledImage& src, QPoint shift);
+    // Whether tile i's pixels are still to be worked out.
+    bool Pending(int i) const;
+    // One pixel, without working out the tile it lies in.
+    std::uint32_t PixelAt(int x, int y) const;
+    // Works out every tile that r meets, spread over the pool's threads.
+    void Realise(const QRect& r) const;
     std::uint64_t Serial(int i) const { return tiles_[std::size_t(i)].serial; }
     // A tile as it is now, to put back with Restore: a writer that cannot
     // finish returns the tiles it took. Only a shared tile's buffer is held,
     // so that saving never makes a private tile shared.
+    struct Recipe;
     class Saved {
         friend class TiledImage;
         QImage buf;
@@ -91,6 +120,7 @@ public:
         std::uint64_t serial = 0;
         bool solid = false;
         std::uint32_t word = 0;
+        std::shared_ptr<Recipe> recipe;
     };
     Saved Save(int i) const
     {
@@ -99,6 +129,7 @@ public:
         if (!t.buf.isDetached())
             s.buf = t.buf, s.ox = t.ox, s.oy = t.oy, s.solid = t.solid, s.word = t.word;
         s.serial = t.serial;
+        s.recipe = t.recipe;
         return s;
     }
     // Tile i must not have been written since it was saved.
@@ -106,9 +137,9 @@ public:
     {
         Tile& t = tiles_[std::size_t(i)];
         if (!s.buf.isNull())
-            t = Tile{s.buf, s.ox, s.oy, s.serial, s.solid, s.word};
+            t = Tile{s.buf, s.ox, s.oy, s.serial, s.solid, s.word, s.recipe};
         else
-            t.serial = s.serial;
+            t.serial = s.serial, t.recipe = s.recipe;
     }
     // Whether every word of tile i is one value, known without reading it:
     // true for the tiles a fill left, until they are written.
@@ -125,9 +156,25 @@ public:
     // Every tile becomes a solid tile shared with others of that colour and
     // size. False when no memory is left; the image is then unchanged.
     bool Fill(std::uint32_t stored);
+    // A solid tile of tile i's size, to put in with PutSolid; had first, so
+    // that a change can have every buffer before it changes anything. Null
+    // when no memory is left.
+    class SolidBuffer {
+        friend class TiledImage;
+        QImage buf;
+        std::uint64_t serial = 0;
+        std::uint32_t word = 0;
+    };
+    SolidBuffer SolidFor(int i, std::uint32_t stored) const;
+    static bool IsNull(const SolidBuffer& b) { return b.buf.isNull(); }
+    void PutSolid(int i, const SolidBuffer& b)
+    {
+        tiles_[std::size_t(i)] = Tile{b.buf, 0, 0, b.serial, true, b.word, nullptr};
+    }
 
-    // A tile's buffer and where its pixels start in it, for painting.
-    const QImage& Buffer(int i) const { return tiles_[std::size_t(i)].buf; }
+    // A tile's buffer and where its pixels start in it, for painting; the
+    // pixels are worked out first.
+    const QImage& Buffer(int i) const;
     QPoint Origin(int i) const { return QPoint(tiles_[std::size_t(i)].ox, tiles_[std::size_t(i)].oy); }
 
 private:
@@ -138,14 +185,23 @@ private:
         std::uint64_t serial = 0;
         bool solid = false; // every word is `word`, as a fill left it
         std::uint32_t word = 0;
+        // How the pixels are made, while they are still to be worked out.
+        std::shared_ptr<Recipe> recipe;
     };
     void Layout(int w, int h);
+    ColorSurface WriteLater(int i);
+    // How many recipes deep a tile's pixels are; 0 when they are there.
+    static int Depth(const Tile& t);
+    static ColorSurface SurfaceOf(const Tile& t, int w, int h);
+    static void RealiseTile(const Tile& t);
+    static std::uint32_t TilePixel(const Tile& t, int x, int y);
 
     int width_ = 0;
     int height_ = 0;
     int side_ = kTileSide;
     int cols_ = 0;
     int rows_ = 0;
+    bool lazy_ = false;
     std::vector<Tile> tiles_;
 };
 
