@@ -1,5 +1,6 @@
 // velumbra [PICTURE]: the window, opening PICTURE when one is given.
 #include "app/commandline.h"
+#include "app/qttranslations.h"
 #include "editor/form1.h"
 #include "toolkit/heap.h"
 #include "toolkit/msgbox.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     // Lets the desktop match the window to its entry and icon (on Wayland
     // this is the application id).
     QGuiApplication::setDesktopFileName(QStringLiteral(VELUMBRA_APP_ID));
+    InstallQtTranslations(app, QLocale());
 
     Form1 window;
     window.show();

@@ -105,6 +105,7 @@ Form1::Form1()
     createLabels();
     createPanels();
     createActions();
+    createHelpMenu();
     DescribePanels(*this);
     setWindowIcon(VelumbraIcon());
     CD1 = CommonDialog(this);

@@ -96,6 +96,7 @@ private:
     void createPanels();
     void createLabels();
     void createActions();
+    void createHelpMenu();
     void createResultActions(QMenu* datei);
     void createPasteAction(QMenu* bearbeiten);
 

@@ -27,6 +27,8 @@ VELUMBRA_TEST_PACKAGES=(
     # The installed files' checks: the desktop entry, the software-centre
     # metadata (validated offline) and the manual page.
     desktop-file-utils appstream man-db
+    # Qt's own translations, which the translation tests load.
+    qt6-translations-l10n
 )
 # To build the Debian package (scripts/package.sh) and check it with lintian.
 VELUMBRA_PACKAGE_PACKAGES=(debhelper dpkg-dev lintian)

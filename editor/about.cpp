@@ -1,0 +1,47 @@
+// SPDX-FileCopyrightText: 2026 The Velumbra developers
+// SPDX-License-Identifier: MIT
+#include "editor/about.h"
+
+#include "editor/form1.h"
+#include "editor/windowicon.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include <memory>
+
+QMessageBox* CreateAboutBox(QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setWindowTitle(QStringLiteral("Velumbra - About"));
+    box->setIconPixmap(VelumbraIcon().pixmap(32, 32));
+    box->setTextFormat(Qt::RichText);
+    box->setText(QStringLiteral("<b>Velumbra %1</b>").arg(QStringLiteral(VELUMBRA_VERSION)));
+    box->setInformativeText(
+        QStringLiteral("<p>Shows, step by step, how a picture is drawn with a transparent colour by the mask "
+                       "technique.</p>"
+                       "<p>Copyright 2026 The Velumbra developers.<br>"
+                       "Free software under the MIT licence.</p>"));
+    box->setStandardButtons(QMessageBox::Ok);
+    return box;
+}
+
+void ShowAbout(QWidget* parent)
+{
+    const std::unique_ptr<QMessageBox> box(CreateAboutBox(parent));
+    box->exec();
+}
+
+// The last menu: the others come before it.
+void Form1::createHelpMenu()
+{
+    QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    hilfe->setObjectName(QStringLiteral("mnuHilfe"));
+    QAction* about = hilfe->addAction(QStringLiteral("Über Velumbra"));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] { ShowAbout(this); });
+}
