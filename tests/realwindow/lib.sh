@@ -66,8 +66,15 @@ rw_stop() { # PID: asks it to end, then insists
     wait "$pid" 2>/dev/null || true
 }
 
+# Helper processes a test started (a clipboard owner, say), ended with the
+# program.
+RW_HELPER_PIDS=()
+
 rw_cleanup() {
-    local rc=$?
+    local rc=$? pid
+    for pid in "${RW_HELPER_PIDS[@]}"; do
+        rw_stop "$pid"
+    done
     rw_stop "$APP_PID"
     APP_PID=
     rw_stop "$XVFB_PID"
