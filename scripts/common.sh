@@ -11,6 +11,7 @@ VELUMBRA_BUILD=$VELUMBRA_ROOT/build
 VELUMBRA_BUILD_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
+    libspng-dev
     fonts-dejavu-core
 )
 # To build and run the tests and benchmarks; the real-window tests run the

@@ -368,7 +368,8 @@ inline QByteArray IconDib(std::int32_t w, std::int32_t h)
 }
 
 // A GIF whose screen is screenW x screenH and whose one frame is
-// frameW x frameH, with LZW data that ends at once.
+// frameW x frameH, with LZW data that makes one pixel, the frame's first,
+// and ends.
 inline QByteArray GifFrameHeaderOnly(std::uint16_t screenW, std::uint16_t screenH, std::uint16_t frameW,
                                      std::uint16_t frameH)
 {
@@ -384,8 +385,8 @@ inline QByteArray GifFrameHeaderOnly(std::uint16_t screenW, std::uint16_t screen
     PutLE16(b, frameW);
     PutLE16(b, frameH);
     b.append(char(0));
-    b.append(char(2));                      // minimum code size
-    b.append(QByteArray("\x01\x2C", 2)); // clear, end
+    b.append(char(2));                          // minimum code size
+    b.append(QByteArray("\x02\x44\x01", 3)); // 3-bit codes: clear, index 0, end
     b.append(char(0));
     b.append(char(0x3B));
     return b;

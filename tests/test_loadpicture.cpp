@@ -157,16 +157,11 @@ const std::vector<BadFile> kBadFiles = {
      Reason::NotAPicture},
 
     {"PngCutInPixels", Bytes("cut.png", [] { return Cut(fixtures::Encode(Noise(64, 64), "png"), 0.6); }), Reason::Damaged},
-    {"PngWithoutIend", Bytes("noend.png", [] { return fixtures::Encode(Noise(64, 64), "png").chopped(12); }),
-     Reason::Damaged},
     // Qt decodes these into a grey-filled picture without reporting failure.
     {"JpegCutInScan", Bytes("cut.jpg", [] { return Cut(fixtures::Encode(Noise(64, 64), "jpeg"), 0.7); }), Reason::Damaged},
-    {"JpegWithoutEoi", Bytes("noend.jpg", [] { return fixtures::Encode(Noise(64, 64), "jpeg").chopped(2); }),
-     Reason::Damaged},
     {"ProgressiveJpegCut", Bytes("prog.jpg", [] { return Cut(ProgressiveJpeg(Noise(64, 64)), 0.8); }), Reason::Damaged},
     // Qt's GIF, BMP and XBM readers return partial pictures for these.
     {"GifCutInPixels", Bytes("cut.gif", [] { return Cut(NoisyGif(), 0.6); }), Reason::Damaged},
-    {"GifWithoutTrailer", Bytes("noend.gif", [] { return NoisyGif().chopped(1); }), Reason::Damaged},
     {"BmpCutInPixels", Bytes("cut.bmp", [] { return Cut(fixtures::Encode(Noise(64, 64), "bmp"), 0.6); }), Reason::Damaged},
     {"XbmCut", Bytes("cut.xbm", [] { return Cut(fixtures::Encode(Noise(64, 64).convertToFormat(QImage::Format_Mono), "xbm"), 0.7); }),
      Reason::Damaged},
@@ -443,7 +438,10 @@ TEST(LoadPicture, SampleSceneHoldsWhatItsReadmeSays)
 struct CutFormat {
     const char* label;
     std::function<QByteArray()> bytes;
-    int closing = 0; // bytes at the end after the last pixel ("};\n" of a text format)
+    // Bytes at the end after the last pixel: a closing marker (PNG's IEND,
+    // JPEG's EOI, GIF's trailer, " };\n" of a text format), without which
+    // the picture is still whole.
+    int closing = 0;
 };
 void PrintTo(const CutFormat& c, std::ostream* os) { *os << c.label; }
 
@@ -473,15 +471,15 @@ TEST_P(CutFiles, NoPrefixOpens)
 INSTANTIATE_TEST_SUITE_P(
     LoadPicture, CutFiles,
     ::testing::Values(CutFormat{"Bmp", [] { return Save(Noise(40, 30), "bmp"); }},
-                      CutFormat{"Png", [] { return Save(Noise(40, 30), "png"); }},
-                      CutFormat{"PngFlat", [] { return Save(Halves(200, 150, kRed, kBlue), "png"); }},
-                      CutFormat{"Jpeg", [] { return Save(Noise(40, 30), "jpeg"); }},
-                      CutFormat{"ProgressiveJpeg", [] { return ProgressiveJpeg(Noise(40, 30)); }},
-                      CutFormat{"Gif", [] { return NoisyGif(); }},
+                      CutFormat{"Png", [] { return Save(Noise(40, 30), "png"); }, 12},
+                      CutFormat{"PngFlat", [] { return Save(Halves(200, 150, kRed, kBlue), "png"); }, 12},
+                      CutFormat{"Jpeg", [] { return Save(Noise(40, 30), "jpeg"); }, 2},
+                      CutFormat{"ProgressiveJpeg", [] { return ProgressiveJpeg(Noise(40, 30)); }, 2},
+                      CutFormat{"Gif", [] { return NoisyGif(); }, 1},
                       CutFormat{"Ppm", [] { return Save(Noise(40, 30), "ppm"); }},
                       CutFormat{"Pgm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Grayscale8), "pgm"); }},
                       CutFormat{"Pbm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Mono), "pbm"); }},
-                      CutFormat{"Xbm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Mono), "xbm"); }, 2},
+                      CutFormat{"Xbm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Mono), "xbm"); }, 3},
                       CutFormat{"Xpm", [] { return Save(Halves(40, 30, kRed, kBlue), "xpm"); }, 3},
                       CutFormat{"Tiff", [] { return Save(Noise(40, 30), "tiff"); }},
                       CutFormat{"Webp", [] { return Save(Noise(40, 30), "webp"); }},

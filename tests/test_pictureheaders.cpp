@@ -26,11 +26,11 @@ std::optional<Sides> Declared(Kind kind, QByteArray bytes)
     return tk::load::DeclaredSides(kind, buf);
 }
 
-bool Reaches(Kind kind, QByteArray bytes)
+tk::load::Ending EndingOf(Kind kind, QByteArray bytes)
 {
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
-    return tk::load::ReachesItsEnd(kind, buf);
+    return tk::load::CheckStructure(kind, buf).ending;
 }
 
 QByteArray Encoded(int w, int h, const char* format)
@@ -162,52 +162,83 @@ INSTANTIATE_TEST_SUITE_P(PictureHeaders, DeclaredSides, ::testing::ValuesIn(kHea
 
 // --- completeness ------------------------------------------------------------
 
+using tk::load::Ending;
+
 struct EndCase {
     const char* label;
     Kind kind;
     std::function<QByteArray()> bytes;
-    bool reaches;
+    Ending ending;
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.label; }
 
-class ReachesItsEnd : public ::testing::TestWithParam<EndCase> {};
+class Structure : public ::testing::TestWithParam<EndCase> {};
 
-TEST_P(ReachesItsEnd, FollowsTheStructure)
+TEST_P(Structure, IsFollowedToItsEnd)
 {
-    EXPECT_EQ(Reaches(GetParam().kind, GetParam().bytes()), GetParam().reaches);
+    EXPECT_EQ(int(EndingOf(GetParam().kind, GetParam().bytes())), int(GetParam().ending));
 }
 
-QByteArray PngWithChunkLength(std::uint32_t length)
+// A GIF of one 4 x 4 frame whose LZW data makes `pixels` pixels (8-bit
+// codes of literal indices, cleared often enough to stay 8 bits).
+QByteArray GifMaking(int pixels)
 {
-    QByteArray b = fixtures::PngHeaderOnly(1, 1);
-    b.chop(12); // IEND
-    fixtures::PutBE32(b, length);
-    b.append("tEXt", 4);
-    return b;
+    fixtures::GifFrame f = fixtures::FlatGifFrame(4, 4, 0);
+    QByteArray full = fixtures::MakeGif(4, 4, {qRgb(0, 0, 0)}, {f});
+    // The data sub-block is: size, clear, 16 codes, end. Drop codes from the
+    // end and shrink the block to match.
+    const qsizetype block = full.size() - 1 /*trailer*/ - 1 /*terminator*/ - (1 + 16 + 1) - 1;
+    QByteArray out = full.left(block);
+    out.append(char(1 + pixels + 1));
+    out.append(char(128));
+    out.append(QByteArray(pixels, '\0'));
+    out.append(char(129));
+    out.append(char(0));
+    out.append(char(0x3B));
+    return out;
 }
 
 const std::vector<EndCase> kEndCases = {
-    {"Png", Kind::Png, [] { return fixtures::PngHeaderOnly(2, 2); }, true},
-    {"PngWithoutIend", Kind::Png, [] { return fixtures::PngHeaderOnly(2, 2).chopped(12); }, false},
-    {"PngChunkPastEnd", Kind::Png, [] { return PngWithChunkLength(1000); }, false},
-    {"PngChunkLengthOver2To31", Kind::Png, [] { return PngWithChunkLength(0x80000000u); }, false},
-    {"Jpeg", Kind::Jpeg, [] { return Encoded(16, 16, "jpeg"); }, true},
-    {"JpegWithoutEoi", Kind::Jpeg, [] { return Encoded(16, 16, "jpeg").chopped(2); }, false},
-    {"JpegOnlySoi", Kind::Jpeg, [] { return QByteArray("\xFF\xD8", 2); }, false},
-    {"JpegSegmentPastEnd", Kind::Jpeg, [] { return QByteArray("\xFF\xD8\xFF\xE0\x10\x00", 6); }, false},
-    {"Gif", Kind::Gif, [] { return fixtures::GifFrameHeaderOnly(4, 4, 4, 4); }, true},
-    {"GifWithoutTrailer", Kind::Gif, [] { return fixtures::GifFrameHeaderOnly(4, 4, 4, 4).chopped(1); }, false},
-    {"GifJunkAfterFrame", Kind::Gif, [] { return fixtures::GifFrameHeaderOnly(4, 4, 4, 4).chopped(1).append('x'); }, true},
-    {"Bmp", Kind::Bmp, [] { return Encoded(5, 3, "bmp"); }, true},
-    {"BmpShortOfPixels", Kind::Bmp, [] { return Encoded(5, 3, "bmp").chopped(1); }, false},
+    {"Jpeg", Kind::Jpeg, [] { return Encoded(16, 16, "jpeg"); }, Ending::Complete},
+    {"JpegWithoutEoi", Kind::Jpeg, [] { return Encoded(16, 16, "jpeg").chopped(2); }, Ending::LacksEndMarker},
+    {"JpegOnlySoi", Kind::Jpeg, [] { return QByteArray("\xFF\xD8", 2); }, Ending::EndsEarly},
+    {"JpegSegmentPastEnd", Kind::Jpeg, [] { return QByteArray("\xFF\xD8\xFF\xE0\x10\x00", 6); }, Ending::EndsEarly},
+    // Zeros where a marker should be: a decoder skips them with a warning.
+    {"JpegJunkBetweenSegments", Kind::Jpeg, [] { return QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x00\x00\x00", 11); },
+     Ending::Corrupt},
+    // The first of three scans, then the end marker: two colours are missing.
+    {"JpegEndsAfterFirstScan", Kind::Jpeg,
+     [] {
+         QByteArray b("\xFF\xD8", 2);
+         b.append("\xFF\xC0\x00\x11\x08\x00\x08\x00\x08\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00", 19);
+         b.append("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+         b.append("\x12\x34", 2);
+         b.append("\xFF\xD9", 2);
+         return b;
+     },
+     Ending::EndsEarly},
+    {"Gif", Kind::Gif, [] { return fixtures::GifFrameHeaderOnly(4, 4, 0, 0); }, Ending::Complete},
+    {"GifWhole", Kind::Gif, [] { return GifMaking(16); }, Ending::Complete},
+    {"GifWithoutTrailer", Kind::Gif, [] { return GifMaking(16).chopped(1); }, Ending::Complete},
+    {"GifJunkAfterFrame", Kind::Gif, [] { return GifMaking(16).chopped(1).append('x'); }, Ending::Complete},
+    {"GifCutInSubBlock", Kind::Gif, [] { return GifMaking(16).chopped(6); }, Ending::EndsEarly},
+    // Whole sub-blocks, but the codes end three pixels early.
+    {"GifLzwShortOfPixels", Kind::Gif, [] { return GifMaking(13); }, Ending::EndsEarly},
+    {"Bmp", Kind::Bmp, [] { return Encoded(5, 3, "bmp"); }, Ending::Complete},
+    {"BmpShortOfPixels", Kind::Bmp, [] { return Encoded(5, 3, "bmp").chopped(1); }, Ending::EndsEarly},
     // 2^31 rows of 4 bytes: the product is not formed.
-    {"BmpRowsTimesHeightHuge", Kind::Bmp, [] { return fixtures::BmpHeaderOnly(1, 0x7FFFFFFF); }, false},
-    {"Xbm", Kind::Xbm, [] { return fixtures::XbmHeaderOnly(8, 1); }, true},
-    {"XbmUnclosed", Kind::Xbm, [] { return QByteArray("#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x00,"); }, false},
-    {"PpmLeftToItsReader", Kind::Pnm, [] { return QByteArray("P6 4 4 255\n"); }, true},
+    {"BmpRowsTimesHeightHuge", Kind::Bmp, [] { return fixtures::BmpHeaderOnly(1, 0x7FFFFFFF); }, Ending::EndsEarly},
+    {"Xbm", Kind::Xbm, [] { return fixtures::XbmHeaderOnly(8, 1); }, Ending::Complete},
+    {"XbmUnclosedButWhole", Kind::Xbm, [] { return QByteArray("#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x00,"); },
+     Ending::Complete},
+    {"XbmShortOfValues", Kind::Xbm, [] { return QByteArray("#define a_width 16\n#define a_height 2\nstatic char a_bits[] = { 0x00, 0xff, 0x0f };\n"); },
+     Ending::EndsEarly},
+    {"XbmX10Words", Kind::Xbm, [] { return QByteArray("#define a_width 16\n#define a_height 2\nstatic short a_bits[] = { 0x0000, 0xffff };\n"); },
+     Ending::Complete},
+    {"PngLeftToLibspng", Kind::Png, [] { return fixtures::PngHeaderOnly(2, 2).chopped(12); }, Ending::Complete},
 };
 
-INSTANTIATE_TEST_SUITE_P(PictureHeaders, ReachesItsEnd, ::testing::ValuesIn(kEndCases),
+INSTANTIATE_TEST_SUITE_P(PictureHeaders, Structure, ::testing::ValuesIn(kEndCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // --- the byte reader ---------------------------------------------------------

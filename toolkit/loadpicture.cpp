@@ -1,16 +1,24 @@
 #include "toolkit/loadpicture.h"
 
+#include "toolkit/filename.h"
+#include "toolkit/internal/bmprle.h"
 #include "toolkit/internal/completeness.h"
+#include "toolkit/internal/overwhite.h"
 #include "toolkit/internal/pictureformat.h"
 #include "toolkit/internal/pictureheaders.h"
+#include "toolkit/internal/pixelbuffer.h"
+#include "toolkit/internal/pngdecoder.h"
+#include "toolkit/internal/pnmdecoder.h"
+#include "toolkit/internal/qtreader.h"
+#include "toolkit/internal/refusal.h"
+#include "toolkit/internal/sourcefile.h"
 #include "toolkit/limits.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <algorithm>
-#include <cstdint>
+#include <new>
 #include <optional>
 
 namespace tk {
@@ -18,44 +26,21 @@ namespace tk {
 namespace {
 
 using namespace load;
+using Reason = PictureLoadError::Reason;
 
 QString ComposeMessage(const QString& path, const QString& detail)
 {
     QString name = QFileInfo(path).fileName();
     if (name.isEmpty())
         name = path;
-    return QStringLiteral("Cannot open \u201C%1\u201D: %2.").arg(name, detail);
+    return QStringLiteral("Cannot open \u201C%1\u201D: %2.").arg(DisplayFileName(name), detail);
 }
 
-// --- the steps of loading -------------------------------------------------
-
-using Reason = PictureLoadError::Reason;
-
-[[noreturn]] void Refuse(Reason reason, const QString& path, const QString& detail)
-{
-    throw PictureLoadError(reason, path, detail);
-}
-
-void OpenOrRefuse(QFile& file)
-{
-    const QFileInfo info(file.fileName());
-    if (!info.exists())
-        Refuse(Reason::Unreadable, file.fileName(), QStringLiteral("the file does not exist"));
-    if (info.isDir())
-        Refuse(Reason::Unreadable, file.fileName(), QStringLiteral("it is a folder, not a file"));
-    // Devices and pipes could block or never end.
-    if (!info.isFile())
-        Refuse(Reason::Unreadable, file.fileName(), QStringLiteral("it is not a regular file"));
-    if (!file.open(QIODevice::ReadOnly))
-        Refuse(Reason::Unreadable, file.fileName(),
-               QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
-}
-
-void RefuseIfTooLarge(const Sides& size, const QString& path)
+void RefuseIfTooLarge(const Sides& size)
 {
     if (size.width <= kMaxSide && size.height <= kMaxSide && size.width * size.height <= kMaxPixels)
         return;
-    Refuse(Reason::TooLarge, path,
+    Refuse(Reason::TooLarge,
            QStringLiteral("the picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be opened")
                .arg(size.width)
                .arg(size.height)
@@ -63,34 +48,131 @@ void RefuseIfTooLarge(const Sides& size, const QString& path)
                .arg(kMaxPixels));
 }
 
-// Alpha over white, per channel on premultiplied values: c + (255 - a).
-// A fully transparent pixel becomes exactly white; opaque ones keep their
-// colour.
+// 64 Mi pixels at up to 8 bytes a pixel (16-bit channels), in megabytes.
+constexpr int kAllocationLimitMB = int(kMaxPixels * 8 / (1024 * 1024));
+
+// What Qt detects from the contents; detection only peeks at the first
+// bytes, and nothing past it runs before the format is known to be one we
+// accept (Qt 6.4's ICNS reader can crash on a damaged file).
+QByteArray DetectedFormat(QIODevice& dev)
+{
+    dev.seek(0);
+    QImageReader reader(&dev);
+    reader.setDecideFormatFromContent(true);
+    return reader.format().toLower();
+}
+
+// The kind to decode, or the refusal that names what the file is.
+Kind KindOrRefuse(QIODevice& dev, const QByteArray& head)
+{
+    if (const QString unread = UnreadFormatName(head); !unread.isEmpty())
+        Refuse(Reason::Unsupported, QStringLiteral("%1 pictures are not supported").arg(unread));
+    const QByteArray format = DetectedFormat(dev);
+    if (format.isEmpty()) {
+        // Qt's XBM reader does not even name a file whose size it will not
+        // allocate: say so rather than that there is no picture.
+        if (const std::optional<Sides> sides = XbmDeclaredSides(head))
+            RefuseIfTooLarge(*sides);
+        Refuse(Reason::NotAPicture, QStringLiteral("the file does not hold a picture"));
+    }
+    const std::optional<Kind> kind = AllowedKind(format);
+    if (!kind)
+        Refuse(Reason::Unsupported, QStringLiteral("%1 pictures are not supported").arg(FormatName(format)));
+    return *kind;
+}
+
+// The size the file declares: by our own reading of its header where we
+// have one, else by Qt's reader.
+std::optional<Sides> DeclaredOrReported(Kind kind, QIODevice& dev, const QByteArray& format)
+{
+    if (std::optional<Sides> sides = DeclaredSides(kind, dev))
+        return sides;
+    dev.seek(0);
+    QImageReader reader(&dev, format);
+    if (const QSize size = reader.size(); size.isValid())
+        return Sides{size.width(), size.height()};
+    return std::nullopt;
+}
+
+void RefuseStructure(const Structure& s, Kind kind, const QByteArray& format)
+{
+    if (s.ending == Ending::Complete || (s.ending == Ending::LacksEndMarker && kind == Kind::Jpeg))
+        return;
+    const QString why = s.why.isEmpty() ? QStringLiteral("ends early") : s.why;
+    Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its %1 data %2").arg(FormatName(format), why));
+}
+
+// Qt's picture of any format as opaque RGB32 over white: in place when it
+// has 32-bit pixels, else row by row into a picture of its own.
 QImage OverWhite(QImage image)
 {
-    if (!image.hasAlphaChannel()) {
-        image.convertTo(QImage::Format_RGB32);
+    const Sides size{image.width(), image.height()};
+    const QImage::Format f = image.format();
+    const bool inPlace = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    if (inPlace) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            ImageRowOverWhite(image, y, row);
+        }
+        image.reinterpretAsFormat(QImage::Format_RGB32);
         return image;
     }
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const int w = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t px = row[x];
-            const std::uint32_t rest = 255 - (px >> 24);
-            const std::uint32_t r = std::min<std::uint32_t>(255, ((px >> 16) & 0xFF) + rest);
-            const std::uint32_t g = std::min<std::uint32_t>(255, ((px >> 8) & 0xFF) + rest);
-            const std::uint32_t b = std::min<std::uint32_t>(255, (px & 0xFF) + rest);
-            row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-        }
+    QImage out = AllocateRgb32(size);
+    for (int y = 0; y < image.height(); ++y)
+        ImageRowOverWhite(image, y, reinterpret_cast<std::uint32_t*>(out.scanLine(y)));
+    return out;
+}
+
+QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending, const RowSink& sink)
+{
+    switch (kind) {
+    case Kind::Png: {
+        PngDecoder png(dev);
+        RefuseIfTooLarge(png.Size());
+        return png.Decode(sink);
     }
-    image.reinterpretAsFormat(QImage::Format_RGB32);
+    case Kind::Pnm:
+        return DecodePnm(dev, sink);
+    case Kind::Bmp:
+        if (IsRunLengthBmp(dev))
+            return DecodeRunLengthBmp(dev, sink);
+        break;
+    default:
+        break;
+    }
+    QImage image = OverWhite(ReadWithQt(dev, kind, format,
+                                        ending == Ending::LacksEndMarker ? EndMarker::Missing : EndMarker::Present));
+    RefuseIfTooLarge({image.width(), image.height()}); // for headers that gave no size
+    if (sink)
+        for (int y = 0; y < image.height(); ++y)
+            sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)));
     return image;
 }
 
-// 64 Mi pixels at up to 8 bytes a pixel (16-bit channels), in megabytes.
-constexpr int kAllocationLimitMB = int(kMaxPixels * 8 / (1024 * 1024));
+StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& size)
+{
+    SourceFile source(path);
+    QIODevice& dev = source.Device();
+    if (source.Size() == 0)
+        Refuse(Reason::NotAPicture, QStringLiteral("the file is empty"));
+    const QByteArray head = HeadOf(dev);
+    const Kind kind = KindOrRefuse(dev, head);
+    const QByteArray format = DetectedFormat(dev);
+
+    size = DeclaredOrReported(kind, dev, format);
+    if (size)
+        RefuseIfTooLarge(*size);
+    const Structure structure = CheckStructure(kind, dev);
+    RefuseStructure(structure, kind, format);
+
+    QImage image = Decode(kind, format, dev, structure.ending, sink);
+    size = Sides{image.width(), image.height()};
+    source.RefuseIfChanged();
+    StdPicture picture(std::move(image));
+    if (picture.IsEmpty())
+        RefuseOutOfMemory(*size);
+    return picture;
+}
 
 } // namespace
 
@@ -104,54 +186,37 @@ PictureLoadError::PictureLoadError(Reason reason, QString path, QString detail)
 
 StdPicture LoadPicture(const QString& path)
 {
-    QFile file(path);
-    OpenOrRefuse(file);
-    if (file.size() == 0)
-        Refuse(Reason::NotAPicture, path, QStringLiteral("the file is empty"));
+    return LoadPicture(path, PictureRowObserver());
+}
 
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    // Detection only peeks at the first bytes; nothing past it runs before
-    // the format is known to be one we accept (Qt 6.4's ICNS reader can
-    // crash on a damaged file).
-    const QByteArray format = reader.format().toLower();
-    if (format.isEmpty()) {
-        // Qt's XBM reader does not even name a file whose size it will not
-        // allocate: say so rather than that there is no picture.
-        QFile text(path);
-        if (text.open(QIODevice::ReadOnly))
-            if (const std::optional<Sides> sides = XbmDeclaredSides(HeadOf(text)))
-                RefuseIfTooLarge(*sides, path);
-        Refuse(Reason::NotAPicture, path, QStringLiteral("the file does not hold a picture"));
-    }
-    const std::optional<Kind> kind = AllowedKind(format);
-    if (!kind)
-        Refuse(Reason::Unsupported, path,
-               QStringLiteral("pictures in the %1 format are not supported").arg(FormatName(format)));
-
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        Refuse(Reason::Unreadable, path, QStringLiteral("the file cannot be read (%1)").arg(probe.errorString()));
-    if (const QSize size = reader.size(); size.isValid())
-        RefuseIfTooLarge({size.width(), size.height()}, path);
-    if (const std::optional<Sides> sides = DeclaredSides(*kind, probe))
-        RefuseIfTooLarge(*sides, path);
-    if (!ReachesItsEnd(*kind, probe))
-        Refuse(Reason::Damaged, path,
-               QStringLiteral("the file is damaged: its %1 data ends early").arg(FormatName(format)));
-    probe.close();
-
+StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow)
+{
+    // Before anything reads: some of Qt's readers allocate while detecting.
     QImageReader::setAllocationLimit(kAllocationLimitMB);
-    QImage image = reader.read(); // the first frame of an animation
-    if (image.isNull()) {
-        if (reader.error() == QImageReader::DeviceError)
-            Refuse(Reason::Unreadable, path, QStringLiteral("the file cannot be read (%1)").arg(reader.errorString()));
-        Refuse(Reason::Damaged, path,
-               QStringLiteral("the file is damaged: its %1 data cannot be decoded").arg(FormatName(format)));
+    std::optional<Sides> size;
+    RowSink sink;
+    if (onRow)
+        sink = [&](int y, const std::uint32_t* row) { onRow(y, row, int(size ? size->width : 0)); };
+    try {
+        return Load(path, sink, size);
+    } catch (const Refusal& r) {
+        // A reader that ran out of memory does not know the picture's size.
+        if (r.reason == Reason::OutOfMemory && size && !r.detail.contains(QLatin1String("pixels need"))) {
+            try {
+                RefuseOutOfMemory(*size);
+            } catch (const Refusal& sized) {
+                throw PictureLoadError(sized.reason, path, sized.detail);
+            }
+        }
+        throw PictureLoadError(r.reason, path, r.detail);
+    } catch (const std::bad_alloc&) {
+        const QString detail = size ? QStringLiteral("there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
+                                          .arg(size->width)
+                                          .arg(size->height)
+                                          .arg(std::max<qint64>(1, qint64(size->width * size->height * 4 / (1024 * 1024))))
+                                    : QStringLiteral("there is not enough memory to open it");
+        throw PictureLoadError(Reason::OutOfMemory, path, detail);
     }
-    RefuseIfTooLarge({image.width(), image.height()}, path); // for headers that gave no size
-    return StdPicture(OverWhite(std::move(image)));
 }
 
 } // namespace tk

@@ -6,11 +6,14 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 namespace tk {
 
 class PictureLoadError : public ToolkitError {
 public:
-    enum class Reason { NotAPicture, Unsupported, TooLarge, Unreadable, Damaged };
+    enum class Reason { NotAPicture, Unsupported, TooLarge, Unreadable, Damaged, OutOfMemory };
 
     // `detail` says why, as a phrase ("the file is empty"); the message
     // puts the file's name in front of it.
@@ -34,8 +37,19 @@ inline StdPicture LoadPicture() { return StdPicture(); }
 // Allowed: BMP, CUR, GIF, ICO, JPEG, PNG, PBM, PGM, PPM, XBM, XPM, TIFF, WebP.
 // An animation gives its first frame, an orientation tag is applied, and
 // alpha is composited over white. Sides above kMaxSide or more than
-// kMaxPixels pixels are refused from the header, before decoding.
+// kMaxPixels pixels are refused from the header, before decoding. Every
+// pixel shown was set by the file's data; a file short of data is refused,
+// one that lacks only a closing marker after complete data opens. `path`
+// may carry a name that is not valid UTF-8 (see toolkit/filename.h).
 // Raises PictureLoadError.
 StdPicture LoadPicture(const QString& path);
+
+// Called with each row of the picture once it is final: `y`, and `width`
+// opaque RGB32 pixels. Rows come top to bottom, each once, before
+// LoadPicture returns. PNG and PNM pictures hand each row on as soon as it
+// is decoded, so that work on the rows can overlap decoding; other formats
+// hand them on after decoding. A refusal can come after some rows.
+using PictureRowObserver = std::function<void(int y, const std::uint32_t* row, int width)>;
+StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow);
 
 } // namespace tk

@@ -7,11 +7,14 @@ namespace tk::load {
 
 bool ByteSource::Read(std::uint8_t* out, qint64 n)
 {
-    for (qint64 i = 0; i < n; ++i) {
-        const int c = Get();
-        if (c < 0)
+    while (n > 0) {
+        if (pos_ == len_ && !Fill())
             return false;
-        out[i] = std::uint8_t(c);
+        const qint64 take = std::min(n, len_ - pos_);
+        std::memcpy(out, buf_.data() + pos_, std::size_t(take));
+        pos_ += take;
+        out += take;
+        n -= take;
     }
     return true;
 }

@@ -20,4 +20,8 @@ std::optional<Kind> AllowedKind(const QByteArray& format);
 // "png" -> "PNG", for messages.
 QString FormatName(const QByteArray& format);
 
+// The name of a picture format we recognise by its first bytes but do not
+// read ("SVG", "PDF", "HEIF", ...), or an empty string.
+QString UnreadFormatName(const QByteArray& head);
+
 } // namespace tk::load

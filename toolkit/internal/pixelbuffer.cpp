@@ -1,0 +1,42 @@
+#include "toolkit/internal/pixelbuffer.h"
+
+#include "toolkit/internal/refusal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tk::load {
+
+void RefuseOutOfMemory(Sides size)
+{
+    const double mb = double(size.width) * double(size.height) * 4 / (1024.0 * 1024.0);
+    Refuse(PictureLoadError::Reason::OutOfMemory,
+           QStringLiteral("there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
+               .arg(size.width)
+               .arg(size.height)
+               .arg(std::max<qint64>(1, qint64(std::llround(mb)))));
+}
+
+QImage WrapRgb32(void* memory, Sides size)
+{
+    QImage image(static_cast<uchar*>(memory), int(size.width), int(size.height), int(size.width) * 4,
+                 QImage::Format_RGB32, [](void* p) { std::free(p); }, memory);
+    if (image.isNull()) {
+        std::free(memory);
+        RefuseOutOfMemory(size);
+    }
+    return image;
+}
+
+QImage AllocateRgb32(Sides size)
+{
+    // malloc, not QImage's own allocation: failure is seen here rather than
+    // as a null image somewhere later.
+    void* memory = std::malloc(std::max<std::size_t>(1, std::size_t(size.width) * std::size_t(size.height) * 4));
+    if (!memory)
+        RefuseOutOfMemory(size);
+    return WrapRgb32(memory, size);
+}
+
+} // namespace tk::load

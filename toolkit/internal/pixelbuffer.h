@@ -1,0 +1,24 @@
+#pragma once
+// The picture's pixels, allocated once by the decoder that fills them, and
+// the refusal when memory cannot hold them.
+
+#include "toolkit/internal/private.h"
+
+#include "toolkit/internal/pictureheaders.h"
+
+#include <QImage>
+
+namespace tk::load {
+
+// Refuses with the out-of-memory reason, saying what the picture needs.
+[[noreturn]] void RefuseOutOfMemory(Sides size);
+
+// An RGB32 image of `size`, rows without padding. Refuses when memory
+// cannot hold it.
+QImage AllocateRgb32(Sides size);
+
+// An RGB32 image over `memory` (from malloc, at least 4 bytes a pixel of
+// `size`), which it frees when the last copy goes.
+QImage WrapRgb32(void* memory, Sides size);
+
+} // namespace tk::load
