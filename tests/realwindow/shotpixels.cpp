@@ -3,8 +3,8 @@
 //
 //   shotpixels picture OUT.png W H RRGGBB [X,Y,W,H=RRGGBB]...
 //       a W x H picture of one colour with filled blocks on it
-//   shotpixels grab OUT.png
-//       the whole screen as a PNG
+//   shotpixels grab OUT.png [X,Y,W,H]
+//       the whole screen, or the block of it, as a PNG
 //   shotpixels check [OPTIONS] X,Y[,W,H]{=|!=|~=}RRGGBB ...
 //       every pixel of the block has (=), none has (!=) or at least one
 //       has (~=) the colour; exit 1 and one line per failing block otherwise
@@ -756,9 +756,11 @@ int main(int argc, char** argv)
     if (command == "picture")
         return Picture(args);
     if (command == "grab") {
-        if (args.size() != 1)
-            Usage(QStringLiteral("grab OUT.png"));
-        return Grab().save(args[0]) ? 0 : 1;
+        const auto block = args.size() == 2 ? ParseRect(args[1]) : std::nullopt;
+        if (args.size() < 1 || args.size() > 2 || (args.size() == 2 && !block))
+            Usage(QStringLiteral("grab OUT.png [X,Y,W,H]"));
+        const QImage screen = Grab();
+        return (block ? screen.copy(*block) : screen).save(args[0]) ? 0 : 1;
     }
     if (command == "check")
         return CheckCommand(args);

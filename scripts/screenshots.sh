@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velumbra developers
+# SPDX-License-Identifier: MIT
+# Makes the README's and the metadata's screenshots from the real program
+# under an Xvfb of its own, driven by xdotool as a user drives it, on the
+# sample picture drawn by samples/make_scene. Writes docs/screenshots/:
+#
+#   window.png       the window at work: a piece of the picture marked,
+#                    lifted and moved, floating in its frame over the
+#                    picture, with the mask, the cut-out and the piece's
+#                    own panels
+#   move-before.png  Picture1 with the house marked
+#   move-after.png   Picture1 with the house moved right, over the tree
+#   loupe.png        the loupe beside the moved roof: the pixels
+#                    enlarged and the probe's arithmetic (only when the
+#                    program has the loupe: "&Ansicht" > "Lupe", Ctrl+L)
+#
+# Run it again whenever the window changes, and commit what it writes.
+# shellcheck source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+ensure_packages "${VELUMBRA_BUILD_PACKAGES[@]}" "${VELUMBRA_TEST_PACKAGES[@]}"
+configure_and_build -DVELUMBRA_BUILD_TESTS=ON
+cmake --build "$VELUMBRA_BUILD" --target make_scene
+
+out=$VELUMBRA_ROOT/docs/screenshots
+mkdir -p "$out"
+scratch=$VELUMBRA_BUILD/screenshots
+mkdir -p "$scratch"
+
+# The real-window tests' library: Xvfb, the program, the mouse and keys.
+# shellcheck source=../tests/realwindow/lib.sh
+source "$VELUMBRA_ROOT/tests/realwindow/lib.sh"
+rw_init "$VELUMBRA_BUILD/app/velumbra" "$scratch"
+# The program's own menus are German; Qt's buttons stay in English here.
+export LANG=C.UTF-8 LANGUAGE=
+
+"$VELUMBRA_BUILD/samples/make_scene" "$SCRATCH/scene.png"
+
+# shot NAME X,Y,W,H: the block of the screen, in screen pixels.
+shot() {
+    "$SHOTPIXELS" grab "$out/$1.png" "$2" || rw_fail "cannot grab $1"
+    rw_log "wrote docs/screenshots/$1.png"
+}
+window_block() { echo "$CX,$MENU_Y,$RW_CLIENT_W,$((RW_CLIENT_H + MENU_H))"; }
+picture1_block() { echo "$((CX + ${RW_PICTURE1%,*})),$((CY + ${RW_PICTURE1#*,})),160,120"; }
+
+rw_start_xvfb
+rw_start_app "$SCRATCH/scene.png"
+rw_wait_window
+rw_wait_caption "Velumbra - scene.png"
+
+# Mark the house with its roof: "Markieren", then a drag on Picture1.
+rw_menu "Markieren"
+rw_p1 12 26
+rw_down 1
+rw_p1_glide 12 26 72 94 12
+rw_up 1
+rw_sync
+rw_p1 140 110 # the pointer away from the frame
+rw_sync
+shot move-before "$(picture1_block)"
+
+# Lift it and move it right, over the tree, where it floats in its frame.
+rw_p1 40 60
+rw_down 1
+rw_p1_glide 40 60 100 54 15
+rw_up 1
+rw_p1 150 4
+rw_sync
+shot move-after "$(picture1_block)"
+shot window "$(window_block)"
+
+# The loupe, where the program has it: Ctrl+L shows it beside the window.
+rw_focus
+rw_key ctrl+l
+loupe=
+for ((i = 0; i < 30; i++)); do
+    loupe=$(xdotool search --onlyvisible --name '^Velumbra - Lupe$' 2>/dev/null | head -n1 || true)
+    [[ -n $loupe ]] && break
+    sleep 0.1
+done
+if [[ -n $loupe ]]; then
+    # Beside the moved roof, where the piece is transparent and the blue
+    # disc behind it shows through.
+    rw_p1 118 30
+    rw_sync_keys
+    sleep 0.3
+    X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
+    eval "$(xdotool getwindowgeometry --shell "$loupe")"
+    shot loupe "$X,$Y,$WIDTH,$HEIGHT"
+else
+    rw_log "this program has no loupe (Ctrl+L showed no \"Velumbra - Lupe\"); loupe.png not made"
+fi
+
+# The picture has changed, so closing the window would ask whether to keep
+# it; the program is simply ended with the X server when the script exits.
+rw_log done
