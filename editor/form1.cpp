@@ -6,6 +6,7 @@
 #include "toolkit/numbers.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -208,17 +209,23 @@ void Form1::createActions()
     edit->setObjectName(QStringLiteral("Edit"));
     const QString captions[] = {QStringLiteral("Öffnen"), QStringLiteral("Markieren"), QStringLiteral("Kopieren"),
                                 QStringLiteral("Alles Markieren")};
+    const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::CTRL | Qt::Key_M),
+                                 QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_A)};
     for (int i = 0; i < 4; ++i) {
         QAction* a = edit->addAction(captions[i]);
         a->setObjectName(QStringLiteral("mnuEdit_%1").arg(i));
+        a->setShortcut(keys[i]);
         connect(a, &QAction::triggered, this, [this, i] { mnuEdit_Click(std::int16_t(i)); });
         mnuEdit_[std::size_t(i)] = a;
     }
+    mnuEdit_[1]->setCheckable(true); // checked while the mark tool is on
     createResultActions(edit);
 
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
+    createUndoActions(bearbeiten);
     createPasteAction(bearbeiten);
+    createKeys();
 
     createViewMenu();
 }
@@ -286,4 +293,5 @@ void Form1::mnuEdit_Click(int index)
     case kAllesMarkieren: SelectAll(); break;
     default: break;
     }
+    SettleHistory();
 }

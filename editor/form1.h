@@ -2,6 +2,7 @@
 // The editor window: every panel of the mask technique side by side, the
 // menu, and the selection the mouse works on.
 
+#include "editor/history.h"
 #include "editor/selectionstate.h"
 #include "maskbuild/keycounts.h"
 #include "toolkit/commondialog.h"
@@ -12,6 +13,8 @@
 #include <QSize>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 class LoupeWindow;
 class PanelLayout;
@@ -60,6 +63,16 @@ public:
     // with a message and nothing changed, when the picture is empty or past
     // the pixel budget.
     bool PastePicture(const QImage& picture);
+
+    // To be called before a change that makes a new piece float (a lift, a
+    // paste): the window as it is now is where "Rückgängig" returns. The
+    // change ends when the piece is laid down (PicUpdate 2), discarded or
+    // taken back.
+    void BeginChange();
+    // "Rückgängig" and "Wiederholen".
+    void Undo();
+    void Redo();
+    const History& UndoHistory() const { return history_; }
 
     const SelectionState& State() const { return s_; }
     QAction* MenuItem(int index) const { return mnuEdit_.at(std::size_t(index)); }
@@ -112,6 +125,9 @@ private:
     void Paste();
     void createViewMenu();
 
+    void createUndoActions(QMenu* bearbeiten);
+    void createKeys();
+
     void Form_Load();
     void Form_Unload();
     void BeginDraw();
@@ -146,6 +162,8 @@ private:
     void Picture1_MouseMove(int Button, int Shift, float X, float Y);
     void Picture1_MouseUp(int Button, int Shift, float X, float Y);
     void LiftSelection();
+    // A press outside the selection: lays it down and switches the tool off.
+    void DropAndSwitchOff();
     void UpdatePointer();
     // The selection frame, box outline from (X1, Y1) to (X2, Y2), in the
     // current drawing mode; InvertFrame draws it dotted and inverted.
@@ -157,8 +175,42 @@ private:
     static void DrawTransparent(tk::PictureBox* dest, int x, int y, int w, int h, tk::PictureBox* mask,
                                 tk::PictureBox* image);
 
+    // Undo and redo: the window's states, and the steps between them.
+    WindowState CaptureState() const;
+    void RestoreState(const WindowState& state);
+    void RestorePanel(tk::PictureBox* panel, const PanelState& state);
+    std::vector<tk::PictureBox*> EditedPanels() const;
+    // A new picture, a new history; a piece carried over is its first step.
+    void StartHistory();
+    // Ends the step under way once its piece has been laid down.
+    void SettleHistory();
+    // Ends the step under way now: its piece is gone or never came.
+    void CloseChange();
+    void UpdateEditActions();
+
+    // The keyboard on the selection.
+    bool KeysReachPicture() const;
+    // A marking's button is held: the keys wait for its release, Esc ends it.
+    bool MarkingHeld() const;
+    void NudgeSelection(int dx, int dy);
+    void DropByKey();
+    void EscapeKey();
+    void DeleteSelection();
+    // Ends a marking under way with nothing marked.
+    void CancelMarking();
+    // Ends the selection without laying it down: no frame, no piece, the
+    // whole picture in the view.
+    void DiscardSelection();
+
     SelectionState s_;
     int gestureButton_ = 0; // the button whose press began the gesture, or 0
+    // The selection fields as they were when the press being handled came.
+    std::optional<SelectionState> beforePress_;
+    bool laidDown_ = false; // a piece was laid down by the command under way
+    History history_{{3, 4}}; // PicImage and PicMask, in EditedPanels()
+    tk::PictureBox* restoreScratch_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     tk::CommonDialog CD1;
     tk::CommonDialog saveDialog_;
     QString picturePath_; // the opened or last saved file; empty before any

@@ -38,12 +38,7 @@ void Form1::Picture1_MouseDown(int Button, int Shift, float X, float Y)
     // The pointer is the state of record: it says whether the last move left
     // the mouse over the selection.
     if (s_.FrameShown == 1 && Picture1->MousePointer() != tk::MousePointer::SizeAll) {
-        PicUpdate(kDropSelection);
-        s_.FrameShown = 0;
-        SetTool(kNoTool);
-        PicUpdate(kShowPicture);
-        Picture1->Refresh();
-        Picture1->SetAutoRedraw(false);
+        DropAndSwitchOff();
         return;
     }
     s_.DownX = RoundToInt16(X);
@@ -70,6 +65,16 @@ void Form1::Picture1_MouseDown(int Button, int Shift, float X, float Y)
     s_.Y1 = s_.Y2 = s_.DownY;
     Picture1->Line(s_.X1, s_.Y1, s_.X2, s_.Y2, BoxFill::Outline); // a single inverted dot
     s_.FrameShown = 1;
+}
+
+void Form1::DropAndSwitchOff()
+{
+    PicUpdate(kDropSelection);
+    s_.FrameShown = 0;
+    SetTool(kNoTool);
+    PicUpdate(kShowPicture);
+    Picture1->Refresh();
+    Picture1->SetAutoRedraw(false);
 }
 
 namespace {
@@ -153,6 +158,7 @@ void Form1::Picture1_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/
 
 void Form1::LiftSelection()
 {
+    BeginChange(); // the picture changes from here until the piece is laid down
     PicImage->Line(s_.X1, s_.Y1, float(s_.X2 - 1), float(s_.Y2 - 1), BoxFill::Filled, kBlack);
     PicMask->Line(s_.X1, s_.Y1, float(s_.X2 - 1), float(s_.Y2 - 1), BoxFill::Filled, kWhite);
     Picture1Copy->SetBackColor(kWhite);

@@ -16,7 +16,10 @@ void Form1::OneButtonGate_MouseDown(int Button, int Shift, float X, float Y)
     if (gestureButton_ != 0)
         return;
     gestureButton_ = Button;
+    beforePress_ = s_;
     Picture1_MouseDown(Button, Shift, X, Y);
+    beforePress_.reset();
+    SettleHistory(); // a press outside the piece laid it down
 }
 
 void Form1::OneButtonGate_MouseMove(int Button, int Shift, float X, float Y)

@@ -106,5 +106,6 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     EndDraw();
     PicDummy->Cls();
     PicDummy->SetAutoRedraw(false);
+    StartHistory();
     emit PictureOpened();
 }

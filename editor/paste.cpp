@@ -67,6 +67,7 @@ bool Form1::PastePicture(const QImage& picture)
 
     // A piece floating now is dropped where it is, as "Markieren" drops it.
     SetTool(1);
+    BeginChange(); // "Rückgängig" takes the paste back to here
     BeginDraw();
     try {
         PicScaleImage->Cls();
@@ -75,6 +76,7 @@ bool Form1::PastePicture(const QImage& picture)
         PicScaleMask->SetPicture(StdPicture(piece.mask));
     } catch (const ToolkitError& e) {
         EndDraw();
+        CloseChange();
         return refuse(QString::fromStdString(e.what()));
     }
     s_.X1 = std::int16_t(x);

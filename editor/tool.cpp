@@ -18,6 +18,7 @@ void Form1::SetTool(std::int16_t tool)
         EndHeldGesture();
     PicUpdate(kDropSelection);
     s_.Tool = tool;
+    mnuEdit_[1]->setChecked(tool == kMarkTool);
     if (tool == kNoTool)
         Picture1->SetMousePointer(tk::MousePointer::Arrow);
     else if (tool == kMarkTool)

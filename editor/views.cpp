@@ -38,6 +38,7 @@ void Form1::PicUpdate(std::int16_t mode)
                 MarkChanged();
             EraseFrame();
             StampSelection();
+            laidDown_ = true; // the change under way ends once the command is done
         }
         Picture1->SetMousePointer(tk::MousePointer::Arrow);
         s_.FrameShown = 0;

@@ -129,7 +129,7 @@ TEST(WindowMenu, DateiHoldsTheFourItemsInOrder)
 {
     Form1 w;
     const QList<QAction*> top = w.menuBar()->actions();
-    ASSERT_GE(top.size(), 1);
+    ASSERT_GE(top.size(), 1); // new menus come after it
     EXPECT_EQ(top[0]->text(), QStringLiteral("&Datei"));
     QMenu* menu = top[0]->menu();
     ASSERT_NE(menu, nullptr);

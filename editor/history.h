@@ -1,0 +1,79 @@
+#pragma once
+// The undo history of one picture: steps, each the window as it was before
+// one change and as it was after it, and how far they are undone.
+//
+// A step is opened before the change starts (a lift, a paste, a piece
+// carried over from another picture) and closed once the piece is laid
+// down, discarded or taken back. Opening a step drops whatever could be
+// redone. States share their tiles with one another and with the panels;
+// the history keeps its own tiles under a budget in bytes and drops the
+// oldest steps beyond it, but always keeps the newest step.
+
+#include "editor/windowstate.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class History {
+public:
+    // `picturePanels`: the indices in a state's panels whose pixels are the
+    // picture itself (image and mask); a step that changes none of them and
+    // leaves nothing floating is no step.
+    explicit History(std::vector<std::size_t> picturePanels) : picturePanels_(std::move(picturePanels)) {}
+
+    // A new picture: no steps, and this budget for the tiles the history
+    // keeps beyond the panels'.
+    void Clear(std::uint64_t budgetBytes);
+
+    bool Open() const { return open_; }
+    bool CanUndo() const { return open_ || cursor_ > 0; }
+    bool CanRedo() const { return !open_ && cursor_ < steps_.size(); }
+
+    // Opens a step from `before`, unless one is open; what could be redone
+    // is dropped.
+    void Begin(WindowState before);
+    // Closes the open step with `after`. `floating`: a piece still floats in
+    // `after` (the step was taken back mid-way), so redoing it floats the
+    // piece again and opens the step once more.
+    void Close(WindowState after, bool floating);
+
+    // The state to put back, or nullptr; the step must be closed.
+    const WindowState* Undo();
+    // The state to put back, or nullptr. When the redone step ended with a
+    // piece floating, the step is open again: its end is still to come.
+    const WindowState* Redo();
+
+    std::size_t Steps() const { return steps_.size(); }
+    std::size_t Undoable() const { return cursor_; }
+    // Bytes of the tiles the history holds that the newest state does not:
+    // the history's own cost. Counted at each close.
+    std::uint64_t HeldBytes() const { return held_; }
+    std::uint64_t Budget() const { return budget_; }
+
+private:
+    struct Step {
+        WindowState before, after;
+        bool floating = false;
+        // Bytes each state holds that the next newer state does not.
+        std::uint64_t ownBefore = 0, ownAfter = 0;
+    };
+    // The states in time order: before and after of each step.
+    std::size_t States() const { return steps_.size() * 2; }
+    WindowState& StateAt(std::size_t k) { return k % 2 ? steps_[k / 2].after : steps_[k / 2].before; }
+    std::uint64_t& OwnAt(std::size_t k) { return k % 2 ? steps_[k / 2].ownAfter : steps_[k / 2].ownBefore; }
+    // Makes older states share the tiles of newer ones wherever the pixels
+    // agree, from the newest back to the first state that changes nothing.
+    // Returns the oldest state it changed.
+    std::size_t ShareBackwards(tk::TileSharing& sharing);
+    // Counts what the states from `from` on hold that their newer
+    // neighbours do not, and drops the oldest steps beyond the budget.
+    void Account(std::size_t from);
+
+    std::vector<std::size_t> picturePanels_;
+    std::vector<Step> steps_;
+    std::size_t cursor_ = 0; // steps done; steps_[cursor_ ...] can be redone
+    bool open_ = false;      // steps_[cursor_ - 1] is under way
+    std::uint64_t budget_ = 0;
+    std::uint64_t held_ = 0;
+};

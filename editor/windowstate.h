@@ -1,0 +1,43 @@
+#pragma once
+// One moment of the window as undo and redo put it back: every panel's
+// background picture, kept image, size and background colour, and the
+// selection fields.
+//
+// Panels are held as pictures, which share their tiles with the panels and
+// with one another, so a state costs only the tiles that changed after it
+// was taken.
+
+#include "editor/selectionstate.h"
+#include "toolkit/color.h"
+#include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
+#include "toolkit/picturetiles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct PanelState {
+    tk::StdPicture picture; // the background picture; empty when none is set
+    tk::StdPicture image;   // what the panel keeps; empty while a side is 0
+    int width = 0;
+    int height = 0;
+    tk::Color back = 0;
+};
+
+class WindowState {
+public:
+    std::vector<PanelState> panels; // in the window's order of edited panels
+    SelectionState selection;
+    tk::MousePointer pointer = tk::MousePointer::Default;
+
+    // Takes the newer state's tile wherever a tile holds the same pixels as
+    // the newer state's tile at that place, in every panel that holds it.
+    // Returns, per panel, how many tiles differ (1 for a panel that changed
+    // size or background colour).
+    std::vector<std::size_t> ShareEqualTiles(const WindowState& newer, tk::TileSharing& sharing);
+
+    tk::TileSet Tiles() const;
+    // Bytes of the distinct tiles this state holds that `elsewhere` does not.
+    std::uint64_t BytesBeyond(const tk::TileSet& elsewhere) const;
+};

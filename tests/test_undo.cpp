@@ -1,0 +1,328 @@
+// Undo and redo through the keyboard: over seeded random sequences of
+// moves, deletes, pieces taken back while floating, undos and redos, every
+// panel after an undo is what it was before the step and after a redo what
+// it was after it. Then the edges: a new change, a new picture, a held drag,
+// and what the history costs.
+#include "gesturedriver.h"
+#include "keydriver.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+
+using namespace gesturetest;
+using keytest::Fields;
+using keytest::Key;
+using keytest::SameWindow;
+using testsupport::Kept;
+
+namespace {
+
+// The model's history: what the window showed before and after each step.
+struct ModelStep {
+    Snapshot before, after;
+    bool floating = false; // taken back while the piece floated
+};
+
+class RandomSession {
+public:
+    RandomSession(unsigned seed, int w, int h) : rng_(seed), s_(w, h), w_(w), h_(h) {}
+
+    testing::AssertionResult Start()
+    {
+        if (auto r = s_.Start(); !r)
+            return r;
+        return keytest::Activate(s_.w);
+    }
+
+    void Run(int operations)
+    {
+        for (int i = 0; i < operations && !testing::Test::HasFatalFailure(); ++i) {
+            const int op = Int(0, 9);
+            std::ostringstream what;
+            what << "operation " << i << ": ";
+            if (op <= 3)
+                what << "move", Move();
+            else if (op == 4)
+                what << "delete", Delete();
+            else if (op == 5)
+                what << "floating, taken back", TakeBackFloating();
+            else if (op <= 7)
+                what << "undo", Undo();
+            else
+                what << "redo", Redo();
+            SCOPED_TRACE(what.str());
+            if (qEnvironmentVariableIsSet("UNDO_TRACE"))
+                std::fprintf(stderr, "%s cursor %zu steps %zu\n", what.str().c_str(), cursor_, steps_.size());
+            EXPECT_TRUE(Invariants(s_.w, false));
+            ++done_;
+        }
+    }
+
+    int Steps() const { return int(steps_.size()); }
+    int Done() const { return done_; }
+
+private:
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    // The tool on; a step redone while its piece floated ends here, with
+    // the drop that choosing the tool makes.
+    void ChooseTool()
+    {
+        Key(s_.w, Qt::Key_M, Qt::ControlModifier);
+        if (reopened_) {
+            steps_[cursor_ - 1].after = Take(s_.w);
+            steps_[cursor_ - 1].floating = false;
+            reopened_ = false;
+        }
+    }
+
+    // A random marking; false when it marked nothing.
+    bool Mark()
+    {
+        const int x1 = Int(0, w_ - 8), y1 = Int(0, h_ - 8);
+        const int x2 = std::min(w_, x1 + Int(3, 90)), y2 = std::min(h_, y1 + Int(3, 90));
+        if (Int(0, 1))
+            Play(s_.d, {Down(x1, y1), To(x2, y2), Up()});
+        else
+            Play(s_.d, {Down(x2, y2), To(x1, y1), Up()});
+        return s_.w.State().Marked != 0;
+    }
+
+    // Grabs the marked or floating piece and drags it about, then maybe
+    // nudges it with the arrows.
+    void Drag()
+    {
+        const SelectionState& st = s_.w.State();
+        const double gx = (st.X1 + st.X2) / 2, gy = (st.Y1 + st.Y2) / 2;
+        Play(s_.d, {To(gx, gy), Down(gx, gy)});
+        for (int k = Int(1, 3); k > 0; --k)
+            s_.d.Move({double(Int(-30, w_ + 30)), double(Int(-30, h_ + 30))});
+        s_.d.Release(Qt::LeftButton);
+        static const Qt::Key arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+        for (int k = Int(0, 3); k > 0; --k)
+            Key(s_.w, arrows[Int(0, 3)], Int(0, 1) ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+
+    void Record(Snapshot before, Snapshot after, bool floating)
+    {
+        // A step that leaves the picture as it was (a transparent piece
+        // moved over transparent pixels) is no step.
+        const bool changed = before.kept[3] != after.kept[3] || before.kept[4] != after.kept[4];
+        if (!changed && !floating)
+            return;
+        steps_.resize(cursor_);
+        steps_.push_back({std::move(before), std::move(after), floating});
+        cursor_ = floating ? steps_.size() - 1 : steps_.size();
+    }
+
+    void Move()
+    {
+        ChooseTool();
+        if (!Mark())
+            return;
+        Snapshot before = Take(s_.w);
+        Drag();
+        // Dropped by a press outside the piece, or by Return.
+        const SelectionState& st = s_.w.State();
+        QPointF outside(-1, -1);
+        for (const QPointF p : {QPointF(0, 0), QPointF(w_ - 1, 0), QPointF(0, h_ - 1), QPointF(w_ - 1, h_ - 1)})
+            if (p.x() < st.X1 || p.x() > st.X2 || p.y() < st.Y1 || p.y() > st.Y2)
+                outside = p;
+        if (outside.x() >= 0 && Int(0, 2) != 0)
+            Play(s_.d, {To(outside.x(), outside.y()), Down(outside.x(), outside.y()), Up()});
+        else
+            Key(s_.w, Qt::Key_Return);
+        EXPECT_EQ(s_.w.State().Tool, 0);
+        Record(std::move(before), Take(s_.w), false);
+    }
+
+    void Delete()
+    {
+        ChooseTool();
+        if (!Mark())
+            return;
+        Snapshot before = Take(s_.w);
+        if (Int(0, 1))
+            Drag();
+        Key(s_.w, Qt::Key_Delete);
+        EXPECT_EQ(s_.w.State().Lifted, 0);
+        Record(std::move(before), Take(s_.w), false);
+    }
+
+    void TakeBackFloating()
+    {
+        ChooseTool();
+        if (!Mark())
+            return;
+        Snapshot before = Take(s_.w);
+        Drag();
+        Snapshot floating = Take(s_.w);
+        // Esc and Ctrl+Z alike.
+        if (Int(0, 1))
+            Key(s_.w, Qt::Key_Escape);
+        else
+            keytest::Undo(s_.w);
+        EXPECT_TRUE(SameWindow(s_.w, before, Fields::ButMouse)) << "taken back";
+        Record(std::move(before), std::move(floating), true);
+    }
+
+    void Undo()
+    {
+        if (cursor_ == 0) {
+            const Snapshot now = Take(s_.w);
+            keytest::Undo(s_.w);
+            EXPECT_TRUE(Unchanged(s_.w, now)) << "nothing to undo";
+            return;
+        }
+        keytest::Undo(s_.w);
+        --cursor_;
+        reopened_ = false;
+        EXPECT_TRUE(SameWindow(s_.w, steps_[cursor_].before, Fields::ButMouse)) << "undo of step " << cursor_;
+        EXPECT_TRUE(keytest::PointerFollowsMouse(s_.w));
+    }
+
+    void Redo()
+    {
+        if (cursor_ == steps_.size()) {
+            const Snapshot now = Take(s_.w);
+            keytest::Redo(s_.w);
+            EXPECT_TRUE(Unchanged(s_.w, now)) << "nothing to redo";
+            return;
+        }
+        if (Int(0, 1))
+            keytest::Redo(s_.w);
+        else
+            Key(s_.w, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(SameWindow(s_.w, steps_[cursor_].after, Fields::ButMouse)) << "redo of step " << cursor_;
+        EXPECT_TRUE(keytest::PointerFollowsMouse(s_.w));
+        reopened_ = steps_[cursor_].floating;
+        ++cursor_;
+    }
+
+    std::mt19937 rng_;
+    Session s_;
+    int w_, h_;
+    std::vector<ModelStep> steps_;
+    std::size_t cursor_ = 0;
+    bool reopened_ = false;
+    int done_ = 0;
+};
+
+const Corners kBlock{10, 8, 22, 18};
+
+} // namespace
+
+TEST(UndoRedo, RandomSequencesPutBackEveryPanelExactly)
+{
+    // Pictures of one tile and of several, so that steps meet tile edges.
+    struct Case {
+        unsigned seed;
+        int w, h;
+    };
+    for (const Case c : {Case{1, 40, 30}, Case{2, 300, 200}, Case{3, 300, 200}, Case{4, 150, 260}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        RandomSession r(c.seed, c.w, c.h);
+        ASSERT_TRUE(r.Start());
+        r.Run(70);
+        EXPECT_EQ(r.Done(), 70);
+        EXPECT_GT(r.Steps(), 5);
+    }
+}
+
+TEST(UndoRedo, ANewChangeClearsWhatCouldBeRedone)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(keytest::Activate(s.w));
+    auto move = [&](QPointF by) {
+        Key(s.w, Qt::Key_M, Qt::ControlModifier);
+        Play(s.d, {Down(kBlock.x1, kBlock.y1), To(kBlock.x2, kBlock.y2), Up(), To(12, 10), Down(12, 10),
+                   To(12 + by.x(), 10 + by.y()), Up(), To(1, 28), Down(1, 28), Up()});
+    };
+    move({8, 6});
+    keytest::Undo(s.w);
+    EXPECT_TRUE(s.w.UndoHistory().CanRedo());
+    move({-5, 4});
+    EXPECT_FALSE(s.w.UndoHistory().CanRedo());
+    const Snapshot now = Take(s.w);
+    keytest::Redo(s.w);
+    EXPECT_TRUE(Unchanged(s.w, now));
+    // Only the newer move is left to undo.
+    keytest::Undo(s.w);
+    EXPECT_TRUE(SameImage(Kept(*s.w.PicImage), s.original.image));
+    EXPECT_FALSE(s.w.UndoHistory().CanUndo());
+}
+
+TEST(UndoRedo, OpeningAnotherPictureStartsANewHistory)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(keytest::Activate(s.w));
+    Play(s.d, {Down(kBlock.x1, kBlock.y1), To(kBlock.x2, kBlock.y2), Up(), To(12, 10), Down(12, 10), To(20, 14),
+               Up(), To(1, 28), Down(1, 28), Up()});
+    ASSERT_TRUE(s.w.UndoHistory().CanUndo());
+    ASSERT_TRUE(OpenPicture(s.w, s.dir, PatternPicture(50, 20)));
+    EXPECT_FALSE(s.w.UndoHistory().CanUndo());
+    EXPECT_FALSE(s.w.UndoHistory().CanRedo());
+    const Snapshot opened = Take(s.w);
+    keytest::Undo(s.w);
+    EXPECT_TRUE(Unchanged(s.w, opened));
+}
+
+TEST(UndoRedo, DuringADragEndsItAndPutsThePieceBack)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(keytest::Activate(s.w));
+    Play(s.d, {Down(kBlock.x1, kBlock.y1), To(kBlock.x2, kBlock.y2), Up()});
+    const Snapshot marked = Take(s.w);
+    Play(s.d, {To(12, 10), Down(12, 10), To(25, 17)});
+    ASSERT_EQ(s.w.State().Dragging, -1);
+    keytest::Undo(s.w);
+    EXPECT_TRUE(SameWindow(s.w, marked, Fields::ButMouse));
+    // The held button's moves and release belong to a gesture that ended.
+    s.d.Move({30, 20});
+    s.d.Release(Qt::LeftButton);
+    EXPECT_TRUE(SameWindow(s.w, marked, Fields::ButMouse));
+    EXPECT_EQ(s.w.State().Dragging, 0);
+}
+
+TEST(UndoRedo, AStepKeepsOnlyTheTilesItChanged)
+{
+    // 1024 x 1024: 64 tiles a panel. A 100 x 100 move touches a few of them.
+    Session s(1024, 1024);
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(keytest::Activate(s.w));
+    const std::uint64_t panelBytes = std::uint64_t(1024) * 1024 * 4;
+    const std::uint64_t tileBytes = 128 * 128 * 4;
+    std::uint64_t most = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int x = 200 + 150 * i;
+        Key(s.w, Qt::Key_M, Qt::ControlModifier);
+        Play(s.d, {Down(x, 300), To(x + 100, 400), Up(), To(x + 50, 350), Down(x + 50, 350), To(x + 90, 420), Up(),
+                   To(5, 5), Down(5, 5), Up()});
+        ASSERT_EQ(s.w.UndoHistory().Steps(), std::size_t(i + 1))
+            << "held " << s.w.UndoHistory().HeldBytes() << " of " << s.w.UndoHistory().Budget();
+        most = std::max(most, s.w.UndoHistory().HeldBytes() / std::uint64_t(i + 1));
+    }
+    // Each step: the tiles of the hole and the drop in image, mask, the
+    // composite and Picture1, the floating pair and the thumbnail. A
+    // composite kept whole would be 64 tiles alone.
+    RecordProperty("tiles_per_step", std::to_string(double(most) / double(tileBytes)));
+    EXPECT_LE(most, 40 * tileBytes) << most / tileBytes << " tiles a step";
+    EXPECT_LT(most, panelBytes);
+    // The history stays within its budget, at least 16 MiB.
+    EXPECT_GE(s.w.UndoHistory().Budget(), std::uint64_t(16) << 20);
+    EXPECT_LE(s.w.UndoHistory().HeldBytes(), s.w.UndoHistory().Budget());
+    // And all of it undoes.
+    for (int i = 0; i < 4; ++i)
+        keytest::Undo(s.w);
+    EXPECT_TRUE(SameImage(Kept(*s.w.PicImage), s.original.image));
+    EXPECT_TRUE(SameImage(Kept(*s.w.PicMask), s.original.mask));
+}
