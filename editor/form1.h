@@ -69,6 +69,10 @@ public:
     // change ends when the piece is laid down (PicUpdate 2), discarded or
     // taken back.
     void BeginChange();
+    // The mark tool chosen for a new piece to float, as "Markieren" chooses
+    // it (a piece floating now is laid down), and the new piece's change
+    // begun.
+    void ChooseToolForNewPiece();
     // "Rückgängig" and "Wiederholen".
     void Undo();
     void Redo();

@@ -57,7 +57,7 @@ void Form1::NudgeSelection(int dx, int dy)
         return;
     if (s_.Lifted == 0) {
         // A marked rectangle moves as a grab would move it: cut out first.
-        if (s_.Marked == 0 || history_.Open())
+        if (s_.Marked == 0)
             return;
         BeginDraw();
         LiftSelection();
@@ -91,8 +91,7 @@ void Form1::NudgeSelection(int dx, int dy)
 
 void Form1::DropByKey()
 {
-    if (!KeysReachPicture() || s_.Tool != kMarkTool || MarkingHeld() ||
-        !(s_.Lifted != 0 || (history_.Open() && s_.Marked != 0)))
+    if (!KeysReachPicture() || s_.Tool != kMarkTool || MarkingHeld() || s_.Lifted == 0)
         return;
     EndHeldGesture();
     // As a press outside the piece and its release.
@@ -130,10 +129,9 @@ void Form1::DeleteSelection()
     EndHeldGesture();
     if (s_.Lifted == 0 && s_.Marked == 0)
         return;
-    const bool carried = history_.Open() && s_.Marked != 0; // shows over this picture, not in it
     BeginDraw();
     // A marked rectangle is cut out first, as a grab would.
-    if (s_.Lifted == 0 && !carried)
+    if (s_.Lifted == 0)
         LiftSelection();
     DiscardSelection();
     EndDraw();

@@ -66,8 +66,9 @@ bool Form1::PastePicture(const QImage& picture)
     const int y = std::clamp(pasteAt_.y(), 0, std::max(0, std::min(Picture1->ScaleHeight() - 1, kMaxSide - h)));
 
     // A piece floating now is dropped where it is, as "Markieren" drops it.
-    SetTool(1);
-    BeginChange(); // "Rückgängig" takes the paste back to here
+    // "Rückgängig" takes the paste back to the window as it is now, or as
+    // that drop leaves it.
+    ChooseToolForNewPiece();
     BeginDraw();
     try {
         PicScaleImage->Cls();

@@ -23,13 +23,6 @@ namespace {
 // being a large part of so small a picture.
 constexpr std::uint64_t kLeastHistoryBytes = std::uint64_t(16) << 20;
 
-// A piece floats when it is cut out, or when it was carried over from
-// another picture and shows over this one without belonging to it.
-bool Floats(const SelectionState& s, bool stepOpen)
-{
-    return s.Lifted != 0 || (stepOpen && s.Marked != 0);
-}
-
 } // namespace
 
 void Form1::createUndoActions(QMenu* bearbeiten)
@@ -120,7 +113,7 @@ void Form1::StartHistory()
     WindowState now = CaptureState();
     history_.Clear(std::max(now.BytesBeyond({}) / 4, kLeastHistoryBytes));
     laidDown_ = false;
-    if (s_.Marked != 0 || s_.Lifted != 0) {
+    if (s_.Lifted != 0) {
         // A piece carried over from the last picture is this picture's first
         // change, as a paste is: taking it back leaves the picture as opened.
         DiscardSelection();
@@ -145,6 +138,19 @@ void Form1::BeginChange()
     UpdateEditActions();
 }
 
+void Form1::ChooseToolForNewPiece()
+{
+    if (s_.Lifted == 0) {
+        // Nothing floats: the window as the user sees it, marking and all.
+        BeginChange();
+        SetTool(kMarkTool);
+        return;
+    }
+    // The floating piece is laid down and ends its own step first.
+    SetTool(kMarkTool);
+    BeginChange();
+}
+
 void Form1::SettleHistory()
 {
     if (std::exchange(laidDown_, false) && history_.Open())
@@ -166,7 +172,7 @@ void Form1::Undo()
     SettleHistory();
     // A piece still floating is taken back with the rest of its step.
     if (history_.Open())
-        history_.Close(CaptureState(), Floats(s_, true));
+        history_.Close(CaptureState(), s_.Lifted != 0);
     if (const WindowState* st = history_.Undo()) {
         RestoreState(*st);
         MarkChanged();

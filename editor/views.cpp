@@ -34,11 +34,14 @@ void Form1::PicUpdate(std::int16_t mode)
         DrawTransparent(Picture2, 0, 0, Picture2->ScaleWidth(), Picture2->ScaleHeight(), PicScaleMask, PicScaleImage);
     } else if (mode == kDropSelection) {
         if (s_.Marked != 0 || s_.Lifted != 0) {
-            if (s_.Lifted != 0) // a marked piece goes back unchanged
+            // A marked piece goes back unchanged; a floating one ends the
+            // change under way once the command is done.
+            if (s_.Lifted != 0) {
                 MarkChanged();
+                laidDown_ = true;
+            }
             EraseFrame();
             StampSelection();
-            laidDown_ = true; // the change under way ends once the command is done
         }
         Picture1->SetMousePointer(tk::MousePointer::Arrow);
         s_.FrameShown = 0;

@@ -1,5 +1,6 @@
 // Undo and redo through the keyboard: over seeded random sequences of
-// moves, deletes, pieces taken back while floating, undos and redos, every
+// moves, pastes, deletes, pieces taken back while floating, undos and
+// redos, every
 // panel after an undo is what it was before the step and after a redo what
 // it was after it. Then the edges: a new change, a new picture, a held drag,
 // and what the history costs.
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -46,8 +46,10 @@ public:
             const int op = Int(0, 9);
             std::ostringstream what;
             what << "operation " << i << ": ";
-            if (op <= 3)
+            if (op <= 2)
                 what << "move", Move();
+            else if (op == 3)
+                what << "paste", Paste();
             else if (op == 4)
                 what << "delete", Delete();
             else if (op == 5)
@@ -57,8 +59,6 @@ public:
             else
                 what << "redo", Redo();
             SCOPED_TRACE(what.str());
-            if (qEnvironmentVariableIsSet("UNDO_TRACE"))
-                std::fprintf(stderr, "%s cursor %zu steps %zu\n", what.str().c_str(), cursor_, steps_.size());
             EXPECT_TRUE(Invariants(s_.w, false));
             ++done_;
         }
@@ -76,9 +76,15 @@ private:
     {
         Key(s_.w, Qt::Key_M, Qt::ControlModifier);
         if (reopened_) {
-            steps_[cursor_ - 1].after = Take(s_.w);
-            steps_[cursor_ - 1].floating = false;
             reopened_ = false;
+            ModelStep& step = steps_[cursor_ - 1];
+            step.after = Take(s_.w);
+            step.floating = false;
+            // Laid down where it was cut out, the piece changed nothing.
+            if (step.before.kept[3] == step.after.kept[3] && step.before.kept[4] == step.after.kept[4]) {
+                steps_.pop_back();
+                --cursor_;
+            }
         }
     }
 
@@ -111,12 +117,13 @@ private:
 
     void Record(Snapshot before, Snapshot after, bool floating)
     {
-        // A step that leaves the picture as it was (a transparent piece
-        // moved over transparent pixels) is no step.
+        // A change begun clears what could be redone; one that leaves the
+        // picture as it was (a transparent piece moved over transparent
+        // pixels, a paste discarded) is no step.
+        steps_.resize(cursor_);
         const bool changed = before.kept[3] != after.kept[3] || before.kept[4] != after.kept[4];
         if (!changed && !floating)
             return;
-        steps_.resize(cursor_);
         steps_.push_back({std::move(before), std::move(after), floating});
         cursor_ = floating ? steps_.size() - 1 : steps_.size();
     }
@@ -140,6 +147,33 @@ private:
             Key(s_.w, Qt::Key_Return);
         EXPECT_EQ(s_.w.State().Tool, 0);
         Record(std::move(before), Take(s_.w), false);
+    }
+
+    // "Einfügen" of a random picture, then dropped, discarded or taken back.
+    void Paste()
+    {
+        ChooseTool();
+        Snapshot before = Take(s_.w);
+        ASSERT_TRUE(s_.w.PastePicture(PatternPicture(Int(3, 60), Int(3, 60))));
+        EXPECT_EQ(s_.w.State().Lifted, -1);
+        if (Int(0, 1))
+            Drag();
+        switch (Int(0, 2)) {
+        case 0:
+            Key(s_.w, Qt::Key_Return);
+            Record(std::move(before), Take(s_.w), false);
+            break;
+        case 1:
+            Key(s_.w, Qt::Key_Delete);
+            Record(std::move(before), Take(s_.w), false); // the picture as it was: no step
+            break;
+        default: {
+            Snapshot floating = Take(s_.w);
+            Key(s_.w, Qt::Key_Escape);
+            EXPECT_TRUE(SameWindow(s_.w, before, Fields::ButMouse)) << "the paste taken back";
+            Record(std::move(before), std::move(floating), true);
+        }
+        }
     }
 
     void Delete()
@@ -225,7 +259,7 @@ TEST(UndoRedo, RandomSequencesPutBackEveryPanelExactly)
         unsigned seed;
         int w, h;
     };
-    for (const Case c : {Case{1, 40, 30}, Case{2, 300, 200}, Case{3, 300, 200}, Case{4, 150, 260}}) {
+    for (const Case c : {Case{1, 40, 30}, Case{2, 300, 200}, Case{3, 300, 200}, Case{4, 150, 260}, Case{13, 79, 56}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         RandomSession r(c.seed, c.w, c.h);
         ASSERT_TRUE(r.Start());
