@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -35,6 +36,19 @@ __extension__ using Wide = __int128;
 long long SourceCoord(long long i, long long dn, long long s0, long long sn)
 {
     return s0 + (long long)((Wide(2 * i + 1) * sn) / (Wide(2) * dn));
+}
+
+// The one rule for running out of memory: a change that cannot get the
+// memory it needs, for a tile or for its own bookkeeping, changes nothing
+// and says so. What it took is put back as the stack unwinds.
+template <class F>
+bool FalseWithoutMemory(F&& change)
+{
+    try {
+        return change();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool AnyTileDiffers(const TiledImage& a, const TiledImage& b)
@@ -123,12 +137,14 @@ struct KeptImage::CombineJob {
     ColorSurface surface;
     // A shared tile combined whole: its old pixels, read while the result
     // goes to a fresh tile, so they are never copied first.
-    QImage oldBuffer;
+    // (Optional: most jobs hold neither buffer, and a large transfer makes
+    // a job per tile.)
+    std::optional<QImage> oldBuffer;
     ColorSurface old;
     // The result is one word throughout: a solid tile replaces the tile.
     bool solid = false;
     std::uint32_t word = 0;
-    TiledImage::SolidBuffer solidBuffer;
+    std::optional<TiledImage::SolidBuffer> solidBuffer;
 };
 
 KeptImage::KeptImage(QWidget& screen) : screen_(screen) {}
@@ -144,66 +160,73 @@ StdPicture KeptImage::Image() const
 
 bool KeptImage::Resize(int w, int h, std::uint32_t back)
 {
-    TiledImage next;
-    if (w > 0 && h > 0) {
-        next = TiledImage(w, h, back);
-        if (next.IsNull())
+    return FalseWithoutMemory([&] {
+        TiledImage next;
+        if (w > 0 && h > 0) {
+            next = TiledImage(w, h, back);
+            if (next.IsNull())
+                return false;
+        }
+        Undo undo(*this);
+        const TiledImage& old = undo.Replace(std::move(next));
+        const QRect overlap = tiles_.Rect() & old.Rect();
+        if (!overlap.isEmpty() && !CombineWith(overlap, old, QPoint(0, 0), RasterOp::Copy, undo))
             return false;
-    }
-    Undo undo(*this);
-    const TiledImage& old = undo.Replace(std::move(next));
-    const QRect overlap = tiles_.Rect() & old.Rect();
-    if (!overlap.isEmpty() && !CombineWith(overlap, old, QPoint(0, 0), RasterOp::Copy, undo))
-        return false;
-    undo.Commit();
-    TilesReplaced();
-    Changed(tiles_.Rect());
-    return true;
+        undo.Commit();
+        TilesReplaced();
+        Changed(tiles_.Rect());
+        return true;
+    });
 }
 
 bool KeptImage::Restart(int w, int h, const StdPicture& picture, std::uint32_t back)
 {
-    if ((w <= 0 || h <= 0) && tiles_.IsNull())
-        return true;
-    const TiledImage& pic = picture.Tiles();
-    const bool sameSize = w == Width() && h == Height();
-    TiledImage next;
-    bool background = false; // next is the bare background, the picture still to come
-    if (w > 0 && h > 0) {
-        next = sameSize ? tiles_ : TiledImage(w, h, back);
-        if (next.IsNull())
-            return false;
-        if (!picture.IsEmpty() && pic.SameGrid(next)) {
-            next = pic; // shared until the next write
-        } else {
-            if (sameSize && !next.Fill(back))
-                return false;
-            background = true;
+    return FalseWithoutMemory([&] {
+        if ((w <= 0 || h <= 0) && tiles_.IsNull())
+            return true;
+        const TiledImage& pic = picture.Tiles();
+        const bool sameSize = w == Width() && h == Height();
+        TiledImage next;
+        bool background = false; // next is the bare background, the picture still to come
+        if (w > 0 && h > 0) {
+            if (sameSize && !picture.IsEmpty() && pic.SameGrid(tiles_)) {
+                next = pic; // shared until the next write
+            } else {
+                next = TiledImage(w, h, back);
+                if (next.IsNull())
+                    return false;
+                if (!picture.IsEmpty() && pic.SameGrid(next))
+                    next = pic;
+                else
+                    background = true;
+            }
         }
-    }
-    if (!background && sameSize && !AnyTileDiffers(next, tiles_))
+        if (!background && sameSize && !AnyTileDiffers(next, tiles_))
+            return true;
+        Undo undo(*this);
+        undo.Replace(std::move(next));
+        const QRect overlap = tiles_.Rect() & pic.Rect();
+        if (background && !picture.IsEmpty() && !overlap.isEmpty() &&
+            !CombineWith(overlap, pic, QPoint(0, 0), RasterOp::Copy, undo))
+            return false;
+        undo.Commit();
+        TilesReplaced();
+        Changed(tiles_.Rect());
         return true;
-    Undo undo(*this);
-    undo.Replace(std::move(next));
-    const QRect overlap = tiles_.Rect() & pic.Rect();
-    if (background && !picture.IsEmpty() && !overlap.isEmpty() &&
-        !CombineWith(overlap, pic, QPoint(0, 0), RasterOp::Copy, undo))
-        return false;
-    undo.Commit();
-    TilesReplaced();
-    Changed(tiles_.Rect());
-    return true;
+    });
 }
 
 // ---- block transfers ---------------------------------------------------------
 
 bool KeptImage::Combine(const QRect& d, const TiledImage& src, QPoint s, RasterOp op)
 {
-    Undo undo(*this);
-    if (!CombineWith(d, src, s, op, undo))
-        return false;
-    undo.Commit();
-    return true;
+    return FalseWithoutMemory([&] {
+        Undo undo(*this);
+        if (!CombineWith(d, src, s, op, undo))
+            return false;
+        undo.Commit();
+        return true;
+    });
 }
 
 bool KeptImage::CombineWith(const QRect& d, const TiledImage& src, QPoint s, RasterOp op, Undo& undo)
@@ -301,7 +324,7 @@ bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo)
     for (CombineJob& job : jobs)
         if (job.solid) {
             job.solidBuffer = tiles_.SolidFor(job.tile, job.word);
-            if (TiledImage::IsNull(job.solidBuffer))
+            if (TiledImage::IsNull(*job.solidBuffer))
                 return false;
         }
     for (CombineJob& job : jobs) {
@@ -335,7 +358,7 @@ void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& s
         if (job.shareFrom >= 0)
             ShareTile(job.tile, src, job.shareFrom);
         else if (job.solid)
-            PutSolid(job.tile, job.solidBuffer);
+            PutSolid(job.tile, *job.solidBuffer);
         else if (tiles_.Lazy())
             tiles_.AddStep(job.tile, job.op, job.part, src, shift), written |= job.part;
         else
@@ -369,21 +392,23 @@ void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& s
 bool KeptImage::CombineMono(const QRect& d, const MonoSurface& src, QPoint s, std::uint32_t one,
                             std::uint32_t zero, RasterOp op)
 {
-    std::vector<TileJob> jobs;
-    PlanTiles(d, jobs);
-    Undo undo(*this, jobs.size());
-    if (!TakeTiles(jobs, Reads(op) ? Contents::Keep : Contents::Overwrite, undo))
-        return false;
-    undo.Commit();
-    ForEachInParallel(jobs.size(), std::int64_t(d.width()) * d.height(), [&](std::size_t k) {
-        const TileJob& job = jobs[k];
-        const QPoint at = tiles_.TileRect(job.tile).topLeft();
-        BlitMonoToColor(job.surface, job.part.x() - at.x(), job.part.y() - at.y(), src,
-                        s.x() + job.part.x() - d.x(), s.y() + job.part.y() - d.y(), job.part.width(),
-                        job.part.height(), one, zero, op);
+    return FalseWithoutMemory([&] {
+        std::vector<TileJob> jobs;
+        PlanTiles(d, jobs);
+        Undo undo(*this, jobs.size());
+        if (!TakeTiles(jobs, Reads(op) ? Contents::Keep : Contents::Overwrite, undo))
+            return false;
+        undo.Commit();
+        ForEachInParallel(jobs.size(), std::int64_t(d.width()) * d.height(), [&](std::size_t k) {
+            const TileJob& job = jobs[k];
+            const QPoint at = tiles_.TileRect(job.tile).topLeft();
+            BlitMonoToColor(job.surface, job.part.x() - at.x(), job.part.y() - at.y(), src,
+                            s.x() + job.part.x() - d.x(), s.y() + job.part.y() - d.y(), job.part.width(),
+                            job.part.height(), one, zero, op);
+        });
+        Drawn(d);
+        return true;
     });
-    Drawn(d);
-    return true;
 }
 
 // ---- tiles for a change ------------------------------------------------------
@@ -445,14 +470,16 @@ void KeptImage::PutSolid(int i, const TiledImage::SolidBuffer& b)
 
 bool KeptImage::Box(long long l, long long t, long long r, long long b, BoxFill fill, const Pen& pen)
 {
-    const long long W = Width(), H = Height();
-    const long long cl = std::max(l, 0LL), cr = std::min(r, W - 1);
-    const long long ct = std::max(t, 0LL), cb = std::min(b, H - 1);
-    if (cl > cr || ct > cb)
-        return true;
-    if (fill == BoxFill::Filled)
-        return FillBox(QRect(int(cl), int(ct), int(cr - cl + 1), int(cb - ct + 1)), pen);
-    return OutlineBox(l, t, r, b, pen);
+    return FalseWithoutMemory([&] {
+        const long long W = Width(), H = Height();
+        const long long cl = std::max(l, 0LL), cr = std::min(r, W - 1);
+        const long long ct = std::max(t, 0LL), cb = std::min(b, H - 1);
+        if (cl > cr || ct > cb)
+            return true;
+        if (fill == BoxFill::Filled)
+            return FillBox(QRect(int(cl), int(ct), int(cr - cl + 1), int(cb - ct + 1)), pen);
+        return OutlineBox(l, t, r, b, pen);
+    });
 }
 
 bool KeptImage::FillBox(const QRect& box, const Pen& pen)
@@ -542,77 +569,79 @@ bool KeptImage::OutlineBox(long long l, long long t, long long r, long long b, c
 
 bool KeptImage::PaintScaled(const StdPicture& picture, const Area& to, const Area& from)
 {
-    if (picture.IsEmpty() || tiles_.IsNull())
-        return true;
-    if (to.w <= 0 || to.h <= 0 || from.w <= 0 || from.h <= 0)
-        return true;
-    const long long pw = picture.Width(), ph = picture.Height();
+    return FalseWithoutMemory([&] {
+        if (picture.IsEmpty() || tiles_.IsNull())
+            return true;
+        if (to.w <= 0 || to.h <= 0 || from.w <= 0 || from.h <= 0)
+            return true;
+        const long long pw = picture.Width(), ph = picture.Height();
 
-    // Destination span [lo, hi) inside the panel whose sources fall inside
-    // the picture; the mapping is monotonic, so the span is contiguous.
-    auto span = [](long long d0, long long dn, long long s0, long long sn, long long limit, long long picN,
-                   long long& lo, long long& hi) {
-        lo = std::max(d0, 0LL);
-        hi = std::min(d0 + dn, limit);
-        while (lo < hi && SourceCoord(lo - d0, dn, s0, sn) < 0)
-            ++lo;
-        while (hi > lo && SourceCoord(hi - 1 - d0, dn, s0, sn) >= picN)
-            --hi;
-    };
-    long long x0, x1, y0, y1;
-    span(to.x, to.w, from.x, from.w, Width(), pw, x0, x1);
-    span(to.y, to.h, from.y, from.h, Height(), ph, y0, y1);
-    if (x0 >= x1 || y0 >= y1)
-        return true;
-    const QRect target(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+        // Destination span [lo, hi) inside the panel whose sources fall inside
+        // the picture; the mapping is monotonic, so the span is contiguous.
+        auto span = [](long long d0, long long dn, long long s0, long long sn, long long limit, long long picN,
+                       long long& lo, long long& hi) {
+            lo = std::max(d0, 0LL);
+            hi = std::min(d0 + dn, limit);
+            while (lo < hi && SourceCoord(lo - d0, dn, s0, sn) < 0)
+                ++lo;
+            while (hi > lo && SourceCoord(hi - 1 - d0, dn, s0, sn) >= picN)
+                --hi;
+        };
+        long long x0, x1, y0, y1;
+        span(to.x, to.w, from.x, from.w, Width(), pw, x0, x1);
+        span(to.y, to.h, from.y, from.h, Height(), ph, y0, y1);
+        if (x0 >= x1 || y0 >= y1)
+            return true;
+        const QRect target(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
 
-    // A snapshot of this image painted onto it reads the tiles as they
-    // were: taking a tile copies it first, since the snapshot shares it.
-    const TiledImage& src = picture.Tiles();
-    std::vector<TileJob> jobs;
-    PlanTiles(target, jobs);
-    Undo undo(*this, jobs.size());
-    if (!TakeTiles(jobs, Contents::Keep, undo))
-        return false;
-    undo.Commit();
+        // A snapshot of this image painted onto it reads the tiles as they
+        // were: taking a tile copies it first, since the snapshot shares it.
+        const TiledImage& src = picture.Tiles();
+        std::vector<TileJob> jobs;
+        PlanTiles(target, jobs);
+        Undo undo(*this, jobs.size());
+        if (!TakeTiles(jobs, Contents::Keep, undo))
+            return false;
+        undo.Commit();
 
-    // Per destination column: the source tile column and the x inside it.
-    const int side = src.TileSide();
-    std::vector<std::pair<int, int>> columns(std::size_t(target.width()));
-    for (int x = 0; x < target.width(); ++x) {
-        const int c = int(SourceCoord(target.x() + x - to.x, to.w, from.x, from.w));
-        columns[std::size_t(x)] = {c / side, c % side};
-    }
-    // A source tile whose pixels are still to be worked out is sampled
-    // pixel by pixel where few of its columns are painted (a thumbnail
-    // samples a handful of each tile); where many are, it is worked out.
-    std::vector<int> perColumn(std::size_t((src.Width() + side - 1) / side), 0);
-    for (const auto& c : columns)
-        ++perColumn[std::size_t(c.first)];
-    const int sampled = side / 8;
-    std::vector<const std::uint32_t*> rows;
-    for (const TileJob& job : jobs) {
-        const QRect tile = tiles_.TileRect(job.tile);
-        for (int y = job.part.top(); y <= job.part.bottom(); ++y) {
-            const int sr = int(SourceCoord(y - to.y, to.h, from.y, from.h));
-            // The source row in each of its tile columns; none where it is
-            // sampled pixel by pixel.
-            rows.clear();
-            for (int x = 0; x < src.Width(); x += side) {
-                const int u = src.TileAt(x, sr);
-                const bool bySample = src.Pending(u) && perColumn[std::size_t(x / side)] <= sampled;
-                rows.push_back(bySample ? nullptr : src.Read(u).Row(sr - src.TileRect(u).y()));
-            }
-            std::uint32_t* d = job.surface.Row(y - tile.y()) + (job.part.x() - tile.x());
-            const auto* col = columns.data() + (job.part.x() - target.x());
-            for (int n = 0; n < job.part.width(); ++n) {
-                const std::uint32_t* row = rows[std::size_t(col[n].first)];
-                d[n] = row ? row[col[n].second] : src.PixelAt(col[n].first * side + col[n].second, sr);
+        // Per destination column: the source tile column and the x inside it.
+        const int side = src.TileSide();
+        std::vector<std::pair<int, int>> columns(std::size_t(target.width()));
+        for (int x = 0; x < target.width(); ++x) {
+            const int c = int(SourceCoord(target.x() + x - to.x, to.w, from.x, from.w));
+            columns[std::size_t(x)] = {c / side, c % side};
+        }
+        // A source tile whose pixels are still to be worked out is sampled
+        // pixel by pixel where few of its columns are painted (a thumbnail
+        // samples a handful of each tile); where many are, it is worked out.
+        std::vector<int> perColumn(std::size_t((src.Width() + side - 1) / side), 0);
+        for (const auto& c : columns)
+            ++perColumn[std::size_t(c.first)];
+        const int sampled = side / 8;
+        std::vector<const std::uint32_t*> rows;
+        for (const TileJob& job : jobs) {
+            const QRect tile = tiles_.TileRect(job.tile);
+            for (int y = job.part.top(); y <= job.part.bottom(); ++y) {
+                const int sr = int(SourceCoord(y - to.y, to.h, from.y, from.h));
+                // The source row in each of its tile columns; none where it is
+                // sampled pixel by pixel.
+                rows.clear();
+                for (int x = 0; x < src.Width(); x += side) {
+                    const int u = src.TileAt(x, sr);
+                    const bool bySample = src.Pending(u) && perColumn[std::size_t(x / side)] <= sampled;
+                    rows.push_back(bySample ? nullptr : src.Read(u).Row(sr - src.TileRect(u).y()));
+                }
+                std::uint32_t* d = job.surface.Row(y - tile.y()) + (job.part.x() - tile.x());
+                const auto* col = columns.data() + (job.part.x() - target.x());
+                for (int n = 0; n < job.part.width(); ++n) {
+                    const std::uint32_t* row = rows[std::size_t(col[n].first)];
+                    d[n] = row ? row[col[n].second] : src.PixelAt(col[n].first * side + col[n].second, sr);
+                }
             }
         }
-    }
-    Drawn(target);
-    return true;
+        Drawn(target);
+        return true;
+    });
 }
 
 // ---- the screen ----------------------------------------------------------------

@@ -4,10 +4,12 @@
 #include "toolkit/internal/parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace tk {
@@ -35,6 +37,54 @@ void FreeTileBuffer(void* base)
     std::free(base);
 }
 
+constexpr std::size_t kPage = 4096, kLine = 64;
+// Whole tiles come and go by the thousand on every move of a large
+// selection: their blocks are kept for the next ones instead of going
+// through the allocator each time. Each block has room for any starting
+// offset. At most 64 MiB of them wait, a thousand tiles.
+constexpr std::size_t kWholeTileBlock = std::size_t(kTileSide) * kTileSide * 4 + kPage + kLine;
+constexpr std::size_t kKeptBlocks = (std::size_t(64) << 20) / kWholeTileBlock;
+
+struct BlockStore {
+    std::mutex m;
+    std::vector<void*> blocks;
+};
+
+BlockStore& Blocks()
+{
+    static BlockStore* store = new BlockStore; // outlives every buffer
+    return *store;
+}
+
+// Buffers are let go wherever their last holder lets them go, which may
+// be a thread of the pool working out a tile.
+void KeepTileBlock(void* base)
+{
+    BlockStore& store = Blocks();
+    {
+        const std::lock_guard<std::mutex> lock(store.m);
+        if (store.blocks.size() < kKeptBlocks) {
+            store.blocks.push_back(base);
+            return;
+        }
+    }
+    std::free(base);
+}
+
+void* WholeTileBlock()
+{
+    BlockStore& store = Blocks();
+    {
+        const std::lock_guard<std::mutex> lock(store.m);
+        if (!store.blocks.empty()) {
+            void* base = store.blocks.back();
+            store.blocks.pop_back();
+            return base;
+        }
+    }
+    return std::aligned_alloc(kLine, kWholeTileBlock);
+}
+
 QImage NewBuffer(int w, int h)
 {
     if (g_buffersLeft == 0)
@@ -42,14 +92,15 @@ QImage NewBuffer(int w, int h)
     if (g_buffersLeft > 0)
         --g_buffersLeft;
     static unsigned next = 0;
-    constexpr std::size_t kPage = 4096, kLine = 64;
     const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
     const std::size_t offset = (std::size_t(next++) * 5 * kLine) % kPage;
-    void* base = std::aligned_alloc(kLine, (bytes + offset + kLine + kLine - 1) / kLine * kLine);
+    const bool wholeTile = w == kTileSide && h == kTileSide;
+    void* base = wholeTile ? WholeTileBlock()
+                           : std::aligned_alloc(kLine, (bytes + offset + kLine + kLine - 1) / kLine * kLine);
     if (!base)
         return QImage();
-    QImage buf(static_cast<uchar*>(base) + offset, w, h, qsizetype(w) * 4, QImage::Format_RGB32, FreeTileBuffer,
-               base);
+    QImage buf(static_cast<uchar*>(base) + offset, w, h, qsizetype(w) * 4, QImage::Format_RGB32,
+               wholeTile ? KeepTileBlock : FreeTileBuffer, base);
     if (buf.isNull()) {
         std::free(base);
         return buf;
@@ -141,10 +192,14 @@ struct TiledImage::Recipe {
     struct Step {
         RasterOp op;
         QRect part; // in the tile
-        std::vector<Piece> pieces;
+        // A tile-sized block meets at most four tiles of its source.
+        std::array<Piece, 4> piece;
+        int pieces = 0;
+        const Piece* begin() const { return piece.data(); }
+        const Piece* end() const { return piece.data() + pieces; }
     };
 
-    Recipe(int w_, int h_, Start s) : w(w_), h(h_), start(s) {}
+    Recipe(int w_, int h_, Start s) : w(w_), h(h_), start(s) { steps.reserve(2); }
 
     int w, h;
     Start start;
@@ -185,7 +240,7 @@ void TiledImage::RealiseTile(const Tile& t)
             const bool whole = !r->steps.empty() && r->steps[0].part == QRect(0, 0, r->w, r->h);
             if (whole && Reads(r->steps[0].op)) {
                 // Combined straight from the old pixels into the new buffer.
-                for (const Recipe::Piece& p : r->steps[0].pieces) {
+                for (const Recipe::Piece& p : r->steps[0]) {
                     RealiseTile(p.src);
                     BlitColorToColorOnto(dst, p.to.x(), p.to.y(), from, SurfaceOf(p.src, p.at.x() + p.to.width(),
                                                                                   p.at.y() + p.to.height()),
@@ -197,7 +252,7 @@ void TiledImage::RealiseTile(const Tile& t)
             }
         }
         for (; k < r->steps.size(); ++k)
-            for (const Recipe::Piece& p : r->steps[k].pieces) {
+            for (const Recipe::Piece& p : r->steps[k]) {
                 RealiseTile(p.src);
                 BlitColorToColor(dst, p.to.x(), p.to.y(), SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height()),
                                  p.at.x(), p.at.y(), p.to.width(), p.to.height(), r->steps[k].op);
@@ -222,7 +277,7 @@ std::uint32_t TiledImage::TilePixel(const Tile& t, int x, int y)
     for (const Recipe::Step& step : r->steps) {
         if (!step.part.contains(x, y))
             continue;
-        for (const Recipe::Piece& p : step.pieces)
+        for (const Recipe::Piece& p : step)
             if (p.to.contains(x, y)) {
                 v = Apply(step.op, v, TilePixel(p.src, p.at.x() + x - p.to.x(), p.at.y() + y - p.to.y()));
                 break;
@@ -378,6 +433,16 @@ ColorSurface TiledImage::Write(int i, Contents contents)
     return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.bytesPerLine(), r.width(), r.height()};
 }
 
+// A recipe with room for two steps, or none when no memory is left.
+std::shared_ptr<TiledImage::Recipe> TiledImage::NewRecipe(QSize size, int start)
+{
+    try {
+        return std::make_shared<Recipe>(size.width(), size.height(), Recipe::Start(start));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 ColorSurface TiledImage::WriteLater(int i)
 {
     Tile& t = tiles_[std::size_t(i)];
@@ -388,16 +453,29 @@ ColorSurface TiledImage::WriteLater(int i)
         QImage own = NewBuffer(r.width(), r.height());
         if (own.isNull())
             return ColorSurface{};
+        std::shared_ptr<Recipe> recipe = NewRecipe(r.size(), int(Recipe::Start::From));
+        if (!recipe)
+            return ColorSurface{};
         Tile old = std::move(t);
         if (Depth(old) >= kMaxDepth)
             RealiseTile(old);
         t = Tile{std::move(own), 0, 0, 0};
-        t.recipe = std::make_shared<Recipe>(r.width(), r.height(), Recipe::Start::From);
-        t.recipe->depth = Depth(old) + 1;
-        t.recipe->from = std::move(old);
+        recipe->depth = Depth(old) + 1;
+        recipe->from = std::move(old);
+        t.recipe = std::move(recipe);
     } else if (!t.recipe || t.recipe->Done() || t.recipe->steps.size() >= kMaxSteps) {
+        std::shared_ptr<Recipe> recipe = NewRecipe(r.size(), int(Recipe::Start::Own));
+        if (!recipe)
+            return ColorSurface{};
         RealiseTile(t);
-        t.recipe = std::make_shared<Recipe>(r.width(), r.height(), Recipe::Start::Own);
+        t.recipe = std::move(recipe);
+    } else if (t.recipe->steps.size() == t.recipe->steps.capacity()) {
+        // Room for the step now: adding it must not fail.
+        try {
+            t.recipe->steps.reserve(t.recipe->steps.size() + 2);
+        } catch (const std::bad_alloc&) {
+            return ColorSurface{};
+        }
     }
     t.serial = NextSerial();
     t.solid = false;
@@ -409,7 +487,7 @@ void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage
     Tile& t = tiles_[std::size_t(i)];
     Recipe& r = *t.recipe;
     const QPoint at = TileRect(i).topLeft();
-    Recipe::Step step{op, part.translated(-at), {}};
+    Recipe::Step step{op, part.translated(-at), {}, 0};
     if (step.part == QRect(0, 0, r.w, r.h) && !Reads(op)) {
         // Everything before is overwritten.
         r.start = Recipe::Start::None;
@@ -422,7 +500,8 @@ void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage
         if (Depth(s) >= kMaxDepth)
             RealiseTile(s);
         r.depth = std::max(r.depth, Depth(s) + 1);
-        step.pieces.push_back(Recipe::Piece{s, from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()});
+        step.piece[std::size_t(step.pieces++)] =
+            Recipe::Piece{s, from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()};
     });
     r.steps.push_back(std::move(step));
 }
@@ -440,13 +519,32 @@ TiledImage::SolidBuffer TiledImage::SolidFor(int i, std::uint32_t stored) const
 
 bool TiledImage::Fill(std::uint32_t stored)
 {
-    std::vector<Tile> next(tiles_.size());
+    // Four sizes at most: whole tiles, the last column, the last row and
+    // the corner; each solid tile is looked up once.
+    struct Kind {
+        QSize size;
+        QImage buf;
+        std::uint64_t serial;
+    };
+    std::vector<Kind> kinds;
+    std::vector<Tile> next;
+    try {
+        kinds.reserve(4);
+        next.resize(tiles_.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (int i = 0; i < TileCount(); ++i) {
-        const QRect r = TileRect(i);
-        auto [buf, serial] = SolidTile(r.width(), r.height(), stored);
-        if (buf.isNull())
-            return false;
-        next[std::size_t(i)] = Tile{std::move(buf), 0, 0, serial, true, stored};
+        const QSize size = TileRect(i).size();
+        auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.size == size; });
+        if (kind == kinds.end()) {
+            auto [buf, serial] = SolidTile(size.width(), size.height(), stored);
+            if (buf.isNull())
+                return false;
+            kinds.push_back(Kind{size, std::move(buf), serial});
+            kind = kinds.end() - 1;
+        }
+        next[std::size_t(i)] = Tile{kind->buf, 0, 0, kind->serial, true, stored};
     }
     tiles_ = std::move(next);
     return true;

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <memory>
@@ -190,6 +191,7 @@ private:
     };
     void Layout(int w, int h);
     ColorSurface WriteLater(int i);
+    static std::shared_ptr<Recipe> NewRecipe(QSize size, int start);
     // How many recipes deep a tile's pixels are; 0 when they are there.
     static int Depth(const Tile& t);
     static ColorSurface SurfaceOf(const Tile& t, int w, int h);
