@@ -6,6 +6,8 @@
 #include "editor/probe.h"
 #include "toolkit/picturebox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -21,13 +23,22 @@ namespace {
 
 constexpr int kGap = 8; // between the main window and the loupe, pixels
 
+// A window of its own to assistive technology, named by its title.
+QAccessibleInterface* LoupeAccessible(const QString& /*key*/, QObject* object)
+{
+    if (auto* loupe = qobject_cast<LoupeWindow*>(object))
+        return new QAccessibleWidget(loupe, QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 LoupeWindow::LoupeWindow(Form1& form) : QWidget(&form, Qt::Tool), form_(form)
 {
     setObjectName(QStringLiteral("Loupe"));
     setWindowTitle(QStringLiteral("Velumbra - Lupe"));
-    setAccessibleName(QStringLiteral("Lupe"));
+    static const bool accessible = (QAccessible::installFactory(LoupeAccessible), true);
+    (void)accessible;
 
     view_ = new LoupeView(this);
     view_->SetWorkTarget(form.Picture1);

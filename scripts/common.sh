@@ -30,6 +30,9 @@ VELUMBRA_TEST_PACKAGES=(
     desktop-file-utils appstream man-db
     # Qt's own translations, which the translation tests load.
     qt6-translations-l10n
+    # The loupe's text read as a screen reader reads it: a session bus of
+    # the test's own, the accessibility bus and registry, and pyatspi.
+    dbus-daemon at-spi2-core python3-pyatspi
 )
 # To build the Debian package (scripts/package.sh) and check it with lintian.
 VELUMBRA_PACKAGE_PACKAGES=(debhelper dpkg-dev lintian)

@@ -110,6 +110,40 @@ rw_start_xvfb() {
     export DISPLAY
 }
 
+# rw_own_session_bus "$@": runs the test again inside a D-Bus session of its
+# own, before rw_init, so that the accessibility bus it starts is its own
+# and no desktop session is needed.
+rw_own_session_bus() {
+    if [[ -z ${RW_OWN_BUS:-} ]]; then
+        command -v dbus-run-session >/dev/null || { echo "dbus-run-session is not installed" >&2; exit 1; }
+        RW_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+    fi
+}
+
+# rw_start_a11y: the accessibility bus and its registry in this session,
+# started by D-Bus on the first request as on a desktop; a program started
+# afterwards shows its widgets there. Reads go through rw_atspi.
+rw_start_a11y() {
+    [[ -x /usr/libexec/at-spi-bus-launcher ]] || rw_fail "at-spi2-core is not installed"
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || rw_fail "python3-pyatspi is not installed"
+    local deadline=$((SECONDS + RW_WAIT_MS / 1000))
+    until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        >>"$SCRATCH/a11y.log" 2>&1; do
+        ((SECONDS < deadline)) || rw_fail "the accessibility bus did not start"
+        sleep 0.1
+    done
+    # What a desktop's accessibility switch sets; Qt asks for it at start.
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+        string:org.a11y.Status string:IsEnabled variant:boolean:true >>"$SCRATCH/a11y.log" 2>&1 ||
+        rw_fail "cannot switch accessibility on"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# rw_atspi ARGS...: tests/realwindow/atspi.py, reading through the
+# accessibility bus as a screen reader does; it waits RW_WAIT_MS where it
+# is told to wait.
+rw_atspi() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi.py" "$@"; }
+
 # rw_start_app [ARGS...]: runs the program as a user would, from the scratch
 # directory.
 rw_start_app() {
