@@ -148,16 +148,16 @@ PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file)
 {
     if (!file.seek(0))
         Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read"));
-    ctx_ = spng_ctx_new(0);
+    ctx_.reset(spng_ctx_new(0));
     if (!ctx_)
         RefuseOutOfMemory(Sides{0, 0});
-    spng_set_crc_action(ctx_, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-    spng_set_image_limits(ctx_, std::uint32_t(kMaxSide), std::uint32_t(kMaxSide));
-    spng_set_chunk_limits(ctx_, kChunkCacheLimit, kChunkCacheLimit);
-    spng_set_png_stream(ctx_, ReadFromStream, stream_.get());
+    spng_set_crc_action(ctx_.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+    spng_set_image_limits(ctx_.get(), std::uint32_t(kMaxSide), std::uint32_t(kMaxSide));
+    spng_set_chunk_limits(ctx_.get(), kChunkCacheLimit, kChunkCacheLimit);
+    spng_set_png_stream(ctx_.get(), ReadFromStream, stream_.get());
 
     spng_ihdr ihdr{};
-    if (const int error = spng_get_ihdr(ctx_, &ihdr)) {
+    if (const int error = spng_get_ihdr(ctx_.get(), &ihdr)) {
         if (stream_->TooManySkipped())
             Refuse(Reason::Unsupported, QStringLiteral("PNG files with more than %1 extra chunks are not supported")
                                             .arg(kMaxSkippedChunks));
@@ -177,9 +177,11 @@ PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file)
     stream_->LimitGiven(raw + raw / 64 + (qint64(1) << 20) + 64 * qint64(ihdr.height));
 }
 
-PngDecoder::~PngDecoder()
+PngDecoder::~PngDecoder() = default;
+
+void PngDecoder::ContextFree::operator()(spng_ctx* ctx) const
 {
-    spng_ctx_free(ctx_);
+    spng_ctx_free(ctx);
 }
 
 // After the last row: the rest of the last IDAT chunk with its CRC, and the
@@ -188,7 +190,7 @@ PngDecoder::~PngDecoder()
 template <typename RefuseDecode>
 void PngDecoder::FinishChunks(const RefuseDecode& refuseDecode)
 {
-    const int error = spng_decode_chunks(ctx_);
+    const int error = spng_decode_chunks(ctx_.get());
     if (error != 0 && !stream_->EndedBetweenChunks())
         refuseDecode(error);
 }
@@ -213,7 +215,7 @@ QImage PngDecoder::Decode(const RowSink& sink)
         Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNG data cannot be decoded (%1)").arg(SpngReason(error)));
     };
 
-    if (const int error = spng_decode_image(ctx_, nullptr, 0, fmt, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+    if (const int error = spng_decode_image(ctx_.get(), nullptr, 0, fmt, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         refuseDecode(error);
 
     if (!interlaced_) {
@@ -226,8 +228,8 @@ QImage PngDecoder::Decode(const RowSink& sink)
         }
         for (int row = 0; row < h; ++row) {
             spng_row_info info{};
-            spng_get_row_info(ctx_, &info);
-            const int error = spng_decode_row(ctx_, scratch.data(), rowBytes);
+            spng_get_row_info(ctx_.get(), &info);
+            const int error = spng_decode_row(ctx_.get(), scratch.data(), rowBytes);
             if (error != 0 && !(error == SPNG_EOI && row == h - 1))
                 refuseDecode(error);
             auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(int(info.row_num)));
@@ -254,9 +256,9 @@ QImage PngDecoder::Decode(const RowSink& sink)
     try {
         for (;;) {
             spng_row_info info{};
-            if (spng_get_row_info(ctx_, &info) != 0)
+            if (spng_get_row_info(ctx_.get(), &info) != 0)
                 break;
-            const int error = spng_decode_row(ctx_, memory + std::size_t(info.row_num) * rowBytes, rowBytes);
+            const int error = spng_decode_row(ctx_.get(), memory + std::size_t(info.row_num) * rowBytes, rowBytes);
             if (error == SPNG_EOI)
                 break;
             if (error != 0)

@@ -45,8 +45,14 @@ private:
     template <typename RefuseDecode>
     void FinishChunks(const RefuseDecode& refuseDecode);
 
+    // Frees the decoder's context, also when the constructor refuses the
+    // file part way.
+    struct ContextFree {
+        void operator()(spng_ctx* ctx) const;
+    };
+
     std::unique_ptr<Stream> stream_;
-    spng_ctx* ctx_ = nullptr;
+    std::unique_ptr<spng_ctx, ContextFree> ctx_;
     Sides size_;
     int bitDepth_ = 8;
     bool interlaced_ = false;
