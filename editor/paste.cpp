@@ -6,7 +6,6 @@
 #include "toolkit/keyalpha.h"
 #include "toolkit/limits.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/numbers.h"
 
 #include <QAction>
 #include <QMenu>
@@ -90,12 +89,10 @@ bool Form1::PastePicture(const QImage& picture)
 
     // Shown as a floating piece is after a drag: over the picture without
     // it, then in the view, then framed.
-    const int pw = RoundToInt32(Picture1->ScaleWidth());
-    const int ph = RoundToInt32(Picture1->ScaleHeight());
-    BitBlt(Picture1->hDC(), 0, 0, pw, ph, Picture1Copy->hDC(), 0, 0, SRCCOPY);
-    BitBlt(Picture1->hDC(), s_.X1, s_.Y1, w, h, PicScaleMask->hDC(), 0, 0, SRCAND);
-    BitBlt(Picture1->hDC(), s_.X1, s_.Y1, w, h, PicScaleImage->hDC(), 0, 0, SRCINVERT);
-    PicUpdate(1);
+    BitBlt(Picture1->hDC(), 0, 0, Picture1->ScaleWidth(), Picture1->ScaleHeight(), Picture1Copy->hDC(), 0, 0,
+           SRCCOPY);
+    DrawTransparent(Picture1, s_.X1, s_.Y1, w, h, PicScaleMask, PicScaleImage);
+    PicUpdate(kShowSelection);
     InvertFrame();
     s_.FrameShown = 1;
     // The mouse may already rest on the piece: a press there must grab it.

@@ -227,6 +227,40 @@ TEST_F(SaveTest, ThePictureIsWrittenAsADropWouldLeaveIt)
     EXPECT_EQ(n, 5);
 }
 
+// Before any picture is opened, the window's blank working picture is what
+// there is: a paste onto it can be saved, at Picture1's size, and the
+// dialog proposes a name in the home folder.
+TEST(SaveBeforeOpening, TheBlankPictureWithItsPasteIsWritten)
+{
+    tk::SetMsgSink([](tk::MsgIcon, const QString&, const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    Form1 w;
+    QImage piece(6, 4, QImage::Format_RGB32);
+    piece.fill(qRgb(10, 20, 30));
+    ASSERT_TRUE(w.PastePicture(piece));
+    const DroppedRasters got = AsDropped(w);
+    const QImage picture = ResultImage(got, ResultKind::Picture);
+    ASSERT_EQ(picture.size(), QSize(w.Picture1->ScaleWidth(), w.Picture1->ScaleHeight()));
+    QImage want(picture.size(), QImage::Format_RGB32);
+    want.fill(Qt::white);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            want.setPixel(x, y, qRgb(10, 20, 30));
+    EXPECT_TRUE(SameImage(picture, want));
+
+    QTemporaryDir dir;
+    QString proposed;
+    tk::CommonDialog::SetResponder([&](const tk::CommonDialog& d) {
+        proposed = d.FileName;
+        return std::optional<QString>(dir.filePath(QStringLiteral("blank.png")));
+    });
+    w.findChild<QAction*>(QStringLiteral("mnuSaveAs"))->trigger();
+    tk::CommonDialog::SetResponder({});
+    tk::SetMsgSink({});
+    EXPECT_EQ(proposed, QDir::home().filePath(QStringLiteral("Untitled.png")));
+    EXPECT_TRUE(SameImage(QImage(dir.filePath(QStringLiteral("blank.png"))).convertToFormat(QImage::Format_RGB32), want));
+    EXPECT_FALSE(w.IsChanged());
+}
+
 // --- names and the dialog ----------------------------------------------------
 
 TEST_F(SaveTest, TheDialogProposesTheOpenedFilesFolderAndAPngName)
