@@ -68,11 +68,12 @@ ClipboardPicture ReadClipboardPicture()
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return {{}, QStringLiteral("the clipboard holds no picture")};
-    const QString format = ChooseFormat(data->formats());
+    const QStringList offered = data->formats();
+    const QString format = ChooseFormat(offered);
     if (!format.isEmpty())
         return DecodeClipboardPicture(data->data(format));
     // A picture handed over inside this program without an encoding.
-    if (data->formats().contains(QStringLiteral("application/x-qt-image"))) {
+    if (offered.contains(QStringLiteral("application/x-qt-image"))) {
         QImage picture = qvariant_cast<QImage>(data->imageData());
         if (picture.isNull())
             return {{}, QStringLiteral("the clipboard holds no picture")};

@@ -14,11 +14,12 @@ using namespace tk;
 
 void Form1::OpenPicture()
 {
+    // Asked first, so that Cancel leaves even a held gesture as it was.
+    if (!MayDiscardPicture())
+        return;
     // The open repaints Picture1: a rubber band drawn before it would be
     // inverted back in by the gesture's next move.
     EndHeldGesture();
-    if (!MayDiscardPicture())
-        return;
     CD1.CancelError = true;
     CD1.DialogTitle = QStringLiteral("Velumbra") + QStringLiteral(" - Open");
     CD1.FileName = QString();
