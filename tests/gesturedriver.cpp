@@ -396,6 +396,12 @@ void Tracker::Menu(int index)
         EndGesture();
 }
 
+void Tracker::Trigger(QAction* command)
+{
+    command->trigger();
+    EndGesture();
+}
+
 void Tracker::EndGesture()
 {
     gesture_ = Qt::NoButton;

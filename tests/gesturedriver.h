@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QEvent>
 #include <QImage>
 #include <QPointF>
@@ -184,6 +185,8 @@ public:
     // A menu command that changes Picture1 ends a gesture in progress as its
     // release would.
     void Menu(int index);
+    // The same for a command of its own menu item ("Einfügen", say).
+    void Trigger(QAction* command);
     bool Marking() const { return marking_; }
     bool InGesture() const { return gesture_ != Qt::NoButton; }
 

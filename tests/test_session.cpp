@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QGuiApplication>
+#include <QClipboard>
 
 #include <cfloat>
 #include <cmath>
@@ -259,8 +262,11 @@ protected:
     {
         ASSERT_TRUE(s_.Start(Session::Tool::Off));
         tk::SetMsgSink([this](tk::MsgIcon, const QString&, const QString& text) { messages_.push_back(text); });
-        // Each "Öffnen" opens: a changed picture is set aside unsaved.
-        testsupport::AnswerQuestions(tk::MsgAnswer::Discard);
+        // Each "Öffnen" opens: a changed picture is set aside unsaved; a
+        // save replaces the file of the save before.
+        tk::SetAskSink([](tk::MsgButtons buttons, const QString&, const QString&) {
+            return buttons == tk::MsgButtons::YesNo ? tk::MsgAnswer::Yes : tk::MsgAnswer::Discard;
+        });
         files_ = Files();
         for (const File& f : files_) {
             if (f.kind == File::Kind::Folder) {
@@ -346,6 +352,60 @@ protected:
         return Unchanged(s_.w, before);
     }
 
+    // "Einfügen" of what the clipboard holds: the copy made before, nothing,
+    // or a small picture with alpha. A picture floats as a new piece; no
+    // picture gets one message and changes nothing.
+    testing::AssertionResult Paste(Tracker& t, const QImage& offered)
+    {
+        if (!offered.isNull()) {
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("image/png"), fixtures::Encode(offered, "PNG"));
+            QGuiApplication::clipboard()->setMimeData(data);
+        }
+        const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+        const bool hasPicture = held && (held->hasImage() || held->hasFormat(QStringLiteral("image/png")));
+        messages_.clear();
+        const Snapshot before = Take(s_.w);
+        // A paste ends a gesture in progress, as "Markieren" does; a refused
+        // one changes nothing, and the gesture goes on.
+        QAction* paste = s_.w.findChild<QAction*>(QStringLiteral("mnuPaste"));
+        if (hasPicture)
+            t.Trigger(paste);
+        else
+            paste->trigger();
+        if (hasPicture) {
+            if (!messages_.empty())
+                return testing::AssertionFailure() << "the window said: " << messages_.front().toStdString();
+            if (s_.w.State().Lifted != -1 || s_.w.State().Tool != 1)
+                return testing::AssertionFailure() << "the pasted piece does not float";
+            return testing::AssertionSuccess();
+        }
+        if (messages_.size() != 1)
+            return testing::AssertionFailure() << messages_.size() << " messages about an empty clipboard";
+        return Unchanged(s_.w, before);
+    }
+
+    // "Speichern unter…" or an export, into the session's folder: the file
+    // is written, no message, and nothing in the window changes, not even a
+    // gesture in progress.
+    testing::AssertionResult Write(const char* command)
+    {
+        const QString path = s_.dir.filePath(QStringLiteral("written.png"));
+        tk::CommonDialog::SetResponder([path](const tk::CommonDialog&) { return std::optional<QString>(path); });
+        messages_.clear();
+        QFile::remove(path);
+        const Snapshot before = Take(s_.w);
+        s_.w.findChild<QAction*>(QString::fromLatin1(command))->trigger();
+        tk::CommonDialog::SetResponder({});
+        if (!messages_.empty())
+            return testing::AssertionFailure() << "the window said: " << messages_.front().toStdString();
+        const QImage written(path);
+        if (written.size() != SizeOf(*s_.w.Picture1))
+            return testing::AssertionFailure() << "the written picture is " << written.width() << " x "
+                                               << written.height();
+        return Unchanged(s_.w, before);
+    }
+
     Session s_{kLargestSide, kLargestSide};
     std::vector<File> files_;
     std::vector<QString> messages_;
@@ -385,7 +445,7 @@ TEST_F(RandomSession, EveryEventKeepsTheRastersAndTheStateSound)
     Tracker t(s_);
     std::deque<std::string> recent;
     for (int step = 0; step < kEvents; ++step) {
-        const int r = below(100);
+        const int r = below(104);
         const QPointF p = position();
         std::ostringstream what;
         testing::AssertionResult ok = testing::AssertionSuccess();
@@ -423,6 +483,25 @@ TEST_F(RandomSession, EveryEventKeepsTheRastersAndTheStateSound)
                 const bool refused = chance(30);
                 what << "Kopieren" << (refused ? " (refused)" : "");
                 ok = Copy(t, refused ? Clipboard::Refuses : Clipboard::Takes);
+            } else if (r >= 100 && r < 102) {
+                QImage offered;
+                if (chance(50)) {
+                    offered = QImage(1 + below(12), 1 + below(12), QImage::Format_ARGB32);
+                    for (int y = 0; y < offered.height(); ++y)
+                        for (int x = 0; x < offered.width(); ++x)
+                            offered.setPixel(x, y, chance(30) ? 0xFFFFFFFFu : qRgba(below(256), below(256), below(256), below(256)));
+                } else if (chance(30)) {
+                    QGuiApplication::clipboard()->clear();
+                }
+                what << "Einfügen " << (offered.isNull() ? std::string("(as it is)")
+                                                         : std::to_string(offered.width()) + " x " +
+                                                               std::to_string(offered.height()));
+                ok = Paste(t, offered);
+            } else if (r >= 102) {
+                const char* commands[] = {"mnuSaveAs", "mnuExportTransparent", "mnuExportMask", "mnuExportCutOut"};
+                const char* command = commands[below(4)];
+                what << command;
+                ok = Write(command);
             } else {
                 const File* f = chance(8) ? nullptr : &files_[std::size_t(below(int(files_.size())))];
                 what << "Öffnen " << (f ? f->name.toStdString() : std::string("(Cancel)"));

@@ -118,6 +118,17 @@ void Change(Session& s)
     Play(s.d, {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up()});
 }
 
+// "Speichern unter…" answered with `name` in the session's folder.
+void SaveTo(Session& s, const QString& name)
+{
+    const QString path = s.dir.filePath(name);
+    tk::CommonDialog::SetResponder([path](const tk::CommonDialog&) { return std::optional<QString>(path); });
+    testsupport::AnswerQuestions(tk::MsgAnswer::Yes); // replacing an earlier save
+    s.w.findChild<QAction*>(QStringLiteral("mnuSaveAs"))->trigger();
+    tk::CommonDialog::SetResponder({});
+    testsupport::FailOnQuestions();
+}
+
 struct Row {
     bool changed;
     tk::MsgAnswer answer;
@@ -213,14 +224,29 @@ TEST_F(Unsaved, WhatCountsAsAChange)
         {"a lift", [&](Session& s) { mark(s); Play(s.d, {To(12, 10), Down(12, 10), Up()}); }, true},
         {"a lift and a drop", [](Session& s) { Change(s); Play(s.d, {To(39, 29), Down(39, 29), Up()}); }, true},
         {"a paste", [](Session& s) { s.w.PastePicture(PatternPicture(5, 4)); }, true},
-        {"an undo or a redo", [](Session& s) { s.w.MarkChanged(); }, true},
+        {"Rückgängig after a save",
+         [](Session& s) {
+             Change(s);
+             Play(s.d, {To(39, 29), Down(39, 29), Up()});
+             SaveTo(s, QStringLiteral("saved.png"));
+             EXPECT_FALSE(s.w.IsChanged());
+             s.w.findChild<QAction*>(QStringLiteral("mnuUndo"))->trigger();
+         },
+         true},
+        {"Wiederholen after a save",
+         [](Session& s) {
+             Change(s);
+             Play(s.d, {To(39, 29), Down(39, 29), Up()});
+             s.w.findChild<QAction*>(QStringLiteral("mnuUndo"))->trigger();
+             SaveTo(s, QStringLiteral("saved.png"));
+             EXPECT_FALSE(s.w.IsChanged());
+             s.w.findChild<QAction*>(QStringLiteral("mnuRedo"))->trigger();
+         },
+         true},
         {"a lift, then a save",
          [](Session& s) {
              Change(s);
-             tk::CommonDialog::SetResponder([&s](const tk::CommonDialog&) {
-                 return std::optional<QString>(s.dir.filePath(QStringLiteral("saved.png")));
-             });
-             s.w.findChild<QAction*>(QStringLiteral("mnuSaveAs"))->trigger();
+             SaveTo(s, QStringLiteral("saved.png"));
          },
          false},
         {"a lift, then opening another picture",
