@@ -162,7 +162,8 @@ void Form1::LiftSelection()
     PicImage->Line(s_.X1, s_.Y1, float(s_.X2 - 1), float(s_.Y2 - 1), BoxFill::Filled, kBlack);
     PicMask->Line(s_.X1, s_.Y1, float(s_.X2 - 1), float(s_.Y2 - 1), BoxFill::Filled, kWhite);
     Picture1Copy->SetBackColor(kWhite);
-    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask, PicImage);
+    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask,
+                    PicImage);
     Picture1Copy->Refresh();
     s_.Marked = 0;
     s_.Lifted = -1;

@@ -77,7 +77,8 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     // Start the composite from white: the resize kept the previous picture,
     // which would show through the new picture's transparent pixels.
     Picture1Copy->SetBackColor(kWhite);
-    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask, PicImage);
+    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask,
+                    PicImage);
     BitBlt(Picture1->hDC(), 0, 0, Picture1->ScaleWidth(), Picture1->ScaleHeight(), Picture1Copy->hDC(), 0, 0,
            SRCCOPY);
 

@@ -31,7 +31,8 @@ void Form1::PicUpdate(std::int16_t mode)
     if (mode == kShowSelection) {
         Picture2->SetWidth(PicScaleMask->Width());
         Picture2->SetHeight(PicScaleMask->Height());
-        DrawTransparent(Picture2, 0, 0, Picture2->ScaleWidth(), Picture2->ScaleHeight(), PicScaleMask, PicScaleImage);
+        DrawTransparent(Picture2, 0, 0, Picture2->ScaleWidth(), Picture2->ScaleHeight(), PicScaleMask,
+                        PicScaleImage);
     } else if (mode == kDropSelection) {
         if (s_.Marked != 0 || s_.Lifted != 0) {
             // A marked piece goes back unchanged; a floating one ends the
@@ -80,7 +81,8 @@ void Form1::StampSelection()
     // The selection's opaque pixels become opaque in the mask.
     BitBlt(PicMask->hDC(), s_.X1, s_.Y1, PicScaleMask->Width(), PicScaleMask->Height(), PicScaleMask->hDC(), 0, 0,
            SRCAND);
-    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask, PicImage);
+    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask,
+                    PicImage);
 }
 
 void Form1::PaintIcon()
