@@ -71,10 +71,15 @@ ensure_packages() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
+# VELUMBRA_WERROR=ON in the environment makes every compiler warning an
+# error (CI sets it); each configure states it, so no earlier build's
+# setting lingers in the cache.
+werror_option() { echo "-DVELUMBRA_WERROR=${VELUMBRA_WERROR:-OFF}"; }
+
 # configure_and_build [CMAKE-OPTION...]: a Release build in build/.
 configure_and_build() {
-    cmake -S "$VELUMBRA_ROOT" -B "$VELUMBRA_BUILD" -DCMAKE_BUILD_TYPE=Release "$@"
-    cmake --build "$VELUMBRA_BUILD" --parallel "$(nproc)"
+    cmake -S "$VELUMBRA_ROOT" -B "$VELUMBRA_BUILD" -DCMAKE_BUILD_TYPE=Release "$(werror_option)" "$@" &&
+        cmake --build "$VELUMBRA_BUILD" --parallel "$(nproc)"
 }
 
 # configure_sanitized DIR [CMAKE-OPTION...]: a clang build in DIR with
@@ -84,7 +89,7 @@ configure_sanitized() {
     local dir=$1
     shift
     cmake -S "$VELUMBRA_ROOT" -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVELUMBRA_SANITIZE=ON -DVELUMBRA_BUILD_BENCH=OFF "$@"
+        -DVELUMBRA_SANITIZE=ON -DVELUMBRA_BUILD_BENCH=OFF "$(werror_option)" "$@"
 }
 
 # Every sanitizer report fails the program that makes it. Leaks are
