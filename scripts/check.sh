@@ -10,4 +10,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages "${VELUMBRA_BUILD_PACKAGES[@]}" "${VELUMBRA_TEST_PACKAGES[@]}"
 configure_and_build -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON
 cd "$VELUMBRA_BUILD" || exit 1
-ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --label-exclude realwindow "$@"
+ctest --output-on-failure --no-tests=error --parallel "$VELUMBRA_JOBS" --label-exclude realwindow "$@"

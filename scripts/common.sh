@@ -6,6 +6,8 @@ set -euo pipefail
 
 VELUMBRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VELUMBRA_BUILD=$VELUMBRA_ROOT/build
+# Compile jobs and tests at once; lower it on a machine others share.
+VELUMBRA_JOBS=${VELUMBRA_JOBS:-$(nproc)}
 
 # To build and run the program.
 VELUMBRA_BUILD_PACKAGES=(
@@ -79,7 +81,7 @@ werror_option() { echo "-DVELUMBRA_WERROR=${VELUMBRA_WERROR:-OFF}"; }
 # configure_and_build [CMAKE-OPTION...]: a Release build in build/.
 configure_and_build() {
     cmake -S "$VELUMBRA_ROOT" -B "$VELUMBRA_BUILD" -DCMAKE_BUILD_TYPE=Release "$(werror_option)" "$@" &&
-        cmake --build "$VELUMBRA_BUILD" --parallel "$(nproc)"
+        cmake --build "$VELUMBRA_BUILD" --parallel "$VELUMBRA_JOBS"
 }
 
 # configure_sanitized DIR [CMAKE-OPTION...]: a clang build in DIR with

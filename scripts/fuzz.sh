@@ -13,7 +13,7 @@ seconds=${1:-600}
 ensure_packages "${VELUMBRA_BUILD_PACKAGES[@]}" "${VELUMBRA_FUZZ_PACKAGES[@]}"
 build=$VELUMBRA_ROOT/build-fuzz
 configure_sanitized "$build" -DVELUMBRA_BUILD_FUZZ=ON -DVELUMBRA_BUILD_TESTS=OFF
-cmake --build "$build" --parallel "$(nproc)" --target fuzz_open
+cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target fuzz_open
 
 # New inputs go to the first folder, so the committed seeds stay as they are.
 work=$build/fuzz-corpus

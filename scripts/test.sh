@@ -16,7 +16,7 @@ failures=()
 run_suite() {
     local what=$1 dir=$2 log status=0
     log=$(mktemp)
-    (cd "$dir" && ctest --output-on-failure --no-tests=error --parallel "$(nproc)") 2>&1 | tee "$log" || status=$?
+    (cd "$dir" && ctest --output-on-failure --no-tests=error --parallel "$VELUMBRA_JOBS") 2>&1 | tee "$log" || status=$?
     local line
     line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1 || true)
     rm -f "$log"
@@ -65,7 +65,7 @@ started=$SECONDS
 asan_build=$VELUMBRA_ROOT/build-asan
 build_sanitized() {
     configure_sanitized "$asan_build" -DVELUMBRA_BUILD_TESTS=ON &&
-        cmake --build "$asan_build" --parallel "$(nproc)"
+        cmake --build "$asan_build" --parallel "$VELUMBRA_JOBS"
 }
 if stage "the sanitizer build" build_sanitized; then
     export_sanitizer_options

@@ -47,8 +47,9 @@ using Reason = PictureLoadError::Reason;
 namespace {
 
 // What a refused file may cost: far below any size these files declare,
-// and below the loader's own decoding limit.
-constexpr long kBudgetBytes = 128L * 1024 * 1024;
+// and below the loader's own decoding limit. AddressSanitizer builds set
+// no cap.
+[[maybe_unused]] constexpr long kBudgetBytes = 128L * 1024 * 1024;
 
 // Pages of the process, from /proc/self/statm: field 0 is the address
 // space, field 1 what is resident.
