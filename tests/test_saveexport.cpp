@@ -309,12 +309,14 @@ TEST_F(SaveTest, ANameWithoutAnOfferedExtensionGetsPng)
         Run(c.kind, In(QString::fromLatin1(c.typed)));
         EXPECT_TRUE(messages_.empty());
         EXPECT_TRUE(QFileInfo::exists(In(QString::fromLatin1(c.written))));
-        if (QString::fromLatin1(c.typed) != QString::fromLatin1(c.written))
+        if (QString::fromLatin1(c.typed) != QString::fromLatin1(c.written)) {
             EXPECT_FALSE(QFileInfo::exists(In(QString::fromLatin1(c.typed))));
+        }
         const QImage got = ReadBack(In(QString::fromLatin1(c.written)));
         EXPECT_FALSE(got.isNull());
-        if (QString::fromLatin1(c.written).endsWith(QLatin1String(".png"), Qt::CaseSensitive))
+        if (QString::fromLatin1(c.written).endsWith(QLatin1String(".png"), Qt::CaseSensitive)) {
             EXPECT_EQ(QImageReader(In(QString::fromLatin1(c.written))).format(), QByteArray("png"));
+        }
     }
 }
 

@@ -188,8 +188,9 @@ TEST_F(Unsaved, AskBeforeLosingTheTable)
             }
             EXPECT_EQ(saveDialogs_, row.answer == tk::MsgAnswer::Save && row.changed ? 1 : 0);
             EXPECT_EQ(QFileInfo::exists(saveTo), row.writes);
-            if (row.writes)
+            if (row.writes) {
                 EXPECT_TRUE(SameImage(QImage(saveTo).convertToFormat(QImage::Format_RGB32), Composite(dropped)));
+            }
             EXPECT_EQ(messages_.size(), row.saveDialog == SaveDialog::FailsToWrite ? 1u : 0u);
             if (!wentOn) {
                 // Nothing changed: the window is open, its panels, caption

@@ -144,7 +144,7 @@ struct KeptImage::CombineJob {
     // The result is one word throughout: a solid tile replaces the tile.
     bool solid = false;
     std::uint32_t word = 0;
-    std::optional<TiledImage::SolidBuffer> solidBuffer;
+    std::optional<TiledImage::SolidBuffer> solidBuffer{};
 };
 
 KeptImage::KeptImage(QWidget& screen) : screen_(screen) {}

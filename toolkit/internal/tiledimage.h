@@ -187,7 +187,7 @@ private:
         bool solid = false; // every word is `word`, as a fill left it
         std::uint32_t word = 0;
         // How the pixels are made, while they are still to be worked out.
-        std::shared_ptr<Recipe> recipe;
+        std::shared_ptr<Recipe> recipe{};
     };
     void Layout(int w, int h);
     ColorSurface WriteLater(int i);
