@@ -37,6 +37,17 @@ if [[ $version != "$cmake_version" ]]; then
     exit 1
 fi
 
+# Every library the build needs is declared to Debian too: dpkg-buildpackage
+# only checks the declared ones, so one missing here would build on this
+# machine and fail on a clean one.
+build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$VELUMBRA_ROOT/debian/control")
+for p in "${VELUMBRA_BUILD_PACKAGES[@]}"; do
+    if [[ $p == *-dev && $build_depends != *"$p"* ]]; then
+        say "debian/control's Build-Depends lacks $p, which scripts/common.sh builds with"
+        exit 1
+    fi
+done
+
 # dpkg-buildpackage writes its results beside the source folder, so the
 # build runs in a copy of the tree: the files git knows of, without any
 # build folder.
