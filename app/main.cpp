@@ -2,8 +2,10 @@
 #include "app/commandline.h"
 #include "app/qttranslations.h"
 #include "editor/form1.h"
+#include "toolkit/filename.h"
 #include "toolkit/heap.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/qtpool.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,10 +65,11 @@ int main(int argc, char** argv)
     // this is the application id).
     QGuiApplication::setDesktopFileName(QStringLiteral(VELUMBRA_APP_ID));
     InstallQtTranslations(app, QLocale());
+    tk::StartQtPoolThreads();
 
     Form1 window;
     window.show();
     if (!cl.picture.isEmpty())
-        window.OpenFile(QFile::decodeName(cl.picture));
+        window.OpenFile(tk::FileNameFromNative(cl.picture)); // the name's exact bytes, valid UTF-8 or not
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 
 #include "maskbuild/keycounts.h"
 #include "maskbuild/modbitmap.h"
+#include "toolkit/filename.h"
 #include "toolkit/gdi.h"
 #include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
@@ -37,7 +38,7 @@ void Form1::OpenPicture()
 void Form1::OpenFile(const QString& path)
 {
     const QFileInfo info(path);
-    LoadAndShow(info.absoluteFilePath(), info.fileName());
+    LoadAndShow(info.absoluteFilePath(), DisplayFileName(info.fileName()));
 }
 
 void Form1::LoadAndShow(const QString& path, const QString& title)

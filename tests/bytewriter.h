@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace testbytes {
 
@@ -55,6 +58,62 @@ inline QByteArray WithExifOrientation(const QByteArray& jpeg, std::uint16_t orie
     out.append(app1);
     out.append(jpeg.mid(at));
     return out;
+}
+
+// --- PNG ---------------------------------------------------------------------
+
+inline std::uint32_t Crc32(const QByteArray& data)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : data)
+        c = table[(c ^ std::uint8_t(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+inline void PutPngChunk(QByteArray& b, const char* type, const QByteArray& data)
+{
+    PutBE32(b, std::uint32_t(data.size()));
+    QByteArray typed(type, 4);
+    typed.append(data);
+    b.append(typed);
+    PutBE32(b, Crc32(typed));
+}
+
+struct PngChunk {
+    const char* type;
+    QByteArray data;
+};
+
+// A PNG with the given header whose pixel data is `filtered` (each row led
+// by its filter byte, every pass of an interlaced picture in turn), in one
+// zlib stream split over IDAT chunks of at most `idatBytes`; `before` go
+// between IHDR and the first IDAT, and IEND closes it.
+inline QByteArray MakePng(std::uint32_t w, std::uint32_t h, int bitDepth, int colourType, const QByteArray& filtered,
+                          const std::vector<PngChunk>& before = {}, bool interlaced = false, int idatBytes = 1 << 20)
+{
+    QByteArray b("\x89PNG\r\n\x1A\n", 8);
+    QByteArray ihdr;
+    PutBE32(ihdr, w);
+    PutBE32(ihdr, h);
+    ihdr.append(char(bitDepth)).append(char(colourType)).append(char(0)).append(char(0)).append(char(interlaced ? 1 : 0));
+    PutPngChunk(b, "IHDR", ihdr);
+    for (const PngChunk& c : before)
+        PutPngChunk(b, c.type, c.data);
+    const QByteArray zlib = qCompress(filtered).mid(4); // without Qt's length prefix
+    for (qsizetype at = 0; at < zlib.size(); at += idatBytes)
+        PutPngChunk(b, "IDAT", zlib.mid(at, idatBytes));
+    PutPngChunk(b, "IEND", QByteArray());
+    return b;
 }
 
 } // namespace testbytes

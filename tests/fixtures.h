@@ -46,36 +46,12 @@ using testbytes::PutBE16;
 using testbytes::PutBE32;
 using testbytes::PutLE16;
 using testbytes::PutLE32;
+using testbytes::Crc32;
+using testbytes::MakePng;
+using testbytes::PutPngChunk;
 using testbytes::WithExifOrientation;
 
-inline std::uint32_t Crc32(const QByteArray& data)
-{
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char ch : data)
-        c = table[(c ^ std::uint8_t(ch)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 // --- PNG and BMP headers that declare a size without the pixels ------------
-
-inline void PutPngChunk(QByteArray& b, const char* type, const QByteArray& data)
-{
-    PutBE32(b, std::uint32_t(data.size()));
-    QByteArray typed(type, 4);
-    typed.append(data);
-    b.append(typed);
-    PutBE32(b, Crc32(typed));
-}
 
 // Signature, IHDR (8-bit RGB, w x h), an IDAT holding an empty zlib stream
 // and IEND, all with correct CRCs: a valid-looking file without the pixels.

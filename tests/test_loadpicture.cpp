@@ -1,3 +1,4 @@
+#include "toolkit/filename.h"
 #include "toolkit/limits.h"
 #include "toolkit/loadpicture.h"
 
@@ -12,8 +13,12 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -485,3 +490,510 @@ INSTANTIATE_TEST_SUITE_P(
                       CutFormat{"Webp", [] { return Save(Noise(40, 30), "webp"); }},
                       CutFormat{"Ico", [] { return Save(Noise(32, 32), "ico"); }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// --- hostile files ---------------------------------------------------------
+//
+// Each made here, a few bytes to a few KB (big sizes only declared, or
+// sparse), with what must happen: it opens with these pixels, or it is
+// refused with this reason and a message that says why.
+
+namespace {
+
+using fixtures::MakePng;
+
+// Expected pixels: (x, y) -> 0xFFRRGGBB.
+struct Pixel {
+    int x, y;
+    std::uint32_t word;
+};
+
+struct Outcome {
+    // Opens: the size and some pixels; refused: the reason and a phrase of
+    // the message.
+    QSize size;
+    std::vector<Pixel> pixels;
+    std::optional<Reason> reason;
+    const char* why = "";
+
+    static Outcome Opens(QSize size, std::vector<Pixel> pixels) { return {size, std::move(pixels), std::nullopt, ""}; }
+    static Outcome Refused(Reason reason, const char* why) { return {QSize(), {}, reason, why}; }
+};
+
+struct Hostile {
+    const char* label;
+    Maker make;
+    Outcome outcome;
+};
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.label; }
+
+QByteArray Be16s(std::initializer_list<std::uint16_t> values)
+{
+    QByteArray b;
+    for (const std::uint16_t v : values)
+        fixtures::PutBE16(b, v);
+    return b;
+}
+
+// Rows of filter type 0 (None) from `bytes(x, y)` for `rowBytes` bytes each.
+QByteArray Rows(int rowBytes, int rows, const std::function<std::uint8_t(int, int)>& bytes)
+{
+    QByteArray out;
+    for (int y = 0; y < rows; ++y) {
+        out.append('\0');
+        for (int i = 0; i < rowBytes; ++i)
+            out.append(char(bytes(i, y)));
+    }
+    return out;
+}
+
+// 2 x 1, 16-bit RGB: the first pixel is the tRNS colour, the second differs
+// from it only in its low bytes. Qt's reader scrambles these values.
+QByteArray Png16WithTrnsColour()
+{
+    const QByteArray px = Be16s({0x1234, 0x5678, 0x9ABC, 0x1235, 0x5679, 0x9ABD});
+    return MakePng(2, 1, 16, 2, QByteArray(1, '\0') + px, {{"tRNS", Be16s({0x1234, 0x5678, 0x9ABC})}});
+}
+
+// 4 x 1 palette picture, 2 bits: entries opaque red, clear green, half blue,
+// opaque white.
+QByteArray PalettePngWithTrns()
+{
+    const QByteArray plte("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    return MakePng(4, 1, 2, 3, QByteArray("\x00\x1B", 2), {{"PLTE", plte}, {"tRNS", QByteArray("\xFF\x00\x80", 3)}});
+}
+
+// 4 x 1 grey, 2 bits, levels 0 1 2 3, level 2 transparent.
+QByteArray Grey2PngWithTrns()
+{
+    return MakePng(4, 1, 2, 0, QByteArray("\x00\x1B", 2), {{"tRNS", Be16s({2})}});
+}
+
+// Adam7, 8-bit RGB, 9 x 9: pixel (x, y) = (x * 20, y * 20, 100).
+QByteArray InterlacedPng()
+{
+    static constexpr int kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    static constexpr int kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    QByteArray data;
+    for (int p = 0; p < 7; ++p)
+        for (int y = kStart[p][1]; y < 9; y += kStep[p][1]) {
+            data.append('\0');
+            for (int x = kStart[p][0]; x < 9; x += kStep[p][0])
+                data.append(char(x * 20)).append(char(y * 20)).append(char(100));
+        }
+    return MakePng(9, 9, 8, 2, data, {}, true);
+}
+
+QByteArray FlatPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, const std::vector<testbytes::PngChunk>& before = {})
+{
+    return MakePng(std::uint32_t(w), std::uint32_t(h), 8, 2, Rows(w * 3, h, [=](int i, int) { return i % 3 == 0 ? r : i % 3 == 1 ? g : b; }), before);
+}
+
+// The byte at `at` changed: a CRC or a checksum no longer matches.
+QByteArray Flipped(QByteArray b, qsizetype at)
+{
+    b[at] = char(b[at] ^ 0x01);
+    return b;
+}
+
+qsizetype IndexOfChunk(const QByteArray& png, const char* type)
+{
+    return png.indexOf(QByteArray(type, 4)) - 4;
+}
+
+// An 8-bit RLE BMP of `w` x `h` with a palette of red, green, blue, black.
+QByteArray Rle8(int w, int h, const QByteArray& runs)
+{
+    QByteArray b("BM", 2);
+    const std::uint32_t offset = 14 + 40 + 16;
+    fixtures::PutLE32(b, offset + std::uint32_t(runs.size()));
+    fixtures::PutLE32(b, 0);
+    fixtures::PutLE32(b, offset);
+    fixtures::PutLE32(b, 40);
+    fixtures::PutLE32(b, std::uint32_t(w));
+    fixtures::PutLE32(b, std::uint32_t(h));
+    fixtures::PutLE16(b, 1);
+    fixtures::PutLE16(b, 8);
+    fixtures::PutLE32(b, 1);
+    fixtures::PutLE32(b, std::uint32_t(runs.size()));
+    fixtures::PutLE32(b, 0);
+    fixtures::PutLE32(b, 0);
+    fixtures::PutLE32(b, 4);
+    fixtures::PutLE32(b, 0);
+    b.append(QByteArray("\x00\x00\xFF\x00\x00\xFF\x00\x00\xFF\x00\x00\x00\x00\x00\x00\x00", 16)); // BGRX
+    return b.append(runs);
+}
+
+// A file of `bytes`, then grown to `size` bytes without writing them (a
+// sparse file where the file system allows); empty when it cannot grow.
+Maker Sparse(QString name, std::function<QByteArray()> bytes, qint64 size, QByteArray tail = QByteArray())
+{
+    return [=](const QTemporaryDir& dir) {
+        const QString path = fixtures::WriteFile(dir, name, bytes());
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite) || !f.resize(size - tail.size()) || !f.seek(size - tail.size()) ||
+            f.write(tail) != tail.size())
+            return QString();
+        return path;
+    };
+}
+
+QByteArray JpegOf(const QImage& img, bool progressive = false)
+{
+    return progressive ? ProgressiveJpeg(img) : fixtures::Encode(img, "jpeg", 90);
+}
+
+// A JPEG frame header of w x h and a scan header, and nothing more.
+QByteArray JpegHeadersOnly(int w, int h)
+{
+    QByteArray b("\xFF\xD8", 2);
+    b.append("\xFF\xC0\x00\x0B\x08", 5);
+    fixtures::PutBE16(b, std::uint16_t(h));
+    fixtures::PutBE16(b, std::uint16_t(w));
+    b.append("\x01\x01\x11\x00", 4);
+    b.append("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+    return b;
+}
+
+// The first scan of a progressive JPEG, then its end marker: a picture of
+// DC values only, which the decoder shows without a word.
+QByteArray ProgressiveFirstScanOnly()
+{
+    const QByteArray full = ProgressiveJpeg(Noise(32, 32));
+    const qsizetype first = full.indexOf("\xFF\xDA");
+    const qsizetype second = full.indexOf("\xFF\xDA", first + 2);
+    // Up to the second scan's segments (its tables may come first).
+    qsizetype cut = second;
+    for (qsizetype at = first + 2; at < second; ++at)
+        if (full[at] == char(0xFF) && full[at + 1] != 0 && (std::uint8_t(full[at + 1]) < 0xD0 || std::uint8_t(full[at + 1]) > 0xD7)) {
+            cut = at;
+            break;
+        }
+    return full.left(cut) + QByteArray("\xFF\xD9", 2);
+}
+
+// The one symbolic link of a loop of two.
+QString SymlinkLoop(const QTemporaryDir& dir)
+{
+    const QString a = dir.filePath("a.png"), b = dir.filePath("b.png");
+    if (::symlink(b.toLocal8Bit().constData(), a.toLocal8Bit().constData()) != 0 ||
+        ::symlink(a.toLocal8Bit().constData(), b.toLocal8Bit().constData()) != 0)
+        return QString();
+    return a;
+}
+
+QString NameTooLong(const QTemporaryDir& dir)
+{
+    return dir.filePath(QString(300, QLatin1Char('n')) + QStringLiteral(".png"));
+}
+
+QString Fifo(const QTemporaryDir& dir)
+{
+    const QString p = dir.filePath("pipe.png");
+    return ::mkfifo(p.toLocal8Bit().constData(), 0600) == 0 ? p : QString();
+}
+
+// A file whose name is the bytes "bild-", 0xFF, 0xFE, ".png": not UTF-8.
+QString NotUtf8Name(const QTemporaryDir& dir)
+{
+    const QByteArray native = QFile::encodeName(dir.path()) + QByteArray("/bild-\xFF\xFE.png");
+    const QByteArray png = FlatPng(3, 2, 10, 20, 30);
+    FILE* f = std::fopen(native.constData(), "wb");
+    if (!f)
+        return QString();
+    const bool ok = std::fwrite(png.constData(), 1, std::size_t(png.size()), f) == std::size_t(png.size());
+    std::fclose(f);
+    return ok ? tk::FileNameFromNative(native) : QString();
+}
+
+constexpr std::uint32_t kWhiteWord = 0xFFFFFFFFu;
+
+const std::vector<Hostile> kHostile = {
+    // --- PNG: exact for every bit depth and colour type --------------------
+    {"Png16BitRgbWithTrnsColour", Bytes("t16.png", Png16WithTrnsColour),
+     Outcome::Opens({2, 1}, {{0, 0, kWhiteWord}, {1, 0, 0xFF12569Au}})},
+    {"PngPaletteWithTrns", Bytes("pal.png", PalettePngWithTrns),
+     Outcome::Opens({4, 1}, {{0, 0, 0xFFFF0000u}, {1, 0, kWhiteWord}, {2, 0, 0xFF7F7FFFu}, {3, 0, kWhiteWord}})},
+    {"PngGrey2BitWithTrns", Bytes("g2.png", Grey2PngWithTrns),
+     Outcome::Opens({4, 1}, {{0, 0, 0xFF000000u}, {1, 0, 0xFF555555u}, {2, 0, kWhiteWord}, {3, 0, kWhiteWord}})},
+    {"PngInterlaced", Bytes("adam7.png", InterlacedPng),
+     Outcome::Opens({9, 9}, {{0, 0, 0xFF000064u}, {8, 8, 0xFFA0A064u}, {3, 5, 0xFF3C6464u}, {7, 1, 0xFF8C1464u}})},
+    {"PngWithoutIend", Bytes("noiend.png", [] { return FlatPng(3, 2, 1, 2, 3).chopped(12); }),
+     Outcome::Opens({3, 2}, {{2, 1, 0xFF010203u}})},
+    {"PngWithHalfAnIend", Bytes("halfiend.png", [] { return FlatPng(3, 2, 1, 2, 3).chopped(5); }),
+     Outcome::Opens({3, 2}, {{2, 1, 0xFF010203u}})},
+    // Thousands of compressed text chunks are skipped, never inflated.
+    {"PngThousandsOfZtxt", Bytes("ztxt.png",
+                                 [] {
+                                     QByteArray z = QByteArray("k\0\0", 3) + qCompress(QByteArray(4000, 'z')).mid(4);
+                                     QByteArray png = FlatPng(4, 4, 9, 8, 7);
+                                     const qsizetype at = IndexOfChunk(png, "IDAT");
+                                     QByteArray chunks;
+                                     for (int i = 0; i < 3000; ++i)
+                                         fixtures::PutPngChunk(chunks, "zTXt", z);
+                                     return png.insert(at, chunks);
+                                 }),
+     Outcome::Opens({4, 4}, {{3, 3, 0xFF090807u}})},
+    // A text chunk of 400 MB, declared and sparse, is skipped by seeking.
+    {"PngWith400MbTextChunk",
+     [](const QTemporaryDir& dir) {
+         const QByteArray png = FlatPng(4, 4, 9, 8, 7);
+         const qsizetype at = IndexOfChunk(png, "IDAT");
+         QByteArray head = png.left(at);
+         constexpr std::uint32_t kText = 400u << 20;
+         fixtures::PutBE32(head, kText);
+         head.append("tEXt", 4);
+         return Sparse("bigtext.png", [=] { return head; }, head.size() + kText + 4 + (png.size() - at), png.mid(at))(dir);
+     },
+     Outcome::Opens({4, 4}, {{0, 0, 0xFF090807u}})},
+    {"PngIdatCrcWrong", Bytes("crc.png", [] { const QByteArray p = FlatPng(3, 2, 1, 2, 3); return Flipped(p, IndexOfChunk(p, "IEND") - 1); }),
+     Outcome::Refused(Reason::Damaged, "damaged")},
+    {"PngTrnsCrcWrong", Bytes("trnscrc.png", [] { const QByteArray p = Grey2PngWithTrns(); return Flipped(p, IndexOfChunk(p, "IDAT") - 1); }),
+     Outcome::Refused(Reason::Damaged, "damaged")},
+    {"PngZlibChecksumWrong",
+     Bytes("adler.png",
+           [] {
+               QByteArray filtered = Rows(9, 2, [](int i, int y) { return std::uint8_t(i + y); });
+               QByteArray zlib = qCompress(filtered).mid(4);
+               zlib[zlib.size() - 1] = char(zlib[zlib.size() - 1] ^ 0x10);
+               QByteArray b("\x89PNG\r\n\x1A\n", 8);
+               QByteArray ihdr;
+               fixtures::PutBE32(ihdr, 3);
+               fixtures::PutBE32(ihdr, 2);
+               ihdr.append("\x08\x02\x00\x00\x00", 5);
+               fixtures::PutPngChunk(b, "IHDR", ihdr);
+               fixtures::PutPngChunk(b, "IDAT", zlib);
+               fixtures::PutPngChunk(b, "IEND", QByteArray());
+               return b;
+           }),
+     Outcome::Refused(Reason::Damaged, "damaged")},
+    {"PngCutInLastCrc", Bytes("cutcrc.png", [] { return FlatPng(3, 2, 1, 2, 3).chopped(14); }),
+     Outcome::Refused(Reason::Damaged, "ends early")},
+    {"PngUnknownCriticalChunk",
+     Bytes("crit.png", [] { QByteArray p = FlatPng(3, 2, 1, 2, 3); QByteArray c; fixtures::PutPngChunk(c, "CRIT", "x"); return p.insert(IndexOfChunk(p, "IDAT"), c); }),
+     Outcome::Refused(Reason::Damaged, "damaged")},
+    // Sides within the budget, 2 GB of IDAT declared, zeros: refused at once.
+    {"SparsePngOf2Gb",
+     Sparse("sparse.png",
+            [] {
+                QByteArray p = fixtures::PngHeaderOnly(8000, 8000);
+                p.truncate(IndexOfChunk(p, "IDAT"));
+                fixtures::PutBE32(p, 0x7FFFFFF0u);
+                return p.append("IDAT", 4);
+            },
+            qint64(0x7FFFFFF0) + 64),
+     Outcome::Refused(Reason::Damaged, "damaged")},
+
+    // --- JPEG ----------------------------------------------------------------
+    {"JpegWithoutEoi", Bytes("noeoi.jpg", [] { return JpegOf(Halves(32, 16, kRed, kBlue)).chopped(2); }),
+     Outcome::Opens({32, 16}, {})},
+    {"ProgressiveJpegWithoutEoi", Bytes("pnoeoi.jpg", [] { return JpegOf(Halves(32, 16, kRed, kBlue), true).chopped(2); }),
+     Outcome::Opens({32, 16}, {})},
+    {"JpegWithHalfAnEoi", Bytes("halfeoi.jpg", [] { return JpegOf(Halves(32, 16, kRed, kBlue)).chopped(1); }),
+     Outcome::Opens({32, 16}, {})},
+    // Scan data cut short but closed with an end marker: Qt shows grey.
+    {"JpegCutScanWithEoi", Bytes("cuteoi.jpg", [] { const QByteArray j = JpegOf(Noise(64, 64)); return j.left(j.size() * 2 / 3) + QByteArray("\xFF\xD9", 2); }),
+     Outcome::Refused(Reason::Damaged, "damaged")},
+    {"JpegCutScanWithoutEoi", Bytes("cut.jpg", [] { const QByteArray j = JpegOf(Noise(64, 64)); return j.left(j.size() * 2 / 3); }),
+     Outcome::Refused(Reason::Damaged, "damaged")},
+    {"JpegCorruptScan",
+     Bytes("corrupt.jpg",
+           [] {
+               QByteArray j = JpegOf(Noise(64, 64));
+               const qsizetype scan = j.indexOf("\xFF\xDA");
+               for (qsizetype at = scan + 40; at < scan + 240; at += 2)
+                   j[at] = char(0xFF), j[at + 1] = char(0xD3); // restart markers where none belong
+               return j;
+           }),
+     Outcome::Refused(Reason::Damaged, "damaged")},
+    {"ProgressiveJpegFirstScanOnly", Bytes("dc.jpg", ProgressiveFirstScanOnly), Outcome::Refused(Reason::Damaged, "ends early")},
+    // A sparse 60 GB file that starts like a JPEG: refused from its start.
+    {"Sparse60GbJpegStart", Sparse("sparse.jpg", [] { return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20); }, qint64(60) << 30),
+     Outcome::Refused(Reason::Damaged, "damaged")},
+    // ... and one with a frame and a scan: refused after what the scan can need.
+    {"Sparse60GbJpegScan", Sparse("sparsescan.jpg", [] { return JpegHeadersOnly(256, 256); }, qint64(60) << 30),
+     Outcome::Refused(Reason::Damaged, "runs far past")},
+
+    // --- GIF -----------------------------------------------------------------
+    {"GifWithoutTrailer", Bytes("notrailer.gif",
+                                [] {
+                                    fixtures::GifFrame f = fixtures::FlatGifFrame(6, 4, 1);
+                                    return fixtures::MakeGif(6, 4, GifPalette(), {f}).chopped(1);
+                                }),
+     Outcome::Opens({6, 4}, {{0, 0, 0xFF0000FFu}, {5, 3, 0xFF0000FFu}})},
+    {"GifLzwShortOfPixels", Bytes("short.gif",
+                                  [] {
+                                      QByteArray g = fixtures::GifFrameHeaderOnly(4, 4, 4, 4); // one pixel of 16
+                                      return g;
+                                  }),
+     Outcome::Refused(Reason::Damaged, "first image")},
+
+    // --- BMP -----------------------------------------------------------------
+    // Runs that end rows and the picture early: those pixels are skipped,
+    // transparent, white, the same on every open.
+    {"BmpRle8EndingEarly", Bytes("rle.bmp", [] { return Rle8(4, 3, QByteArray("\x02\x00\x00\x00\x04\x01\x00\x00\x01\x02\x00\x01", 12)); }),
+     Outcome::Opens({4, 3}, {{0, 2, 0xFFFF0000u}, {1, 2, 0xFFFF0000u}, {2, 2, kWhiteWord}, {3, 2, kWhiteWord}, {3, 1, 0xFF00FF00u},
+                             {0, 0, 0xFF0000FFu}, {1, 0, kWhiteWord}, {3, 0, kWhiteWord}})},
+    {"BmpRle8CutWithoutEnd", Bytes("rlecut.bmp", [] { return Rle8(4, 3, QByteArray("\x04\x00\x00\x00\x04", 5)); }),
+     Outcome::Refused(Reason::Damaged, "ends early")},
+    {"BmpRle8ColourPastPalette", Bytes("rlepal.bmp", [] { return Rle8(4, 1, QByteArray("\x04\x09\x00\x01", 4)); }),
+     Outcome::Refused(Reason::Damaged, "palette")},
+
+    // --- XBM, PNM ------------------------------------------------------------
+    {"XbmShortOfData", Bytes("short.xbm", [] { return QByteArray("#define s_width 16\n#define s_height 4\nstatic char s_bits[] = {\n 0xff, 0x00, 0x0f };\n"); }),
+     Outcome::Refused(Reason::Damaged, "3 of the 8 values")},
+    {"XbmWithoutClosing", Bytes("open.xbm", [] { return QByteArray("#define o_width 8\n#define o_height 2\nstatic char o_bits[] = {\n 0x01, 0x80,\n"); }),
+     Outcome::Opens({8, 2}, {{0, 0, 0xFF000000u}, {1, 0, kWhiteWord}, {7, 1, 0xFF000000u}})},
+    {"PpmSampleAboveMaxval", Bytes("max.ppm", [] { return QByteArray("P6 2 1 100\n") + QByteArray("\x10\x20\x30\x64\x65\x00", 6); }),
+     Outcome::Refused(Reason::Damaged, "above its maximum value 100")},
+    {"PlainPgmSampleAboveMaxval", Bytes("max.pgm", [] { return QByteArray("P2 2 1 15\n3 16\n"); }),
+     Outcome::Refused(Reason::Damaged, "above its maximum value 15")},
+    {"PpmMaxval100Scaled", Bytes("scale.ppm", [] { return QByteArray("P6 2 1 100\n") + QByteArray("\x00\x32\x64\x19\x4B\x01", 6); }),
+     Outcome::Opens({2, 1}, {{0, 0, 0xFF0080FFu}, {1, 0, 0xFF40BF03u}})},
+    {"Pgm16Bit", Bytes("wide.pgm", [] { return QByteArray("P5 2 1 1000\n") + QByteArray("\x01\xF4\x03\xE8", 4); }),
+     Outcome::Opens({2, 1}, {{0, 0, 0xFF808080u}, {1, 0, kWhiteWord}})},
+    {"PlainPbmPackedBits", Bytes("packed.pbm", [] { return QByteArray("P1\n# bits need no spaces\n4 2\n0110\n1 0 0 1\n"); }),
+     Outcome::Opens({4, 2}, {{0, 0, kWhiteWord}, {1, 0, 0xFF000000u}, {0, 1, 0xFF000000u}, {1, 1, kWhiteWord}})},
+    {"PpmShortOfSamples", Bytes("short.ppm", [] { return QByteArray("P6 2 2 255\n") + QByteArray(9, '\x40'); }),
+     Outcome::Refused(Reason::Damaged, "ends early")},
+
+    // --- formats recognised but not read -------------------------------------
+    {"Svg", Bytes("drawing.svg", [] { return QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>\n"); }),
+     Outcome::Refused(Reason::Unsupported, "SVG pictures are not supported")},
+    {"SvgNamedPng", Bytes("drawing.png", [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"); }),
+     Outcome::Refused(Reason::Unsupported, "SVG pictures are not supported")},
+    {"Pdf", Bytes("doc.pdf", [] { return QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n"); }),
+     Outcome::Refused(Reason::Unsupported, "PDF pictures are not supported")},
+    {"IcnsNamed", Bytes("apple.icns", [] { return fixtures::IcnsHeader(); }), Outcome::Refused(Reason::Unsupported, "ICNS pictures are not supported")},
+    {"Heif", Bytes("photo.heic", [] { QByteArray b("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24); return b; }),
+     Outcome::Refused(Reason::Unsupported, "HEIF pictures are not supported")},
+
+    // --- what the system says ------------------------------------------------
+    {"SymlinkLoop", SymlinkLoop, Outcome::Refused(Reason::Unreadable, "too many levels of symbolic links")},
+    {"NameTooLong", NameTooLong, Outcome::Refused(Reason::Unreadable, "file name too long")},
+    {"Fifo", Fifo, Outcome::Refused(Reason::Unreadable, "not a regular file")},
+    {"NotUtf8Name", NotUtf8Name, Outcome::Opens({3, 2}, {{0, 0, 0xFF0A141Eu}})},
+};
+
+class HostileFiles : public ::testing::TestWithParam<Hostile> {};
+
+} // namespace
+
+TEST_P(HostileFiles, OpenExactlyOrAreRefusedWithTheTrueReason)
+{
+    const Hostile& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = c.make(dir);
+    if (path.isEmpty())
+        GTEST_SKIP() << "this file system cannot hold " << c.label;
+    if (!c.outcome.reason) {
+        const tk::StdPicture pic = LoadPicture(path);
+        ASSERT_EQ(QSize(pic.Width(), pic.Height()), c.outcome.size);
+        for (const Pixel& p : c.outcome.pixels)
+            EXPECT_EQ(WordAt(pic.image(), p.x, p.y), p.word) << std::hex << "at " << std::dec << p.x << ", " << p.y;
+        // The same file gives the same pixels every time.
+        EXPECT_EQ(LoadPicture(path).image(), pic.image());
+        return;
+    }
+    try {
+        LoadPicture(path);
+        FAIL() << "opened " << c.label;
+    } catch (const PictureLoadError& e) {
+        EXPECT_EQ(int(e.reason()), int(*c.outcome.reason)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String(c.outcome.why))) << e.message().toStdString();
+        const QString shown = tk::DisplayFileName(QFileInfo(path).fileName());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\u201C%1\u201D").arg(shown))) << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadPicture, HostileFiles, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A file that lacks only its closing marker gives the same pixels as the
+// whole file.
+TEST(LoadPicture, FilesWithoutTheirClosingMarkerMatchTheWholeFile)
+{
+    fixtures::GifFrame f = fixtures::FlatGifFrame(20, 10, 0);
+    for (std::size_t i = 0; i < f.indices.size(); ++i)
+        f.indices[i] = std::uint8_t(i % 3);
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"jpeg", JpegOf(Noise(40, 24))},
+        {"progressive", JpegOf(Noise(40, 24), true)},
+        {"png", fixtures::Encode(Noise(40, 24), "png")},
+        {"gif", fixtures::MakeGif(20, 10, GifPalette(), {f})},
+    };
+    const std::map<std::string, int> closing = {{"jpeg", 2}, {"progressive", 2}, {"png", 12}, {"gif", 1}};
+    QTemporaryDir dir;
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const QImage whole = LoadPicture(fixtures::WriteFile(dir, QString::fromLatin1(name) + "-whole", bytes)).image();
+        const QImage open = LoadPicture(fixtures::WriteFile(dir, QString::fromLatin1(name) + "-open", bytes.chopped(closing.at(name)))).image();
+        EXPECT_EQ(open, whole);
+    }
+}
+
+// The message shows a name that is not valid UTF-8 with replacement
+// characters, and the file is found by its exact bytes.
+TEST(LoadPicture, NameThatIsNotUtf8KeepsItsBytes)
+{
+    const QByteArray native("/tmp/x-\xFF\xC3(.png");
+    const QString name = tk::FileNameFromNative(native);
+    EXPECT_EQ(tk::NativeFileName(name), native);
+    EXPECT_EQ(tk::DisplayFileName(name), QStringLiteral("/tmp/x-\uFFFD\uFFFD(.png"));
+    const QByteArray valid("/tmp/Bild \xC3\xA4\xF0\x9F\x98\x80.png");
+    EXPECT_EQ(tk::FileNameFromNative(valid), QString::fromUtf8(valid));
+    EXPECT_EQ(tk::NativeFileName(tk::FileNameFromNative(valid)), valid);
+}
+
+// --- the rows as they are decoded ------------------------------------------
+
+TEST(LoadPicture, RowsAreHandedOnOnceTopToBottomAsThePictureHasThem)
+{
+    QTemporaryDir dir;
+    fixtures::GifFrame f = fixtures::FlatGifFrame(17, 11, 0);
+    for (std::size_t i = 0; i < f.indices.size(); ++i)
+        f.indices[i] = std::uint8_t(i % 3);
+    const std::vector<std::pair<const char*, QByteArray>> files = {
+        {"png", fixtures::Encode(Noise(17, 11), "png")},
+        {"ppm", fixtures::Encode(Noise(17, 11), "ppm")},
+        {"bmp", fixtures::Encode(Noise(17, 11), "bmp")},
+        {"gif", fixtures::MakeGif(17, 11, GifPalette(), {f})},
+        {"rle-bmp", Rle8(4, 3, QByteArray("\x02\x00\x00\x00\x04\x01\x00\x00\x01\x02\x00\x01", 12))},
+    };
+    for (const auto& [format, bytes] : files) {
+        SCOPED_TRACE(format);
+        const QString path = fixtures::WriteFile(dir, QStringLiteral("rows.%1").arg(format), bytes);
+        std::vector<std::vector<std::uint32_t>> rows;
+        const tk::StdPicture pic = tk::LoadPicture(path, [&](int y, const std::uint32_t* row, int width) {
+            EXPECT_EQ(y, int(rows.size()));
+            rows.emplace_back(row, row + width);
+        });
+        ASSERT_EQ(int(rows.size()), pic.Height());
+        for (int y = 0; y < pic.Height(); ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(pic.image().constScanLine(y));
+            EXPECT_TRUE(std::equal(rows[std::size_t(y)].begin(), rows[std::size_t(y)].end(), line)) << "row " << y;
+        }
+    }
+}
+
+// Rewritten while it is read: refused, even though every byte read was
+// a valid picture.
+TEST(LoadPicture, FileRewrittenWhileBeingReadIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = fixtures::WriteFile(dir, "moving.png", FlatPng(8, 8, 1, 2, 3));
+    try {
+        tk::LoadPicture(path, [&](int y, const std::uint32_t*, int) {
+            if (y == 3) {
+                QFile f(path);
+                f.open(QIODevice::ReadWrite);
+                f.seek(f.size());
+                f.write("more");
+            }
+        });
+        FAIL() << "opened a file that changed";
+    } catch (const PictureLoadError& e) {
+        EXPECT_EQ(int(e.reason()), int(Reason::Unreadable));
+        EXPECT_TRUE(e.message().contains(QLatin1String("changed while it was being read"))) << e.message().toStdString();
+    }
+}

@@ -154,7 +154,9 @@ const std::vector<HeaderCase> kHeaderCases = {
     {"XbmExtraSpaces", Kind::Xbm, [] { return QByteArray("#define  a_height\t7\n  #define a_width 9\n"); }, Sides{9, 7}},
     {"XbmWithoutHeight", Kind::Xbm, [] { return QByteArray("#define a_width 9\n"); }, std::nullopt},
 
-    {"JpegIsLeftToQt", Kind::Jpeg, [] { return Encoded(8, 8, "jpeg"); }, std::nullopt},
+    {"Jpeg", Kind::Jpeg, [] { return Encoded(40, 8, "jpeg"); }, Sides{40, 8}},
+    {"JpegAfterExif", Kind::Jpeg, [] { return fixtures::WithExifOrientation(Encoded(40, 8, "jpeg"), 6); }, Sides{40, 8}},
+    {"JpegJunkBeforeFrame", Kind::Jpeg, [] { return QByteArray("\xFF\xD8\x00\x00\xFF\xC0\x00\x0B\x08\x00\x08\x00\x08", 13); }, std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(PictureHeaders, DeclaredSides, ::testing::ValuesIn(kHeaderCases),

@@ -87,6 +87,10 @@ std::optional<Sides> DeclaredOrReported(Kind kind, QIODevice& dev, const QByteAr
 {
     if (std::optional<Sides> sides = DeclaredSides(kind, dev))
         return sides;
+    // Qt's JPEG reader searches the whole file for a frame header, which
+    // for a huge file of junk takes minutes; the structure walk refuses it.
+    if (kind == Kind::Jpeg)
+        return std::nullopt;
     dev.seek(0);
     QImageReader reader(&dev, format);
     if (const QSize size = reader.size(); size.isValid())

@@ -2,6 +2,7 @@
 // and opened as "Öffnen" opens the file its dialog returned, which runs the
 // loader, the mask builder, the composite and the view update.
 #include "editor/form1.h"
+#include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
 
 #include <QApplication>
@@ -13,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -81,6 +84,38 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& tex
     }
 }
 
+// The loader's row-by-row path: every row once, top to bottom, the same
+// pixels as the picture it returns.
+void CheckRowsMatchPicture()
+{
+    std::vector<std::vector<std::uint32_t>> rows;
+    tk::StdPicture picture;
+    try {
+        picture = tk::LoadPicture(inputPath, [&](int y, const std::uint32_t* row, int width) {
+            if (y != int(rows.size()) || width <= 0) {
+                std::fprintf(stderr, "fuzz_open: row %d handed on after %zu rows\n", y, rows.size());
+                std::abort();
+            }
+            rows.emplace_back(row, row + width);
+        });
+    } catch (const tk::PictureLoadError&) {
+        return;
+    }
+    const QImage& image = picture.image();
+    if (int(rows.size()) != image.height()) {
+        std::fprintf(stderr, "fuzz_open: %zu rows handed on for a picture of %d\n", rows.size(), image.height());
+        std::abort();
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        if (int(rows[std::size_t(y)].size()) != image.width() ||
+            !std::equal(rows[std::size_t(y)].begin(), rows[std::size_t(y)].end(), line)) {
+            std::fprintf(stderr, "fuzz_open: row %d handed on differs from the picture\n", y);
+            std::abort();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -116,5 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "fuzz_open: the open raised: %s\n", e.what());
         std::abort();
     }
+    CheckRowsMatchPicture();
     return 0;
 }

@@ -72,6 +72,8 @@ QByteArray Write(const QImage& img, const char* format, const std::function<void
 using testbytes::PutBE32;
 using testbytes::PutLE16;
 using testbytes::PutLE32;
+using testbytes::MakePng;
+using testbytes::PngChunk;
 using testbytes::WithExifOrientation;
 
 // --- GIF -------------------------------------------------------------------
@@ -314,6 +316,126 @@ QByteArray BmpRle8()
     return b;
 }
 
+// A 4-bit run-length BMP: encoded runs of two alternating colours, an odd
+// literal stretch, an early end of line and an early end of bitmap (the
+// pixels skipped are transparent).
+QByteArray BmpRle4()
+{
+    const int w = 20, h = 10;
+    QByteArray pixels;
+    for (int y = 0; y < h - 2; ++y) {
+        pixels.append(char(9));
+        pixels.append(char(0x12));
+        pixels.append(char(0));
+        pixels.append(char(5)); // literal of 5, in 3 bytes, padded to 4
+        pixels.append("\x31\x23\x10\x00", 4);
+        if (y % 3 == 0) {
+            pixels.append("\x00\x00", 2); // end of line, 6 pixels early
+            continue;
+        }
+        pixels.append(char(6));
+        pixels.append(char(0x33));
+        pixels.append("\x00\x00", 2);
+    }
+    pixels.append("\x00\x01", 2); // end of bitmap, two rows early
+    const std::uint32_t offset = 14 + 40 + 4 * 4;
+    QByteArray b("BM");
+    PutLE32(b, offset + std::uint32_t(pixels.size()));
+    PutLE32(b, 0);
+    PutLE32(b, offset);
+    PutLE32(b, 40);
+    PutLE32(b, w);
+    PutLE32(b, h);
+    PutLE16(b, 1);
+    PutLE16(b, 4);
+    PutLE32(b, 2); // BI_RLE4
+    PutLE32(b, std::uint32_t(pixels.size()));
+    PutLE32(b, 2835);
+    PutLE32(b, 2835);
+    PutLE32(b, 4);
+    PutLE32(b, 0);
+    for (const QRgb c : kGifPalette)
+        PutLE32(b, c & 0xFFFFFF);
+    b.append(pixels);
+    return b;
+}
+
+// --- PNG variants Qt does not write: every colour type with tRNS, low bit
+// depths, Adam7, text chunks ---------------------------------------------------
+
+// Rows of `bytesPerRow` bytes from `at(x, y)` for the pixel bytes, each led
+// by filter type `filter` (0..4 all appear across the rows when -1).
+QByteArray Filtered(int bytesPerRow, int rows, const std::function<std::uint8_t(int, int)>& at, int filter = -1)
+{
+    QByteArray out;
+    for (int y = 0; y < rows; ++y) {
+        out.append(char(filter < 0 ? y % 5 : filter));
+        for (int i = 0; i < bytesPerRow; ++i)
+            out.append(char(at(i, y)));
+    }
+    return out;
+}
+
+// Adam7 passes of a picture of `w` x `h` pixels of `bytesPerPixel`.
+QByteArray Adam7(int w, int h, int bytesPerPixel, const std::function<std::uint8_t(int, int, int)>& at)
+{
+    static constexpr int kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    static constexpr int kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    QByteArray out;
+    for (int p = 0; p < 7; ++p) {
+        const int pw = (w - kStart[p][0] + kStep[p][0] - 1) / kStep[p][0];
+        const int ph = (h - kStart[p][1] + kStep[p][1] - 1) / kStep[p][1];
+        if (pw <= 0 || ph <= 0)
+            continue;
+        for (int j = 0; j < ph; ++j) {
+            out.append(char(0));
+            for (int i = 0; i < pw; ++i)
+                for (int k = 0; k < bytesPerPixel; ++k)
+                    out.append(char(at(kStart[p][0] + i * kStep[p][0], kStart[p][1] + j * kStep[p][1], k)));
+        }
+    }
+    return out;
+}
+
+QByteArray Be16(std::uint16_t a, std::uint16_t b, std::uint16_t c)
+{
+    QByteArray v;
+    testbytes::PutBE16(v, a);
+    testbytes::PutBE16(v, b);
+    testbytes::PutBE16(v, c);
+    return v;
+}
+
+std::map<const char*, QByteArray> PngVariants()
+{
+    const int w = 12, h = 9;
+    auto wave = [](int i, int y) { return std::uint8_t((i * 37 + y * 11) & 0xFF); };
+    QByteArray palette, alpha;
+    for (int i = 0; i < 8; ++i) {
+        palette.append(char(i * 32)).append(char(255 - i * 32)).append(char(i * 16));
+        alpha.append(char(i * 36));
+    }
+    return {
+        {"png-rgb16-trns.png", MakePng(w, h, 16, 2, Filtered(w * 6, h, [](int i, int y) { return std::uint8_t(i % 6 < 2 ? 0x12 : (i + y) * 9); }),
+                                       {{"tRNS", Be16(0x1212, 0x1212, 0x1212)}})},
+        {"png-gray16-trns.png", MakePng(w, h, 16, 0, Filtered(w * 2, h, wave), {{"tRNS", Be16(0x2525, 0, 0).left(2)}})},
+        {"png-gray2-trns.png", MakePng(w, h, 2, 0, Filtered((w * 2 + 7) / 8, h, wave), {{"tRNS", QByteArray("\0\x02", 2)}})},
+        {"png-gray1.png", MakePng(w, h, 1, 0, Filtered((w + 7) / 8, h, wave))},
+        {"png-palette4-trns.png", MakePng(w, h, 4, 3, Filtered((w * 4 + 7) / 8, h, [](int i, int y) { return std::uint8_t(((i + y) % 8) * 0x11 & 0x77); }, 0),
+                                          {{"PLTE", palette}, {"tRNS", alpha}})},
+        {"png-graya8.png", MakePng(w, h, 8, 4, Filtered(w * 2, h, wave))},
+        {"png-rgba16.png", MakePng(w, h, 16, 6, Filtered(w * 8, h, wave))},
+        {"png-interlaced.png", MakePng(w, h, 8, 6, Adam7(w, h, 4, [](int x, int y, int k) { return std::uint8_t(k == 3 ? (x * 20) : (x * 17 + y * 29 + k * 80)); }), {}, true)},
+        {"png-interlaced16.png", MakePng(w, h, 16, 2, Adam7(w, h, 6, [](int x, int y, int k) { return std::uint8_t(x * 13 + y * 7 + k * 50); }), {}, true)},
+        {"png-text-chunks.png",
+         MakePng(w, h, 8, 2, Filtered(w * 3, h, wave),
+                 {{"tEXt", QByteArray("Comment\0a few words", 19)},
+                  {"zTXt", QByteArray("Title\0\0", 7) + qCompress(QByteArray(400, 'x')).mid(4)},
+                  {"iCCP", QByteArray("icc\0\0", 5) + qCompress(QByteArray(64, '\0')).mid(4)}},
+                 false, 50)},
+    };
+}
+
 // --- the text forms of PBM, PGM, PPM ---------------------------------------
 
 QByteArray PnmText(char kind, const QImage& rgb)
@@ -409,10 +531,21 @@ int main(int argc, char** argv)
         {"webp-lossy.webp", Write(rgb, "webp", [](QImageWriter& w) { w.setQuality(75); })},
         {"webp-lossless.webp", Write(rgb, "webp", [](QImageWriter& w) { w.setQuality(100); })},
         {"webp-alpha.webp", Write(argb, "webp", [](QImageWriter& w) { w.setQuality(75); })},
+        // Complete data without the closing marker: these open.
+        {"jpeg-no-eoi.jpg", Write(rgb, "jpeg").chopped(2)},
+        {"jpeg-progressive-no-eoi.jpg", Write(rgb, "jpeg", [](QImageWriter& w) { w.setProgressiveScanWrite(true); }).chopped(2)},
+        {"gif-no-trailer.gif", Gif(kW, kH, {still}).chopped(1)},
+        {"bmp-rle4.bmp", BmpRle4()},
+        {"ppm-maxval-100.ppm", QByteArray("P6\n# a comment\n3 2\n100\n") + QByteArray("\x00\x32\x64\x64\x00\x10\x01\x02\x03\x63\x62\x61\x00\x00\x00\x64\x64\x64", 18)},
+        {"pgm-16bit.pgm", QByteArray("P5 2 2 1000\n") + QByteArray("\x00\x00\x01\xF4\x03\xE8\x02\x00", 8)},
+        {"xbm-x10.xbm", QByteArray("#define a_width 16\n#define a_height 2\nstatic short a_bits[] = {\n 0x0f0f, 0xf00f };\n")},
     };
+    std::vector<std::pair<const char*, QByteArray>> all = files;
+    for (auto& [name, bytes] : PngVariants())
+        all.emplace_back(name, bytes);
 
     int failures = 0;
-    for (const auto& [name, bytes] : files) {
+    for (const auto& [name, bytes] : all) {
         QFile f(dir.filePath(QString::fromLatin1(name)));
         if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "make_fuzz_corpus: cannot write %s\n", name);

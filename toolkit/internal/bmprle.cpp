@@ -93,14 +93,9 @@ QImage DecodeRunLengthBmp(QIODevice& file, const RowSink& sink)
     if (!file.seek(h->pixelOffset))
         RefuseDamaged(QStringLiteral("ends early"));
     ByteSource data(file);
-    // Rows are stored bottom-up; a row is handed on once the runs leave it.
-    int x = 0, y = 0, handed = 0;
+    // Rows are stored bottom-up, so they are handed on once all are done.
+    int x = 0, y = 0;
     auto row = [&](int fileRow) { return reinterpret_cast<std::uint32_t*>(image.scanLine(rows - 1 - fileRow)); };
-    auto handUpTo = [&](int fileRow) {
-        for (; handed < std::min(fileRow, rows); ++handed)
-            if (sink)
-                sink(rows - 1 - handed, row(handed));
-    };
     // Pixels of a run past the end of its row are dropped, as decoders do.
     auto put = [&](int count, auto colourAt) {
         std::uint32_t* out = row(y);
@@ -122,7 +117,6 @@ QImage DecodeRunLengthBmp(QIODevice& file, const RowSink& sink)
         if (value == 0) { // end of line
             x = 0;
             ++y;
-            handUpTo(y);
         } else if (value == 1) { // end of picture
             break;
         } else if (value == 2) { // delta: moves on without setting pixels
@@ -131,7 +125,6 @@ QImage DecodeRunLengthBmp(QIODevice& file, const RowSink& sink)
                 RefuseDamaged(QStringLiteral("ends early"));
             x = std::min(w, x + dx);
             y += dy;
-            handUpTo(y);
         } else { // literal pixels, padded to a whole number of 16-bit words
             const int bytes = four ? (value + 1) / 2 : value;
             std::uint8_t literal[256];
@@ -140,7 +133,9 @@ QImage DecodeRunLengthBmp(QIODevice& file, const RowSink& sink)
             put(value, [&](int i) { return four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0x0F) : literal[i]; });
         }
     }
-    handUpTo(rows);
+    if (sink)
+        for (int r = 0; r < rows; ++r)
+            sink(r, reinterpret_cast<const std::uint32_t*>(image.constScanLine(r)));
     return image;
 }
 

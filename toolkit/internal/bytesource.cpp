@@ -33,9 +33,11 @@ bool ByteSource::Skip(qint64 n)
     return true;
 }
 
-bool ByteSource::SkipPastFF()
+bool ByteSource::SkipPastFF(qint64 limit)
 {
     for (;;) {
+        if (Offset() >= limit)
+            return false;
         const auto* start = buf_.data() + pos_;
         if (const void* hit = std::memchr(start, 0xFF, std::size_t(len_ - pos_))) {
             pos_ += static_cast<const std::uint8_t*>(hit) - start + 1;

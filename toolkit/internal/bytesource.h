@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace tk::load {
@@ -28,8 +29,9 @@ public:
     bool Read(std::uint8_t* out, qint64 n);
     // False when the skip would pass the end of the file.
     bool Skip(qint64 n);
-    // Advances to just past the next 0xFF byte; false at the end of the file.
-    bool SkipPastFF();
+    // Advances to just past the next 0xFF byte; false at the end of the file,
+    // or when none is found before `limit` (a file offset).
+    bool SkipPastFF(qint64 limit = std::numeric_limits<qint64>::max());
 
     std::optional<std::uint32_t> BE32() { return Number(4, Order::Big); }
     std::optional<std::uint32_t> BE16() { return Number(2, Order::Big); }

@@ -115,11 +115,11 @@ private:
 // that marker, -1 at the end of the file, -2 past what the scan can need.
 int SkipScanData(ByteSource& in, qint64 limit)
 {
-    const qint64 start = in.Offset();
+    const qint64 end = in.Offset() + limit;
     for (;;) {
-        if (!in.SkipPastFF())
-            return -1;
-        if (in.Offset() - start > limit)
+        if (!in.SkipPastFF(end))
+            return in.Offset() >= end ? -2 : -1;
+        if (in.Offset() > end)
             return -2;
         int m = in.Get();
         while (m == 0xFF) // fill bytes

@@ -1,9 +1,14 @@
 #include "toolkit/internal/parallel.h"
 
-#include <QThreadPool>
+#include <QThread>
 
 #include <algorithm>
-#include <latch>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tk {
 
@@ -14,6 +19,116 @@ constexpr std::int64_t kParallelPixels = 1 << 20;
 // Memory, not arithmetic, limits these loops: more threads only contend.
 constexpr int kMaxThreads = 4;
 
+// A few threads of our own: work queued behind other users of Qt's global
+// pool would hold the interface thread waiting. The calling thread takes
+// part in every batch and takes whatever no helper has, so a batch finishes
+// even where no helper could be started (address space or thread limits):
+// nothing ever waits for a thread that does not exist.
+class Helpers {
+public:
+    static Helpers& Get()
+    {
+        static Helpers helpers;
+        return helpers;
+    }
+
+    ~Helpers()
+    {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    // Calls run(r) for every r in [0, runs), spread over up to `helpers`
+    // helper threads and this one; returns when all are done, raising the
+    // first exception any of them raised.
+    void Run(std::size_t runs, int helpers, const std::function<void(std::size_t)>& run)
+    {
+        std::lock_guard batchLock(batch_);
+        Start(helpers);
+        {
+            std::lock_guard lock(m_);
+            job_ = &run;
+            next_ = 0;
+            total_ = runs;
+            done_ = 0;
+            error_ = nullptr;
+        }
+        wake_.notify_all();
+        std::unique_lock lock(m_);
+        TakePart(lock);
+        finished_.wait(lock, [&] { return done_ == total_; });
+        job_ = nullptr;
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+    static bool OnHelper() { return onHelper_; }
+
+private:
+    // Starts helpers up to `wanted`; one that cannot be started is done
+    // without.
+    void Start(int wanted)
+    {
+        while (int(threads_.size()) < wanted && !startFailed_) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                startFailed_ = true; // tried again by no later batch: each try costs a system call
+            }
+        }
+    }
+
+    // Runs unclaimed runs of the batch until none is left. `lock` is held
+    // between runs.
+    void TakePart(std::unique_lock<std::mutex>& lock)
+    {
+        while (job_ && next_ < total_) {
+            const std::size_t r = next_++;
+            const auto* job = job_;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                (*job)(r);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error && !error_)
+                error_ = error;
+            if (++done_ == total_)
+                finished_.notify_all();
+        }
+    }
+
+    void Serve()
+    {
+        onHelper_ = true;
+        std::unique_lock lock(m_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || (job_ && next_ < total_); });
+            if (stop_)
+                return;
+            TakePart(lock);
+        }
+    }
+
+    std::mutex batch_; // one batch at a time
+    std::mutex m_;
+    std::condition_variable wake_, finished_;
+    const std::function<void(std::size_t)>* job_ = nullptr;
+    std::size_t next_ = 0, total_ = 0, done_ = 0;
+    std::exception_ptr error_;
+    std::vector<std::thread> threads_;
+    bool startFailed_ = false;
+    bool stop_ = false;
+    static inline thread_local bool onHelper_ = false;
+};
+
 } // namespace
 
 void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f)
@@ -21,30 +136,21 @@ void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<v
     // Asked once: the count is a system call.
     static const int available = std::min(kMaxThreads, QThread::idealThreadCount());
     const int threads = std::min(available, int(std::min<std::size_t>(n, 64)));
-    if (pixels < kParallelPixels || threads < 2) {
+    // Work started from a helper stays on it rather than wait for its own
+    // batch to end.
+    if (pixels < kParallelPixels || threads < 2 || Helpers::OnHelper()) {
         for (std::size_t i = 0; i < n; ++i)
             f(i);
         return;
     }
-    // A pool of our own: work queued behind other users of the global pool
-    // would hold the interface thread waiting.
-    static QThreadPool pool;
-    // Contiguous runs of tiles, one a thread; this thread takes the first.
+    // Contiguous runs of tiles, one a thread.
     const std::size_t per = (n + std::size_t(threads) - 1) / std::size_t(threads);
     const std::size_t runs = (n + per - 1) / per;
-    std::latch done(std::ptrdiff_t(runs - 1));
-    auto run = [&](std::size_t r) {
+    Helpers::Get().Run(runs, threads - 1, [&](std::size_t r) {
         const std::size_t end = std::min(n, (r + 1) * per);
         for (std::size_t i = r * per; i < end; ++i)
             f(i);
-    };
-    for (std::size_t r = 1; r < runs; ++r)
-        pool.start([&, r] {
-            run(r);
-            done.count_down();
-        });
-    run(0);
-    done.wait();
+    });
 }
 
 } // namespace tk

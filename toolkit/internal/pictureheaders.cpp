@@ -306,6 +306,35 @@ std::optional<Sides> XbmDeclaredSides(const QByteArray& text)
     return Sides{*sides[0], *sides[1]};
 }
 
+// The segments before the first frame header, each skipped by its length;
+// anything else before it (scan data, junk, the end) gives nothing.
+std::optional<Sides> JpegDeclaredSides(ByteSource& in)
+{
+    if (in.Get() != 0xFF || in.Get() != 0xD8)
+        return std::nullopt;
+    for (;;) {
+        if (in.Get() != 0xFF)
+            return std::nullopt;
+        int m = in.Get();
+        while (m == 0xFF)
+            m = in.Get();
+        if (m < 0 || m == 0xD9 || m == 0xDA || m == 0x00 || (m >= 0xD0 && m <= 0xD8))
+            return std::nullopt;
+        const auto length = in.BE16();
+        if (!length || *length < 2)
+            return std::nullopt;
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+            const int precision = in.Get();
+            const auto h = in.BE16(), w = in.BE16();
+            if (precision < 0 || !h || !w)
+                return std::nullopt;
+            return Sides{*w, *h};
+        }
+        if (!in.Skip(qint64(*length) - 2))
+            return std::nullopt;
+    }
+}
+
 QByteArray HeadOf(QIODevice& dev, qint64 bytes)
 {
     return dev.seek(0) ? dev.read(bytes) : QByteArray();
@@ -326,7 +355,7 @@ std::optional<Sides> DeclaredSides(Kind kind, QIODevice& dev)
     case Kind::Pnm: return PnmDeclaredSides(HeadOf(dev));
     case Kind::Xpm: return XpmDeclaredSides(HeadOf(dev));
     case Kind::Xbm: return XbmDeclaredSides(HeadOf(dev));
-    case Kind::Jpeg: return std::nullopt;
+    case Kind::Jpeg: return JpegDeclaredSides(in);
     }
     return std::nullopt;
 }

@@ -31,6 +31,9 @@ std::optional<Sides> GifDeclaredSides(ByteSource& in);
 std::optional<Sides> IconDeclaredSides(ByteSource& in);
 std::optional<Sides> TiffDeclaredSides(ByteSource& in);
 std::optional<Sides> WebpDeclaredSides(ByteSource& in);
+// The first frame header's sides; Qt's reader applies the orientation tag
+// after, which does not change the pixel count.
+std::optional<Sides> JpegDeclaredSides(ByteSource& in);
 
 // The readers of text headers take the start of the file.
 std::optional<Sides> PnmDeclaredSides(const QByteArray& text);
@@ -57,8 +60,7 @@ inline constexpr qint64 kTextHeaderBytes = 64 * 1024;
 // The start of a file, as much as a text header needs.
 QByteArray HeadOf(QIODevice& dev, qint64 bytes = kTextHeaderBytes);
 
-// The declared sides of a file of `kind`, read from its start; nothing for
-// JPEG, whose frame header Qt reads itself.
+// The declared sides of a file of `kind`, read from its start.
 std::optional<Sides> DeclaredSides(Kind kind, QIODevice& dev);
 
 } // namespace tk::load
