@@ -959,6 +959,9 @@ TEST(LoadPicture, RowsAreHandedOnOnceTopToBottomAsThePictureHasThem)
         {"bmp", fixtures::Encode(Noise(17, 11), "bmp")},
         {"gif", fixtures::MakeGif(17, 11, GifPalette(), {f})},
         {"rle-bmp", Rle8(4, 3, QByteArray("\x02\x00\x00\x00\x04\x01\x00\x00\x01\x02\x00\x01", 12))},
+        // Turned a quarter by its orientation tag: rows of the turned width
+        // (found by the fuzz target).
+        {"rotated-jpeg", fixtures::WithExifOrientation(fixtures::Encode(Noise(17, 11), "jpeg"), 6)},
     };
     for (const auto& [format, bytes] : files) {
         SCOPED_TRACE(format);

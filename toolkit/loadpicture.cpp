@@ -149,7 +149,7 @@ QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending
     RefuseIfTooLarge({image.width(), image.height()}); // for headers that gave no size
     if (sink)
         for (int y = 0; y < image.height(); ++y)
-            sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)));
+            sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), image.width());
     return image;
 }
 
@@ -198,11 +198,8 @@ StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow)
     // Before anything reads: some of Qt's readers allocate while detecting.
     QImageReader::setAllocationLimit(kAllocationLimitMB);
     std::optional<Sides> size;
-    RowSink sink;
-    if (onRow)
-        sink = [&](int y, const std::uint32_t* row) { onRow(y, row, int(size ? size->width : 0)); };
     try {
-        return Load(path, sink, size);
+        return Load(path, onRow, size);
     } catch (const Refusal& r) {
         // A reader that ran out of memory does not know the picture's size.
         if (r.reason == Reason::OutOfMemory && size && !r.detail.contains(QLatin1String("pixels need"))) {

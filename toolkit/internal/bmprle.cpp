@@ -135,7 +135,7 @@ QImage DecodeRunLengthBmp(QIODevice& file, const RowSink& sink)
     }
     if (sink)
         for (int r = 0; r < rows; ++r)
-            sink(r, reinterpret_cast<const std::uint32_t*>(image.constScanLine(r)));
+            sink(r, reinterpret_cast<const std::uint32_t*>(image.constScanLine(r)), w);
     return image;
 }
 

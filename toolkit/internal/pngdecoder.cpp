@@ -238,7 +238,7 @@ QImage PngDecoder::Decode(const RowSink& sink)
             else
                 RgbaRowOverWhite(scratch.data(), out, w);
             if (sink)
-                sink(int(info.row_num), out);
+                sink(int(info.row_num), out, w);
         }
         FinishChunks(refuseDecode);
         return image;
@@ -284,7 +284,7 @@ QImage PngDecoder::Decode(const RowSink& sink)
     QImage image = WrapRgb32(memory, size_);
     if (sink)
         for (int y = 0; y < h; ++y)
-            sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)));
+            sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), w);
     return image;
 }
 

@@ -164,7 +164,7 @@ QImage DecodePnm(QIODevice& file, const RowSink& sink)
             }
         }
         if (sink)
-            sink(y, out);
+            sink(y, out, h.width);
     }
     return image;
 }
