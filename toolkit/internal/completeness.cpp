@@ -216,7 +216,7 @@ bool CountLzwPixels(ByteSource& in, int minCodeSize, qint64 needed, qint64& made
 {
     made = 0;
     const bool usable = minCodeSize >= 1 && minCodeSize <= 11;
-    const int clear = 1 << minCodeSize, end = clear + 1;
+    const int clear = usable ? 1 << minCodeSize : 0, end = clear + 1;
     std::vector<std::uint32_t> length(usable ? 4096 : 0);
     int codeSize = minCodeSize + 1, nextCode = clear + 2, prev = -1;
     bool stopped = !usable;
@@ -310,6 +310,8 @@ Structure GifStructure(ByteSource& in)
             const int minCodeSize = in.Get();
             if (minCodeSize < 0)
                 return Short();
+            if (minCodeSize < 1 || minCodeSize > 11) // codes are at most 12 bits
+                return Corrupt();
             if (seenImage) {
                 if (!SkipGifSubBlocks(in))
                     return Short();

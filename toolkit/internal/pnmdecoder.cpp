@@ -52,7 +52,7 @@ public:
             return c - '0';
         if (c < 0)
             RefuseShort();
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PBM data holds a character that is no bit"));
+        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNM data holds a character that is no bit"));
     }
 
     // The character that ended the last number.
@@ -91,7 +91,36 @@ inline std::uint32_t Grey(std::uint32_t v)
 
 } // namespace
 
+namespace {
+
+QImage Decode(QIODevice& file, const RowSink& sink);
+
+} // namespace
+
 QImage DecodePnm(QIODevice& file, const RowSink& sink)
+{
+    // The messages name the format as the file's magic number does.
+    QString name = QStringLiteral("PNM");
+    if (file.seek(1)) {
+        const QByteArray kind = file.read(1);
+        if (kind == "1" || kind == "4")
+            name = QStringLiteral("PBM");
+        else if (kind == "2" || kind == "5")
+            name = QStringLiteral("PGM");
+        else if (kind == "3" || kind == "6")
+            name = QStringLiteral("PPM");
+    }
+    try {
+        return Decode(file, sink);
+    } catch (Refusal& r) {
+        r.detail.replace(QLatin1String("PNM"), name);
+        throw;
+    }
+}
+
+namespace {
+
+QImage Decode(QIODevice& file, const RowSink& sink)
 {
     if (!file.seek(0))
         RefuseShort();
@@ -168,5 +197,7 @@ QImage DecodePnm(QIODevice& file, const RowSink& sink)
     }
     return image;
 }
+
+} // namespace
 
 } // namespace tk::load
