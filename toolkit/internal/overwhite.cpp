@@ -26,8 +26,24 @@ inline std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 
 } // namespace
 
+void RgbRowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width)
+{
+    for (int x = 0; x < width; ++x, in += 3)
+        out[x] = Rgb(in[0], in[1], in[2]);
+}
+
 void RgbaRowOverWhite(const std::uint8_t* in, std::uint32_t* out, int width)
 {
+    // Opaque rows are the common case: a plain shuffle, which the compiler
+    // vectorises, once a first pass has found no alpha below 255.
+    std::uint8_t all = 0xFF;
+    for (int x = 0; x < width; ++x)
+        all &= in[4 * x + 3];
+    if (all == 0xFF) {
+        for (int x = 0; x < width; ++x)
+            out[x] = Rgb(in[4 * x], in[4 * x + 1], in[4 * x + 2]);
+        return;
+    }
     for (int x = 0; x < width; ++x, in += 4) {
         const std::uint32_t a = in[3];
         out[x] = a == 255 ? Rgb(in[0], in[1], in[2]) : Rgb(Over8(in[0], a), Over8(in[1], a), Over8(in[2], a));

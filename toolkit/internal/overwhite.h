@@ -12,6 +12,8 @@
 
 namespace tk::load {
 
+// 8-bit RGB (bytes R, G, B) to RGB32; `out` must not overlap `in`.
+void RgbRowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width);
 // 8-bit RGBA (bytes R, G, B, A) to opaque RGB32; `in` and `out` may be the
 // same memory.
 void RgbaRowOverWhite(const std::uint8_t* in, std::uint32_t* out, int width);

@@ -165,6 +165,7 @@ PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file)
     }
     size_ = Sides{ihdr.width, ihdr.height};
     bitDepth_ = ihdr.bit_depth;
+    colourType_ = ihdr.color_type;
     interlaced_ = ihdr.interlace_method != 0;
 
     // The filtered rows, at most a byte of filter type each, in up to seven
@@ -197,8 +198,13 @@ void PngDecoder::FinishChunks(const RefuseDecode& refuseDecode)
 
 QImage PngDecoder::Decode(const RowSink& sink)
 {
-    const int fmt = bitDepth_ == 16 ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
-    const std::size_t bytesPerPixel = bitDepth_ == 16 ? 8 : 4;
+    // 8-bit RGB without tRNS, the most common PNG, is taken as stored and
+    // widened here in one pass; everything else through libspng's RGBA.
+    spng_trns trns{};
+    const bool plainRgb = !interlaced_ && bitDepth_ == 8 && colourType_ == SPNG_COLOR_TYPE_TRUECOLOR &&
+                          spng_get_trns(ctx_.get(), &trns) != 0;
+    const int fmt = plainRgb ? SPNG_FMT_PNG : bitDepth_ == 16 ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+    const std::size_t bytesPerPixel = plainRgb ? 3 : bitDepth_ == 16 ? 8 : 4;
     const int w = int(size_.width), h = int(size_.height);
     const std::size_t rowBytes = std::size_t(w) * bytesPerPixel;
 
@@ -233,7 +239,9 @@ QImage PngDecoder::Decode(const RowSink& sink)
             if (error != 0 && !(error == SPNG_EOI && row == h - 1))
                 refuseDecode(error);
             auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(int(info.row_num)));
-            if (bitDepth_ == 16)
+            if (plainRgb)
+                RgbRowToRgb32(scratch.data(), out, w);
+            else if (bitDepth_ == 16)
                 Rgba16RowOverWhite(reinterpret_cast<const std::uint16_t*>(scratch.data()), out, w);
             else
                 RgbaRowOverWhite(scratch.data(), out, w);

@@ -55,6 +55,7 @@ private:
     std::unique_ptr<spng_ctx, ContextFree> ctx_;
     Sides size_;
     int bitDepth_ = 8;
+    int colourType_ = 0;
     bool interlaced_ = false;
 };
 
