@@ -6,6 +6,7 @@ clipboard) and compares them with what the view should be.
     gtkpicture.py clipboard REF.png    the clipboard's image, as GTK pastes it
     gtkpicture.py alpha GOT REF.png    a file that must carry alpha
     gtkpicture.py opaque GOT REF.png   a file that must be opaque
+    gtkpicture.py size GOT W H         a file GdkPixbuf reads, of that size
     gtkpicture.py make OUT.png         the fixture pasted by test_paste.sh
 
 With alpha, a pixel that is white in REF must be fully transparent and
@@ -80,6 +81,11 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "make":
         make_fixture(argv[2])
         return 0
+    if len(argv) == 5 and argv[1] == "size":
+        got = GdkPixbuf.Pixbuf.new_from_file(argv[2])
+        size = (got.get_width(), got.get_height())
+        print(f"image {size[0]}x{size[1]}")
+        return 0 if size == (int(argv[3]), int(argv[4])) else 1
     if len(argv) == 3 and argv[1] == "clipboard":
         got, ref, with_alpha = read_clipboard(), GdkPixbuf.Pixbuf.new_from_file(argv[2]), True
         if got is None:
