@@ -28,7 +28,8 @@ void Form1::Paste()
 {
     const ClipboardPicture read = ReadClipboardPicture();
     if (read.picture.isNull()) {
-        MsgBox(this, MsgIcon::Warning, QStringLiteral("Velumbra"), QStringLiteral("Cannot paste: %1.").arg(read.why));
+        MsgBox(this, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               QStringLiteral("Cannot paste: %1.").arg(read.why));
         return;
     }
     PastePicture(read.picture);

@@ -30,8 +30,8 @@ struct Format {
 };
 
 // PNG first: it is what a name without a known extension gets.
-constexpr Format kPictureFormats[] = {{"png", "png"},   {"bmp", "bmp"},   {"ppm", "ppm"},
-                                      {"tif", "tiff"},  {"tiff", "tiff"}, {"webp", "webp"}};
+constexpr Format kPictureFormats[] = {{"png", "png"},  {"bmp", "bmp"},   {"ppm", "ppm"},
+                                      {"tif", "tiff"}, {"tiff", "tiff"}, {"webp", "webp"}};
 constexpr Format kTransparentFormats[] = {{"png", "png"}};
 constexpr Format kMaskFormats[] = {{"png", "png"}, {"pbm", "pbm"}, {"xbm", "xbm"}, {"bmp", "bmp"}};
 
@@ -66,8 +66,7 @@ Labels LabelsFor(ResultKind kind)
     case ResultKind::Picture:
         return {" - Save As", "", "Pictures|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|All Files (*.*)|*.*"};
     case ResultKind::Transparent: return {" - Export", "-transparent", "PNG Pictures|*.png|All Files (*.*)|*.*"};
-    case ResultKind::Mask:
-        return {" - Export", "-mask", "Masks|*.png;*.pbm;*.xbm;*.bmp|All Files (*.*)|*.*"};
+    case ResultKind::Mask: return {" - Export", "-mask", "Masks|*.png;*.pbm;*.xbm;*.bmp|All Files (*.*)|*.*"};
     case ResultKind::CutOut:
         return {" - Export", "-cutout", "Pictures|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|All Files (*.*)|*.*"};
     }

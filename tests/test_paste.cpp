@@ -99,8 +99,9 @@ testing::AssertionResult Floats(const Session& s, const Rasters& piece, QPoint a
     if (!CornersAre(st, c))
         return CornersAre(st, c);
     if (st.Tool != 1 || st.Lifted != -1 || st.Marked != 0 || st.Dragging != 0 || st.FrameShown != 1)
-        return testing::AssertionFailure() << "Tool " << st.Tool << " Lifted " << st.Lifted << " Marked " << st.Marked
-                                           << " Dragging " << st.Dragging << " FrameShown " << st.FrameShown;
+        return testing::AssertionFailure()
+               << "Tool " << st.Tool << " Lifted " << st.Lifted << " Marked " << st.Marked << " Dragging "
+               << st.Dragging << " FrameShown " << st.FrameShown;
     for (const auto& [what, got, want] :
          {std::tuple{"PicScaleImage", Kept(*s.w.PicScaleImage), piece.image},
           std::tuple{"PicScaleMask", Kept(*s.w.PicScaleMask), piece.mask},

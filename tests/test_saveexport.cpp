@@ -128,8 +128,8 @@ testing::AssertionResult IsTransparentExport(const QImage& got, const Rasters& r
             const bool clear = testsupport::ColorAt(r.mask, x, y) == tk::kWhite;
             const QRgb want = clear ? 0x00FFFFFFu : (0xFF000000u | (picture.pixel(x, y) & 0xFFFFFFu));
             if (px != want)
-                return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << std::hex << px
-                                                   << ", expected " << want;
+                return testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << std::hex << px << ", expected " << want;
         }
     return testing::AssertionSuccess();
 }
@@ -149,12 +149,12 @@ TEST_F(SaveTest, EveryOfferedFormatReadsBackAsWritten)
     const Rasters want = Dropped();
     const Snapshot before = Take(s_.w);
     const std::vector<RoundTrip> cases = {
-        {ResultKind::Picture, "p.png"},       {ResultKind::Picture, "p.bmp"},      {ResultKind::Picture, "p.ppm"},
-        {ResultKind::Picture, "p.tif"},       {ResultKind::Picture, "p.tiff"},     {ResultKind::Picture, "p.webp"},
-        {ResultKind::Transparent, "t.png"},   {ResultKind::Mask, "m.png"},         {ResultKind::Mask, "m.pbm"},
-        {ResultKind::Mask, "m.xbm"},          {ResultKind::Mask, "m.bmp"},         {ResultKind::CutOut, "c.png"},
-        {ResultKind::CutOut, "c.bmp"},        {ResultKind::CutOut, "c.ppm"},       {ResultKind::CutOut, "c.tif"},
-        {ResultKind::CutOut, "c.webp"},       {ResultKind::Picture, "upper.PNG"},
+        {ResultKind::Picture, "p.png"},     {ResultKind::Picture, "p.bmp"},     {ResultKind::Picture, "p.ppm"},
+        {ResultKind::Picture, "p.tif"},     {ResultKind::Picture, "p.tiff"},    {ResultKind::Picture, "p.webp"},
+        {ResultKind::Transparent, "t.png"}, {ResultKind::Mask, "m.png"},        {ResultKind::Mask, "m.pbm"},
+        {ResultKind::Mask, "m.xbm"},        {ResultKind::Mask, "m.bmp"},        {ResultKind::CutOut, "c.png"},
+        {ResultKind::CutOut, "c.bmp"},      {ResultKind::CutOut, "c.ppm"},      {ResultKind::CutOut, "c.tif"},
+        {ResultKind::CutOut, "c.webp"},     {ResultKind::Picture, "upper.PNG"},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +179,9 @@ TEST_F(SaveTest, EveryOfferedFormatReadsBackAsWritten)
             EXPECT_EQ(got.depth(), 1);
             EXPECT_TRUE(SameImage(got.convertToFormat(QImage::Format_RGB32), want.mask));
             break;
-        case ResultKind::CutOut: EXPECT_TRUE(SameImage(got.convertToFormat(QImage::Format_RGB32), want.image)); break;
+        case ResultKind::CutOut:
+            EXPECT_TRUE(SameImage(got.convertToFormat(QImage::Format_RGB32), want.image));
+            break;
         }
     }
     // Writing changed nothing in the window: the piece still floats.
@@ -199,10 +201,11 @@ TEST_F(SaveTest, ThePictureIsWrittenAsADropWouldLeaveIt)
     const std::vector<State> states = {
         {"nothing selected", {}},
         {"marked", {Down(kMarked.x1, kMarked.y1), To(kMarked.x2, kMarked.y2), Up()}},
-        {"floating", {Down(kMarked.x1, kMarked.y1), To(kMarked.x2, kMarked.y2), Up(), To(12, 10), Down(12, 10),
-                      To(3, 2), Up()}},
-        {"during a drag", {Down(kMarked.x1, kMarked.y1), To(kMarked.x2, kMarked.y2), Up(), To(12, 10),
-                           Down(12, 10), To(26, 4)}},
+        {"floating",
+         {Down(kMarked.x1, kMarked.y1), To(kMarked.x2, kMarked.y2), Up(), To(12, 10), Down(12, 10), To(3, 2),
+          Up()}},
+        {"during a drag",
+         {Down(kMarked.x1, kMarked.y1), To(kMarked.x2, kMarked.y2), Up(), To(12, 10), Down(12, 10), To(26, 4)}},
         {"during a marking", {Down(5, 4), To(15, 12)}},
     };
     int n = 0;
@@ -257,7 +260,8 @@ TEST(SaveBeforeOpening, TheBlankPictureWithItsPasteIsWritten)
     tk::CommonDialog::SetResponder({});
     tk::SetMsgSink({});
     EXPECT_EQ(proposed, QDir::home().filePath(QStringLiteral("Untitled.png")));
-    EXPECT_TRUE(SameImage(QImage(dir.filePath(QStringLiteral("blank.png"))).convertToFormat(QImage::Format_RGB32), want));
+    EXPECT_TRUE(
+        SameImage(QImage(dir.filePath(QStringLiteral("blank.png"))).convertToFormat(QImage::Format_RGB32), want));
     EXPECT_FALSE(w.IsChanged());
 }
 
@@ -429,8 +433,8 @@ TEST_F(SaveTest, AFailedWriteSaysWhyAndLeavesNothingBehind)
                 ASSERT_TRUE(w.open(QIODevice::WriteOnly));
                 w.write(old);
                 w.close();
-                ASSERT_EQ(::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs",
-                                  MS_REMOUNT | MS_RDONLY, "size=64k"),
+                ASSERT_EQ(::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                                  "size=64k"),
                           0);
             } else {
                 QFile w(path);
@@ -453,10 +457,8 @@ TEST_F(SaveTest, AFailedWriteSaysWhyAndLeavesNothingBehind)
             QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
             ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             const QByteArray block(4096, 'f');
-            while (filler.write(block) > 0) {
-            }
-            for (int i = 0; i < 4096 && filler.write("f", 1) == 1; ++i) {
-            }
+            while (filler.write(block) > 0) {}
+            for (int i = 0; i < 4096 && filler.write("f", 1) == 1; ++i) {}
         } else {
             path = QDir(folder).filePath(QString(300, QLatin1Char('n')) + QStringLiteral(".png"));
         }
@@ -472,7 +474,8 @@ TEST_F(SaveTest, AFailedWriteSaysWhyAndLeavesNothingBehind)
             big.d.Move(QPointF(1, 1));
             big.w.MarkChanged();
             const Snapshot before = Take(big.w);
-            tk::CommonDialog::SetResponder([path](const tk::CommonDialog&) { return std::optional<QString>(path); });
+            tk::CommonDialog::SetResponder(
+                [path](const tk::CommonDialog&) { return std::optional<QString>(path); });
             QAction* a = big.w.findChild<QAction*>(QString::fromLatin1(ActionName(kind)));
             ASSERT_NE(a, nullptr);
             a->trigger();
@@ -510,7 +513,8 @@ TEST(ResultMenu, DateiHoldsSaveExportAndQuitAfterTheFour)
     for (QAction* a : datei->actions())
         got << (a->isSeparator() ? QStringLiteral("|") : a->text() + QLatin1Char(' ') + a->shortcut().toString());
     const QStringList want = {QStringLiteral("|"), QStringLiteral("Speichern unter\u2026 Ctrl+Shift+S"),
-                              QStringLiteral("Exportieren "), QStringLiteral("|"), QStringLiteral("Beenden Ctrl+Q")};
+                              QStringLiteral("Exportieren "), QStringLiteral("|"),
+                              QStringLiteral("Beenden Ctrl+Q")};
     ASSERT_GE(got.size(), 4 + want.size());
     EXPECT_EQ(got.mid(4), want);
 

@@ -489,7 +489,9 @@ TEST_F(RandomSession, EveryEventKeepsTheRastersAndTheStateSound)
                     offered = QImage(1 + below(12), 1 + below(12), QImage::Format_ARGB32);
                     for (int y = 0; y < offered.height(); ++y)
                         for (int x = 0; x < offered.width(); ++x)
-                            offered.setPixel(x, y, chance(30) ? 0xFFFFFFFFu : qRgba(below(256), below(256), below(256), below(256)));
+                            offered.setPixel(x, y,
+                                             chance(30) ? 0xFFFFFFFFu
+                                                        : qRgba(below(256), below(256), below(256), below(256)));
                 } else if (chance(30)) {
                     QGuiApplication::clipboard()->clear();
                 }

@@ -45,10 +45,7 @@ const char* Name(tk::MsgAnswer a)
 
 class Unsaved : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
+    void SetUp() override { QApplication::setQuitOnLastWindowClosed(false); }
     // Opening a session's picture installs a sink of its own.
     void Listen()
     {
@@ -150,9 +147,10 @@ TEST_F(Unsaved, AskBeforeLosingTheTable)
     for (const Command command : {Command::Open, Command::Quit, Command::Close}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(Name(command)) + (row.changed ? ", changed, " : ", unchanged, ") +
-                         Name(row.answer) + (row.saveDialog == SaveDialog::Cancelled      ? ", save dialog cancelled"
-                                             : row.saveDialog == SaveDialog::FailsToWrite ? ", the write fails"
-                                                                                          : ""));
+                         Name(row.answer) +
+                         (row.saveDialog == SaveDialog::Cancelled      ? ", save dialog cancelled"
+                          : row.saveDialog == SaveDialog::FailsToWrite ? ", the write fails"
+                                                                       : ""));
             Session s;
             ASSERT_TRUE(s.Start());
             Listen();
@@ -218,12 +216,31 @@ TEST_F(Unsaved, WhatCountsAsAChange)
     const std::vector<Case> cases = {
         {"opening", [](Session&) {}, false},
         {"a marking", mark, false},
-        {"a marking dropped unmoved", [&](Session& s) { mark(s); Play(s.d, {To(35, 25), Down(35, 25), Up()}); },
+        {"a marking dropped unmoved",
+         [&](Session& s) {
+             mark(s);
+             Play(s.d, {To(35, 25), Down(35, 25), Up()});
+         },
          false},
-        {"Alles Markieren, then Markieren", [](Session& s) { s.Menu(3); s.Menu(1); }, false},
+        {"Alles Markieren, then Markieren",
+         [](Session& s) {
+             s.Menu(3);
+             s.Menu(1);
+         },
+         false},
         {"Kopieren", [](Session& s) { s.Menu(2); }, false},
-        {"a lift", [&](Session& s) { mark(s); Play(s.d, {To(12, 10), Down(12, 10), Up()}); }, true},
-        {"a lift and a drop", [](Session& s) { Change(s); Play(s.d, {To(39, 29), Down(39, 29), Up()}); }, true},
+        {"a lift",
+         [&](Session& s) {
+             mark(s);
+             Play(s.d, {To(12, 10), Down(12, 10), Up()});
+         },
+         true},
+        {"a lift and a drop",
+         [](Session& s) {
+             Change(s);
+             Play(s.d, {To(39, 29), Down(39, 29), Up()});
+         },
+         true},
         {"a paste", [](Session& s) { s.w.PastePicture(PatternPicture(5, 4)); }, true},
         {"Rückgängig after a save",
          [](Session& s) {
@@ -256,7 +273,8 @@ TEST_F(Unsaved, WhatCountsAsAChange)
              testsupport::AnswerQuestions(tk::MsgAnswer::Discard);
              const QString other = s.dir.filePath(QStringLiteral("other.png"));
              PatternPicture(30, 20).save(other);
-             tk::CommonDialog::SetResponder([other](const tk::CommonDialog&) { return std::optional<QString>(other); });
+             tk::CommonDialog::SetResponder(
+                 [other](const tk::CommonDialog&) { return std::optional<QString>(other); });
              s.Menu(0);
          },
          false},
@@ -266,8 +284,12 @@ TEST_F(Unsaved, WhatCountsAsAChange)
          [&](Session& s) {
              mark(s);
              const QString other = s.dir.filePath(QStringLiteral("other.png"));
-             PatternPicture(30, 20).convertToFormat(QImage::Format_RGB32).transformed(QTransform().rotate(180)).save(other);
-             tk::CommonDialog::SetResponder([other](const tk::CommonDialog&) { return std::optional<QString>(other); });
+             PatternPicture(30, 20)
+                 .convertToFormat(QImage::Format_RGB32)
+                 .transformed(QTransform().rotate(180))
+                 .save(other);
+             tk::CommonDialog::SetResponder(
+                 [other](const tk::CommonDialog&) { return std::optional<QString>(other); });
              s.Menu(0);
              EXPECT_FALSE(s.w.IsChanged());
              Play(s.d, {To(29, 19), Down(29, 19), Up()});

@@ -89,9 +89,8 @@ KeyedPicture KeyedFromAlpha(const QImage& pictureIn)
 {
     // Straight (not premultiplied) alpha, so that an opaque enough pixel
     // keeps its own colour.
-    const QImage picture = pictureIn.format() == QImage::Format_ARGB32
-                               ? pictureIn
-                               : pictureIn.convertToFormat(QImage::Format_ARGB32);
+    const QImage picture =
+        pictureIn.format() == QImage::Format_ARGB32 ? pictureIn : pictureIn.convertToFormat(QImage::Format_ARGB32);
     KeyedPicture out{QImage(picture.size(), QImage::Format_RGB32), QImage(picture.size(), QImage::Format_RGB32)};
     if (picture.isNull() || out.image.isNull() || out.mask.isNull())
         return {};

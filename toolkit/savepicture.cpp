@@ -51,8 +51,9 @@ QByteArray Encode(const QImage& image, const QString& path, const char* format)
     if (qstrcmp(format, "webp") == 0)
         writer.setQuality(100);
     if (!writer.write(image))
-        throw PictureSaveError(path, QStringLiteral("the picture cannot be written as %1: %2")
-                                         .arg(QString::fromLatin1(format).toUpper(), AsPhrase(writer.errorString())));
+        throw PictureSaveError(path,
+                               QStringLiteral("the picture cannot be written as %1: %2")
+                                   .arg(QString::fromLatin1(format).toUpper(), AsPhrase(writer.errorString())));
     return bytes;
 }
 
@@ -92,8 +93,9 @@ void SavePicture(const QImage& image, const QString& path, const char* format)
         done += n;
     }
     if (done < bytes.size()) {
-        const QString why = file.error() != QFileDevice::NoError ? AsPhrase(file.errorString())
-                                                                 : QStringLiteral("the file took only part of the picture");
+        const QString why = file.error() != QFileDevice::NoError
+                                ? AsPhrase(file.errorString())
+                                : QStringLiteral("the file took only part of the picture");
         file.cancelWriting();
         throw PictureSaveError(path, why);
     }
