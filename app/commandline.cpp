@@ -196,7 +196,10 @@ QString HelpText()
         "  --             what follows is a picture, even if it begins with '-'\n"
         "\n"
         "Qt's own options (-platform, -style, -display and the like) are passed\n"
-        "to Qt. Exit status: 0 when the window was closed, 2 for a wrong argument.\n");
+        "to Qt.\n"
+        "\n"
+        "Exit status: 0 when the window was closed, 1 when an error made it close,\n"
+        "2 for a wrong argument.\n");
 }
 
 QString VersionText()
