@@ -51,14 +51,6 @@ bool FalseWithoutMemory(F&& change)
     }
 }
 
-bool AnyTileDiffers(const TiledImage& a, const TiledImage& b)
-{
-    for (int i = 0; i < a.TileCount(); ++i)
-        if (a.Serial(i) != b.Serial(i))
-            return true;
-    return false;
-}
-
 } // namespace
 
 // The one way back for every change: the tiles a change has taken so far,
@@ -101,13 +93,9 @@ public:
     // image it replaced, which lives as long as the undo.
     const TiledImage& Replace(TiledImage next)
     {
-        const bool sameGrid = next.SameGrid(k_.tiles_);
-        whole_.emplace(Whole{std::exchange(k_.tiles_, std::move(next)), k_.shown_, k_.drawn_});
-        if (!sameGrid) {
-            k_.shown_.assign(std::size_t(k_.tiles_.TileCount()), 0); // nothing of it is on the screen yet
-            k_.drawn_ &= QRegion(k_.tiles_.Rect());
-        }
-        k_.image_ = StdPicture();
+        Whole saved{TiledImage(), k_.shown_, k_.drawn_};
+        saved.tiles = k_.Install(std::move(next)); // changes nothing when it runs out of memory
+        whole_.emplace(std::move(saved));
         return whole_->tiles;
     }
     void Commit() { committed_ = true; }
@@ -149,6 +137,26 @@ struct KeptImage::CombineJob {
 
 KeptImage::KeptImage(QWidget& screen) : screen_(screen) {}
 
+TiledImage KeptImage::Install(TiledImage next)
+{
+    // What may need memory comes first, so that running out of it leaves
+    // everything as it was.
+    std::vector<std::uint64_t> shown;
+    QRegion drawn;
+    const bool sameGrid = next.SameGrid(tiles_);
+    if (!sameGrid) {
+        shown.assign(std::size_t(next.TileCount()), 0); // nothing of it is on the screen yet
+        drawn = drawn_ & QRegion(next.Rect());
+    }
+    TiledImage old = std::exchange(tiles_, std::move(next));
+    if (!sameGrid) {
+        shown_.swap(shown);
+        drawn_.swap(drawn);
+    }
+    image_ = StdPicture();
+    return old;
+}
+
 StdPicture KeptImage::Image() const
 {
     if (image_.IsEmpty() && !tiles_.IsNull())
@@ -186,30 +194,35 @@ bool KeptImage::Restart(int w, int h, const StdPicture& picture, std::uint32_t b
             return true;
         const TiledImage& pic = picture.Tiles();
         const bool sameSize = w == Width() && h == Height();
+        if (sameSize && !picture.IsEmpty() && pic.SameGrid(tiles_)) {
+            // Every tile shared with the picture until the next write: no
+            // memory needed, and only tiles that differ are news to the
+            // screen.
+            for (int i = 0; i < tiles_.TileCount(); ++i)
+                ShareTile(i, pic, i);
+            return true;
+        }
         TiledImage next;
         bool background = false; // next is the bare background, the picture still to come
         if (w > 0 && h > 0) {
-            if (sameSize && !picture.IsEmpty() && pic.SameGrid(tiles_)) {
-                next = pic; // shared until the next write
-            } else {
-                next = TiledImage(w, h, back);
-                if (next.IsNull())
-                    return false;
-                if (!picture.IsEmpty() && pic.SameGrid(next))
-                    next = pic;
-                else
-                    background = true;
-            }
+            next = TiledImage(w, h, back);
+            if (next.IsNull())
+                return false;
+            if (!picture.IsEmpty() && pic.SameGrid(next))
+                next = pic;
+            else
+                background = true;
         }
-        if (!background && sameSize && !AnyTileDiffers(next, tiles_))
-            return true;
-        Undo undo(*this);
-        undo.Replace(std::move(next));
-        const QRect overlap = tiles_.Rect() & pic.Rect();
-        if (background && !picture.IsEmpty() && !overlap.isEmpty() &&
-            !CombineWith(overlap, pic, QPoint(0, 0), RasterOp::Copy, undo))
-            return false;
-        undo.Commit();
+        const QRect overlap = next.Rect() & pic.Rect();
+        if (!background || picture.IsEmpty() || overlap.isEmpty()) {
+            Install(std::move(next)); // nothing to copy in, so nothing to put back
+        } else {
+            Undo undo(*this);
+            undo.Replace(std::move(next));
+            if (!CombineWith(overlap, pic, QPoint(0, 0), RasterOp::Copy, undo))
+                return false;
+            undo.Commit();
+        }
         TilesReplaced();
         Changed(tiles_.Rect());
         return true;
@@ -251,7 +264,7 @@ std::vector<KeptImage::CombineJob> KeptImage::PlanCombine(const QRect& d, const 
     std::vector<CombineJob> jobs;
     jobs.reserve(tiles_.TilesMeeting(d));
     tiles_.ForEachTile(d, [&](int t, const QRect& part) {
-        CombineJob job{t, part, op, -1, {}, {}, {}};
+        CombineJob job{t, part, op, -1, {}, {}, {}, false, 0, {}};
         const bool whole = part == tiles_.TileRect(t);
         std::uint32_t word = 0;
         const bool destSolid = tiles_.Solid(t, word);
@@ -620,8 +633,13 @@ bool KeptImage::PaintScaled(const StdPicture& picture, const Area& to, const Are
         const int sampled = side / 8;
         std::vector<const std::uint32_t*> rows;
         for (const TileJob& job : jobs) {
+            // Locals, not the job's fields: the stores below could alias them.
+            const QRect part = job.part;
+            const ColorSurface dst = job.surface;
             const QRect tile = tiles_.TileRect(job.tile);
-            for (int y = job.part.top(); y <= job.part.bottom(); ++y) {
+            const int n = part.width();
+            const auto* col = columns.data() + (part.x() - target.x());
+            for (int y = part.top(); y <= part.bottom(); ++y) {
                 const int sr = int(SourceCoord(y - to.y, to.h, from.y, from.h));
                 // The source row in each of its tile columns; none where it is
                 // sampled pixel by pixel.
@@ -631,11 +649,11 @@ bool KeptImage::PaintScaled(const StdPicture& picture, const Area& to, const Are
                     const bool bySample = src.Pending(u) && perColumn[std::size_t(x / side)] <= sampled;
                     rows.push_back(bySample ? nullptr : src.Read(u).Row(sr - src.TileRect(u).y()));
                 }
-                std::uint32_t* d = job.surface.Row(y - tile.y()) + (job.part.x() - tile.x());
-                const auto* col = columns.data() + (job.part.x() - target.x());
-                for (int n = 0; n < job.part.width(); ++n) {
-                    const std::uint32_t* row = rows[std::size_t(col[n].first)];
-                    d[n] = row ? row[col[n].second] : src.PixelAt(col[n].first * side + col[n].second, sr);
+                std::uint32_t* d = dst.Row(y - tile.y()) + (part.x() - tile.x());
+                const std::uint32_t* const* r = rows.data();
+                for (int k = 0; k < n; ++k) {
+                    const std::uint32_t* row = r[std::size_t(col[k].first)];
+                    d[k] = row ? row[col[k].second] : src.PixelAt(col[k].first * side + col[k].second, sr);
                 }
             }
         }

@@ -99,6 +99,9 @@ public:
 
 private:
     class Undo;
+    // The whole image becomes `next`; what the screen was told of the old
+    // tiles carries over only onto the same grid. Returns the old image.
+    TiledImage Install(TiledImage next);
     // One tile that a change writes, and the part of the change inside it.
     struct TileJob {
         int tile;
