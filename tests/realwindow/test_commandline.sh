@@ -2,9 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The Velumbra developers
 # SPDX-License-Identifier: MIT
 # Started by a file manager: Exec=velumbra %U hands over file:// URLs, with
-# the file name's spaces and non-ASCII letters percent-escaped. The window
-# opens the file the URL names; a second picture is named on stderr and
-# left alone.
+# the file name's spaces and non-ASCII letters percent-escaped, and a name
+# that is not UTF-8 as escaped bytes. The window opens the file the URL
+# names; a second picture is named on stderr and left alone.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 rw_init "$@"
@@ -22,6 +22,18 @@ rw_expect "Picture1 shows the picture the URL names" "$RW_PICTURE1" "5,5,10,10=$
 grep -q "one picture at a time; $SCRATCH/other.png is not opened" "$SCRATCH/app.log" ||
     rw_fail "the picture that was not opened is not named on stderr"
 
+rw_close_and_wait_exit
+((APP_STATUS == 0)) || rw_fail "the program ended with status $APP_STATUS"
+
+# A name that is not UTF-8 travels escaped in the URL and opens by its
+# exact bytes (the caption shows the byte as U+FFFD).
+B=0000FF
+"$SHOTPIXELS" picture "$SCRATCH/latin1.png" 30 20 $W 10,5,10,10=$B
+mv "$SCRATCH/latin1.png" "$SCRATCH/gr"$'\xfc'"n.png"
+rw_start_app "file://$SCRATCH/gr%FCn.png"
+rw_wait_window
+rw_wait_caption "Velumbra - gr�n.png"
+rw_expect "Picture1 shows the picture whose name is not UTF-8" "$RW_PICTURE1" "10,5,10,10=$B" "0,0,10,20=$W"
 rw_close_and_wait_exit
 ((APP_STATUS == 0)) || rw_fail "the program ended with status $APP_STATUS"
 rw_log passed
