@@ -120,11 +120,12 @@ QImage ResultImage(const DroppedRasters& r, ResultKind kind)
         QImage out(r.image.size(), QImage::Format_RGB32);
         if (out.isNull())
             throw std::bad_alloc();
+        const int w = out.width();
         for (int y = 0; y < out.height(); ++y) {
             const auto* img = reinterpret_cast<const std::uint32_t*>(r.image.constScanLine(y));
             const auto* msk = reinterpret_cast<const std::uint32_t*>(r.mask.constScanLine(y));
             auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-            for (int x = 0; x < out.width(); ++x)
+            for (int x = 0; x < w; ++x)
                 o[x] = ((kStoredWhite & msk[x]) ^ img[x]) | kStoredBlack;
         }
         return out;

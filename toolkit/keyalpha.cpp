@@ -57,10 +57,11 @@ QImage WithWhiteAsAlpha(const QImage& pictureIn)
     QImage out(picture.size(), QImage::Format_ARGB32);
     if (out.isNull())
         return out;
+    const int w = picture.width();
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint32_t* p = Row(picture, y);
         std::uint32_t* o = Row(out, y);
-        for (int x = 0; x < picture.width(); ++x)
+        for (int x = 0; x < w; ++x)
             o[x] = (p[x] & kRgbBits) == kRgbBits ? kClearWhite : (p[x] | kStoredBlack);
     }
     return out;
@@ -88,17 +89,22 @@ QImage MonoMask(const QImage& maskIn)
 KeyedPicture KeyedFromAlpha(const QImage& pictureIn)
 {
     // Straight (not premultiplied) alpha, so that an opaque enough pixel
-    // keeps its own colour.
-    const QImage picture =
-        pictureIn.format() == QImage::Format_ARGB32 ? pictureIn : pictureIn.convertToFormat(QImage::Format_ARGB32);
+    // keeps its own colour. A picture without alpha is read as RGB32, whose
+    // fourth byte is always 0xFF, without a converted copy.
+    const bool opaque = !pictureIn.hasAlphaChannel();
+    const QImage picture = opaque ? AsRgb32(pictureIn)
+                           : pictureIn.format() == QImage::Format_ARGB32
+                               ? pictureIn
+                               : pictureIn.convertToFormat(QImage::Format_ARGB32);
     KeyedPicture out{QImage(picture.size(), QImage::Format_RGB32), QImage(picture.size(), QImage::Format_RGB32)};
     if (picture.isNull() || out.image.isNull() || out.mask.isNull())
         return {};
+    const int w = picture.width();
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint32_t* p = Row(picture, y);
         std::uint32_t* img = Row(out.image, y);
         std::uint32_t* msk = Row(out.mask, y);
-        for (int x = 0; x < picture.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             const bool clear = int(p[x] >> 24) < kAlphaThreshold || (p[x] & kRgbBits) == kRgbBits;
             img[x] = clear ? kStoredBlack : (p[x] | kStoredBlack);
             msk[x] = clear ? kStoredWhite : kStoredBlack;
