@@ -64,6 +64,15 @@ QImage Shifted(const QImage& img)
     return out;
 }
 
+// A transfer onto a tiled panel works its pixels out when they are read;
+// the benchmarks read them after each one, on the pool's threads, so that
+// every figure includes the work and not only its bookkeeping.
+void WorkOut(const PictureBox& p)
+{
+    const StdPicture image = p.Image();
+    image.Tiles().Realise(image.Tiles().Rect());
+}
+
 // Two panels and a monochrome bitmap of one size, made once.
 struct Devices {
     std::unique_ptr<PictureBox> a, b;
@@ -88,6 +97,8 @@ struct Devices {
         BitBlt(a->hDC(), 0, 0, s.w, s.h, b->hDC(), 0, 0, SRCINVERT);
         BitBlt(b->hDC(), 0, 0, s.w, s.h, a->hDC(), 0, 0, SRCINVERT);
         BitBlt(mono, 0, 0, s.w, s.h, a->hDC(), 0, 0, SRCCOPY);
+        WorkOut(*a);
+        WorkOut(*b);
     }
     ~Devices()
     {
@@ -207,6 +218,7 @@ void Colour(benchmark::State& state, Size s, Op op)
     const std::int64_t before = bench::LargeAllocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(BitBlt(d.a->hDC(), 0, 0, s.w, s.h, d.b->hDC(), 0, 0, op.rop));
+        WorkOut(*d.a);
         benchmark::ClobberMemory();
     }
     ReportAllocations(state, before);
@@ -221,6 +233,7 @@ void CopyOffset(benchmark::State& state, Size s)
     const std::int64_t before = bench::LargeAllocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(BitBlt(d.a->hDC(), 1, 0, s.w - 1, s.h, d.b->hDC(), 0, 0, SRCCOPY));
+        WorkOut(*d.a);
         benchmark::ClobberMemory();
     }
     ReportAllocations(state, before);
@@ -262,6 +275,7 @@ void MonoToColour(benchmark::State& state, Size s)
     Devices& d = DevicesFor(s);
     for (auto _ : state) {
         benchmark::DoNotOptimize(BitBlt(d.b->hDC(), 0, 0, s.w, s.h, d.mono, 0, 0, SRCCOPY));
+        WorkOut(*d.b);
         benchmark::ClobberMemory();
     }
     Report(state, std::int64_t(s.w) * s.h);

@@ -6,6 +6,7 @@
 #include "bench_main.h"
 #include "maskbuild/modbitmap.h"
 #include "pictures.h"
+#include "toolkit/internal/tiledimage.h"
 #include "toolkit/picturebox.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +53,11 @@ void MakeMask(benchmark::State& state, Size s)
     const std::int64_t before = bench::LargeAllocations();
     for (auto _ : state) {
         ModBitmap::MakeMask(p->source, kWhite, p->mask, p->inverse, p->image);
+        // The outputs' pixels, worked out as a read of them would.
+        for (const PictureBox* out : {&p->mask, &p->inverse, &p->image}) {
+            const StdPicture image = out->Image();
+            image.Tiles().Realise(image.Tiles().Rect());
+        }
         benchmark::ClobberMemory();
     }
     state.counters["big_allocs"] =

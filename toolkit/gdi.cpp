@@ -189,7 +189,13 @@ bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::
         ColorToMono(*dbmp, b, sd->panel->Tiles(), ToStored(sd->back), op);
         return true;
     }
-    BlitMonoToMono(dbmp->Surface(), b.dx, b.dy, sbmp->Surface(), b.sx, b.sy, b.w, b.h, op);
+    // Its copy of the source block is all the memory it needs, had before
+    // anything is written: without it the bitmap stays as it was.
+    try {
+        BlitMonoToMono(dbmp->Surface(), b.dx, b.dy, sbmp->Surface(), b.sx, b.sy, b.w, b.h, op);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 

@@ -251,6 +251,10 @@ bool KeptImage::CombineWith(const QRect& d, const TiledImage& src, QPoint s, Ras
         return CombineWith(d, before, s, op, undo);
     }
     const QPoint shift = s - d.topLeft();
+    if (tiles_.Lazy()) {
+        tiles_.RealiseFull(d);
+        src.RealiseFull(d.translated(shift));
+    }
     std::vector<CombineJob> jobs = PlanCombine(d, src, shift, op);
     if (!TakeTiles(jobs, undo))
         return false;

@@ -17,7 +17,7 @@ namespace {
 // Below this a thread costs more to wake than it saves.
 constexpr std::int64_t kParallelPixels = 1 << 20;
 // Memory, not arithmetic, limits these loops: more threads only contend.
-constexpr int kMaxThreads = 4;
+constexpr int kMaxThreads = 8;
 
 // A few threads of our own: work queued behind other users of Qt's global
 // pool would hold the interface thread waiting. The calling thread takes

@@ -402,6 +402,18 @@ void TiledImage::Realise(const QRect& r) const
                       [&](std::size_t k) { RealiseTile(tiles_[std::size_t(pending[k])]); });
 }
 
+void TiledImage::RealiseFull(const QRect& r) const
+{
+    std::vector<int> full;
+    ForEachTile(r & Rect(), [&](int i, const QRect&) {
+        const Tile& t = tiles_[std::size_t(i)];
+        if (Depth(t) >= kMaxDepth || (Depth(t) > 0 && t.recipe->steps.size() >= kMaxSteps))
+            full.push_back(i);
+    });
+    ForEachInParallel(full.size(), std::int64_t(full.size()) * side_ * side_,
+                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(full[k])]); });
+}
+
 ColorSurface TiledImage::Write(int i, Contents contents)
 {
     Tile& t = tiles_[std::size_t(i)];

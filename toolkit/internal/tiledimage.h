@@ -109,6 +109,10 @@ public:
     std::uint32_t PixelAt(int x, int y) const;
     // Works out every tile that r meets, spread over the pool's threads.
     void Realise(const QRect& r) const;
+    // The same for the tiles that r meets whose recipes can take no more
+    // steps or are too deep to build on: a transfer that would work them
+    // out one by one has them worked out together first.
+    void RealiseFull(const QRect& r) const;
     std::uint64_t Serial(int i) const { return tiles_[std::size_t(i)].serial; }
     // A tile as it is now, to put back with Restore: a writer that cannot
     // finish returns the tiles it took. Only a shared tile's buffer is held,
