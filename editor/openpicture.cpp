@@ -1,6 +1,8 @@
 // "Öffnen": the dialog, the loader, the mask builder and the composite.
 #include "editor/form1.h"
 
+#include "editor/openprogress.h"
+
 #include "maskbuild/keycounts.h"
 #include "maskbuild/modbitmap.h"
 #include "toolkit/filename.h"
@@ -46,14 +48,22 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     // Let the repaint of whatever the dialog covered run first.
     QCoreApplication::processEvents();
 
+    OpenProgress progress(this, path);
+    const bool keptBefore = PicDatei->AutoRedraw();
     PicDatei->SetAutoRedraw(true);
     try {
-        const StdPicture picture = LoadPicture(path);
+        const StdPicture picture = LoadPicture(path, progress.Rows());
+        progress.Read();
         PicDatei->SetPicture(picture);
+    } catch (const OpenCancelled&) {
+        PicDatei->SetAutoRedraw(keptBefore); // as it was: the user took the open back
+        return;
     } catch (const PictureLoadError& e) {
+        progress.End();
         MsgBox(this, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
         return;
     } catch (const ToolkitError& e) {
+        progress.End();
         MsgBox(this, MsgIcon::Warning, QStringLiteral("Velumbra"),
                QStringLiteral("Cannot open \u201C%1\u201D: %2.")
                    .arg(QFileInfo(path).fileName(), QString::fromStdString(e.what())));
