@@ -25,6 +25,8 @@ PanelLayout::PanelLayout(QMainWindow& window, QWidget* client, QSize designed)
     area_ = new QScrollArea(&window);
     area_->setObjectName(QStringLiteral("clientArea"));
     area_->setFrameShape(QFrame::NoFrame);
+    // The keys stay the window's: arrows move a selection, not the view.
+    area_->setFocusPolicy(Qt::NoFocus);
     area_->setWidgetResizable(false);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
