@@ -116,6 +116,14 @@ rw_start_xvfb() {
 rw_own_session_bus() {
     if [[ -z ${RW_OWN_BUS:-} ]]; then
         command -v dbus-run-session >/dev/null || { echo "dbus-run-session is not installed" >&2; exit 1; }
+        [[ $# -eq 2 ]] || { echo "usage: $0 <velumbra> <scratch-dir>" >&2; exit 2; }
+        # The services the bus starts put their sockets in the runtime
+        # directory they inherit: this test's own (as rw_init sets it), not
+        # a path in the home directory that every session shares.
+        mkdir -p "$2/runtime"
+        chmod 700 "$2/runtime"
+        XDG_RUNTIME_DIR=$(readlink -f "$2")/runtime
+        export XDG_RUNTIME_DIR
         RW_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
     fi
 }
@@ -140,9 +148,21 @@ rw_start_a11y() {
 }
 
 # rw_atspi ARGS...: tests/realwindow/atspi.py, reading through the
-# accessibility bus as a screen reader does; it waits RW_WAIT_MS where it
-# is told to wait.
-rw_atspi() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi.py" "$@"; }
+# accessibility bus as a screen reader does; it waits where it is told to
+# wait. Exit 1 is its answer "no"; a reader that could not join the bus
+# (libatspi aborts when the bus is slow to welcome it, as on a loaded
+# machine) is started again.
+rw_atspi() {
+    local helper rc tries
+    helper=$(dirname "${BASH_SOURCE[0]}")/atspi.py
+    for ((tries = 1; ; tries++)); do
+        rc=0
+        /usr/bin/python3 "$helper" "$@" 2>>"$SCRATCH/atspi.log" || rc=$?
+        ((rc <= 2 || tries >= 5)) && return "$rc"
+        rw_log "the accessibility reader ended with status $rc; starting it again"
+        sleep 0.5
+    done
+}
 
 # rw_start_app [ARGS...]: runs the program as a user would, from the scratch
 # directory.
