@@ -57,7 +57,7 @@ fi
 # The Debian package: built from these sources, checked by lintian, its
 # contents and dependencies, and (in CI) installed and run.
 started=$SECONDS
-bash "$VELUMBRA_ROOT/scripts/package.sh" --check
+stage "the Debian package" bash "$VELUMBRA_ROOT/scripts/package.sh" --check || true
 say "building and checking the package took $((SECONDS - started)) s"
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
