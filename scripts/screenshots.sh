@@ -19,28 +19,46 @@
 # shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages "${VELUMBRA_BUILD_PACKAGES[@]}" "${VELUMBRA_TEST_PACKAGES[@]}"
-configure_and_build -DVELUMBRA_BUILD_TESTS=ON
-cmake --build "$VELUMBRA_BUILD" --target make_scene
-
+# The test suite runs this script on a build of its own to keep it working:
+#   screenshots.sh --build-dir DIR --out DIR  uses that build as it is.
+build=
 out=$VELUMBRA_ROOT/docs/screenshots
+while (($# > 0)); do
+    case $1 in
+    --build-dir) build=$2 ;;
+    --out) out=$2 ;;
+    *)
+        say "usage: scripts/screenshots.sh [--build-dir DIR] [--out DIR]"
+        exit 2
+        ;;
+    esac
+    shift 2 || { say "$1 needs a value"; exit 2; }
+done
+if [[ -z $build ]]; then
+    ensure_packages "${VELUMBRA_BUILD_PACKAGES[@]}" "${VELUMBRA_TEST_PACKAGES[@]}"
+    configure_and_build -DVELUMBRA_BUILD_TESTS=ON
+    cmake --build "$VELUMBRA_BUILD" --target make_scene
+    build=$VELUMBRA_BUILD
+fi
+
 mkdir -p "$out"
-scratch=$VELUMBRA_BUILD/screenshots
+out=$(cd "$out" && pwd)
+scratch=$build/screenshots
 mkdir -p "$scratch"
 
 # The real-window tests' library: Xvfb, the program, the mouse and keys.
 # shellcheck source=../tests/realwindow/lib.sh
 source "$VELUMBRA_ROOT/tests/realwindow/lib.sh"
-rw_init "$VELUMBRA_BUILD/app/velumbra" "$scratch"
+rw_init "$build/app/velumbra" "$scratch"
 # The program's own menus are German; Qt's buttons stay in English here.
 export LANG=C.UTF-8 LANGUAGE=
 
-"$VELUMBRA_BUILD/samples/make_scene" "$SCRATCH/scene.png"
+"$build/samples/make_scene" "$SCRATCH/scene.png"
 
 # shot NAME X,Y,W,H: the block of the screen, in screen pixels.
 shot() {
     "$SHOTPIXELS" grab "$out/$1.png" "$2" || rw_fail "cannot grab $1"
-    rw_log "wrote docs/screenshots/$1.png"
+    rw_log "wrote $out/$1.png"
 }
 window_block() { echo "$CX,$MENU_Y,$RW_CLIENT_W,$((RW_CLIENT_H + MENU_H))"; }
 picture1_block() { echo "$((CX + ${RW_PICTURE1%,*})),$((CY + ${RW_PICTURE1#*,})),160,120"; }
