@@ -212,7 +212,6 @@ private:
     std::optional<SelectionState> beforePress_;
     bool laidDown_ = false; // a piece was laid down by the command under way
     History history_{{3, 4}}; // PicImage and PicMask, in EditedPanels()
-    tk::PictureBox* restoreScratch_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     tk::CommonDialog CD1;

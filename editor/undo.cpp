@@ -2,7 +2,6 @@
 // and where the steps of the history begin and end.
 #include "editor/form1.h"
 
-#include "toolkit/gdi.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturetiles.h"
 
@@ -61,28 +60,7 @@ void Form1::RestorePanel(PictureBox* p, const PanelState& st)
 {
     if (p->BackColor() != st.back)
         p->SetBackColor(st.back);
-    if (!SameTiles(p->Picture(), st.picture))
-        p->SetPicture(st.picture);
-    if (p->Width() != st.width)
-        p->SetWidth(st.width);
-    if (p->Height() != st.height)
-        p->SetHeight(st.height);
-    if (st.image.IsEmpty() || SameTiles(p->Image(), st.image))
-        return;
-    // The kept image goes back through a panel of its own: a whole-panel
-    // copy shares its tiles, and the background picture stays as set.
-    if (!restoreScratch_) {
-        restoreScratch_ = new PictureBox(this);
-        restoreScratch_->setObjectName(QStringLiteral("restoreScratch"));
-        restoreScratch_->setVisible(false);
-        restoreScratch_->SetAutoSize(true);
-    }
-    restoreScratch_->SetPicture(st.image);
-    BitBlt(p->hDC(), 0, 0, st.width, st.height, restoreScratch_->hDC(), 0, 0, SRCCOPY);
-    // Holds no tiles between uses.
-    restoreScratch_->SetPicture(StdPicture());
-    restoreScratch_->SetWidth(0);
-    restoreScratch_->SetHeight(0);
+    p->PutBack(st.picture, st.image, st.width, st.height);
 }
 
 void Form1::RestoreState(const WindowState& st)

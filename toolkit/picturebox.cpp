@@ -125,6 +125,16 @@ void PictureBox::SetPicture(const StdPicture& picture)
     Restart(w, h, picture, back_);
 }
 
+void PictureBox::PutBack(const StdPicture& picture, const StdPicture& image, int w, int h)
+{
+    CheckSize(w, h);
+    // The kept image starts over from `image` as it would from a picture,
+    // which shares its tiles; the background is `picture` all the same.
+    if (!Restart(w, h, image, back_))
+        return;
+    picture_ = picture;
+}
+
 void PictureBox::SetAutoSize(bool on)
 {
     if (on && !picture_.IsEmpty()) {

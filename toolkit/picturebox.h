@@ -45,6 +45,12 @@ public:
     void SetPicture(const StdPicture& picture);
     // What the panel keeps now: background plus drawing.
     StdPicture Image() const;
+    // The panel as it was when Picture() and Image() gave these two, at
+    // that size (w x h; a side of 0 when `image` is empty): background
+    // picture and kept image both, sharing their tiles, so that only the
+    // tiles that differ from what the panel holds are replaced and
+    // repainted. Raises as SetPicture does; the panel is then as it was.
+    void PutBack(const StdPicture& picture, const StdPicture& image, int w, int h);
 
     bool AutoRedraw() const { return autoRedraw_; }
     void SetAutoRedraw(bool on);

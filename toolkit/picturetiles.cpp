@@ -39,20 +39,6 @@ struct PairHash {
 
 } // namespace
 
-bool SameTiles(const StdPicture& a, const StdPicture& b)
-{
-    const TiledImage& s = a.Tiles();
-    const TiledImage& t = b.Tiles();
-    if (s.IsNull() || t.IsNull())
-        return s.IsNull() == t.IsNull();
-    if (!s.SameGrid(t))
-        return false;
-    for (int i = 0; i < s.TileCount(); ++i)
-        if (s.Serial(i) != t.Serial(i))
-            return false;
-    return true;
-}
-
 StdPicture TilesOnly(const StdPicture& p)
 {
     return p.IsEmpty() ? StdPicture() : StdPicture(p.Tiles());

@@ -1,7 +1,6 @@
 #pragma once
-// Pictures kept over time (the states of an undo history): whether two hold
-// the same tiles, how to make them share tiles where their pixels agree,
-// and what the tiles they hold cost.
+// Pictures kept over time (the states of an undo history): how to make them
+// share tiles where their pixels agree, and what the tiles they hold cost.
 //
 // A panel rebuilt whole (the composite after a lift or a drop) gets fresh
 // tiles with mostly the same pixels as before; a picture taken before then
@@ -16,9 +15,6 @@
 #include <unordered_set>
 
 namespace tk {
-
-// Whether two pictures hold the very same tiles, not only equal pixels.
-bool SameTiles(const StdPicture& a, const StdPicture& b);
 
 // The same tiles without the one-image copy that image() may have made, for
 // a picture kept long.
