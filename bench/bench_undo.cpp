@@ -132,6 +132,45 @@ void UndoRedo(benchmark::State& state, Size s)
         state.SkipWithError("the history lost its place");
 }
 
+// The press that lifts a marked 256 x 256 piece and the press that drops it
+// again, each timed alone. Both rebuild the composite whole; the drop also
+// closes the history's step, comparing the panels rebuilt with the state
+// before the lift, so the difference is what the history adds to a drop.
+void LiftAndDrop(benchmark::State& state, Size s, bool timeDrop)
+{
+    UndoRig* rig = RigFor(s);
+    if (!rig) {
+        state.SkipWithError("could not make the moves");
+        return;
+    }
+    QWidget* p1 = rig->w.Picture1;
+    const double x = std::max(0, (s.w - kSelection) / 2), y = std::max(0, (s.h - kSelection) / 2);
+    const QPointF grab(x + 10, y + 10), to(x + 30, y + 20), outside(1, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig->w.MenuItem(1)->trigger(); // "Markieren"
+        Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {x, y});
+        Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {x + kSelection, y + kSelection});
+        Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {x + kSelection, y + kSelection});
+        Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, grab);
+        if (!timeDrop)
+            state.ResumeTiming();
+        Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab);
+        if (!timeDrop)
+            state.PauseTiming();
+        Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+        Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+        Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, outside);
+        if (timeDrop)
+            state.ResumeTiming();
+        Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, outside);
+        if (timeDrop)
+            state.PauseTiming();
+        Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, outside);
+        state.ResumeTiming();
+    }
+}
+
 std::string Name(const char* what, Size s)
 {
     return std::string(what) + "/" + s.Name();
@@ -160,9 +199,12 @@ void UndoSummary(const bench::Results& r, std::FILE* out)
     std::fprintf(out, "\n#### Undo and redo (256\u00D7256 moves)\n\n");
     std::fprintf(out, "Targets at 4096\u00D74096: a step keeps a few tiles, not a picture; an undo or a redo of it "
                       "takes no longer than one drag step of the same piece.\n\n");
+    std::fprintf(out, "The press that drops a piece also closes the history's step; the press that lifts it "
+                      "rebuilds the composite as the drop does, so the two side by side show what the history adds "
+                      "to a drop.\n\n");
     std::fprintf(out, "| Picture | History per step | Tiles (128\u00D7128) | \u00D7 one panel | Undo or redo | Drag "
-                      "step | undo / drag | Big allocs per undo | Met |\n");
-    std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+                      "step | undo / drag | Big allocs per undo | Lift press | Drop press | Met |\n");
+    std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Size& s : bench::kSizes) {
         const bench::Result* undo = Find(r, Name("UndoRedo", s));
         if (!undo)
@@ -172,11 +214,15 @@ void UndoSummary(const bench::Results& r, std::FILE* out)
         const double panel = double(s.w) * s.h * 4;
         const double vsDrag = drag ? undo->seconds / drag->seconds : 0;
         const bool met = bytes < panel / 16 && drag && undo->seconds <= drag->seconds;
-        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(), Bytes(bytes).c_str(),
-                     bench::Fixed(bytes / double(kTileBytes), 1).c_str(), bench::Fixed(bytes / panel, 3).c_str(),
-                     bench::Duration(undo->seconds).c_str(), drag ? bench::Duration(drag->seconds).c_str() : "n/a",
-                     bench::Fixed(vsDrag, 2).c_str(), bench::Fixed(undo->Counter("big_allocs"), 2).c_str(),
-                     s.w == 4096 ? bench::Met(met).c_str() : "");
+        const bench::Result* lift = Find(r, Name("LiftPress", s));
+        const bench::Result* drop = Find(r, Name("DropPress", s));
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(),
+                     Bytes(bytes).c_str(), bench::Fixed(bytes / double(kTileBytes), 1).c_str(),
+                     bench::Fixed(bytes / panel, 3).c_str(), bench::Duration(undo->seconds).c_str(),
+                     drag ? bench::Duration(drag->seconds).c_str() : "n/a", bench::Fixed(vsDrag, 2).c_str(),
+                     bench::Fixed(undo->Counter("big_allocs"), 2).c_str(),
+                     lift ? bench::Duration(lift->seconds).c_str() : "n/a",
+                     drop ? bench::Duration(drop->seconds).c_str() : "n/a", s.w == 4096 ? bench::Met(met).c_str() : "");
     }
 }
 
@@ -199,10 +245,17 @@ void Targets(const bench::Results& r, std::FILE* out)
 }
 
 const bool registered = [] {
-    for (const Size& s : bench::kSizes)
+    for (const Size& s : bench::kSizes) {
         benchmark::RegisterBenchmark(Name("UndoRedo", s).c_str(), UndoRedo, s)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        benchmark::RegisterBenchmark(Name("LiftPress", s).c_str(), LiftAndDrop, s, false)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(Name("DropPress", s).c_str(), LiftAndDrop, s, true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
     bench::AtSummary(45, UndoSummary);
     bench::AtTargets(45, Targets);
     return true;

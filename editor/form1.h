@@ -183,6 +183,8 @@ private:
     WindowState CaptureState() const;
     void RestoreState(const WindowState& state);
     void RestorePanel(tk::PictureBox* panel, const PanelState& state);
+    // The panels take the state's tiles where theirs hold the same pixels.
+    void TakeTilesOf(const WindowState& state);
     std::vector<tk::PictureBox*> EditedPanels() const;
     // A new picture, a new history; a piece carried over is its first step.
     void StartHistory();

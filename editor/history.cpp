@@ -22,19 +22,24 @@ void History::Begin(WindowState before)
     open_ = true;
 }
 
-void History::Close(WindowState after, bool floating)
+const WindowState* History::Close(WindowState after, bool floating)
 {
     if (!open_)
-        return;
+        return nullptr;
     open_ = false;
     steps_.resize(cursor_); // nothing beyond an open step can be redone
     Step& step = steps_.back();
     step.after = std::move(after);
     step.floating = floating;
-    step.ownAfter = 0;
 
+    // Each state takes the tiles of the state before it wherever the pixels
+    // agree, so that a tile stays in the buffer it was first stored in and
+    // older states never change; the window then takes the newest state's
+    // tiles back (see Form1), and every distinct tile is stored once.
     tk::TileSharing sharing;
-    const std::vector<std::size_t> different = step.before.ShareEqualTiles(step.after, sharing);
+    if (steps_.size() > 1)
+        step.before.ShareEqualTiles(steps_[steps_.size() - 2].after, sharing);
+    const std::vector<std::size_t> different = step.after.ShareEqualTiles(step.before, sharing);
     const bool pictureChanged = std::any_of(picturePanels_.begin(), picturePanels_.end(), [&](std::size_t p) {
         return p < different.size() && different[p] != 0;
     });
@@ -43,42 +48,26 @@ void History::Close(WindowState after, bool floating)
         // cut out, a paste discarded): no step to undo.
         steps_.pop_back();
         cursor_ = steps_.size();
-        held_ = 0;
-        if (!steps_.empty())
-            Account(States() - 1);
-        return;
+        Account();
+        return nullptr;
     }
-    Account(ShareBackwards(sharing));
+    Account();
+    return &steps_.back().after;
 }
 
-std::size_t History::ShareBackwards(tk::TileSharing& sharing)
-{
-    // The newest step's before has just shared with its after; each older
-    // state shares with its newer neighbour for as long as that neighbour
-    // changed, since only then can the older one hold tiles it gave up.
-    std::size_t k = States() - 2;
-    std::size_t oldest = k;
-    while (k > 0) {
-        const std::size_t before = sharing.Replaced();
-        StateAt(k - 1).ShareEqualTiles(StateAt(k), sharing);
-        --k;
-        if (sharing.Replaced() == before)
-            break;
-        oldest = k;
-    }
-    return oldest;
-}
-
-void History::Account(std::size_t from)
+void History::Account()
 {
     // A state's own tiles are those its newer neighbour does not hold; the
     // newest state is the window itself and costs the history nothing.
-    const std::size_t last = States() - 1;
-    OwnAt(last) = 0;
-    for (std::size_t k = from > 0 ? from - 1 : 0; k < last; ++k)
-        OwnAt(k) = StateAt(k).BytesBeyond(StateAt(k + 1).Tiles());
+    // Only the two newest states' counts change at a close: older states
+    // and their neighbours stay as they were.
+    const std::size_t states = States();
+    if (states > 0)
+        OwnAt(states - 1) = 0;
+    for (std::size_t k = states >= 3 ? states - 3 : 0; k + 1 < states; ++k)
+        OwnAt(k) = StateAt(k).BytesBeyond(StateAt(k + 1));
     held_ = 0;
-    for (std::size_t k = 0; k < States(); ++k)
+    for (std::size_t k = 0; k < states; ++k)
         held_ += OwnAt(k);
     while (held_ > budget_ && steps_.size() > 1) {
         held_ -= steps_.front().ownBefore + steps_.front().ownAfter;

@@ -5,9 +5,10 @@
 // A step is opened before the change starts (a lift, a paste, a piece
 // carried over from another picture) and closed once the piece is laid
 // down, discarded or taken back. Opening a step drops whatever could be
-// redone. States share their tiles with one another and with the panels;
-// the history keeps its own tiles under a budget in bytes and drops the
-// oldest steps beyond it, but always keeps the newest step.
+// redone. States share their tiles with one another and with the panels:
+// each takes the older state's tile wherever the pixels agree. The history
+// keeps its own tiles under a budget in bytes and drops the oldest steps
+// beyond it, but always keeps the newest step.
 
 #include "editor/windowstate.h"
 
@@ -35,8 +36,11 @@ public:
     void Begin(WindowState before);
     // Closes the open step with `after`. `floating`: a piece still floats in
     // `after` (the step was taken back mid-way), so redoing it floats the
-    // piece again and opens the step once more.
-    void Close(WindowState after, bool floating);
+    // piece again and opens the step once more. Returns the state kept,
+    // whose tiles the window should take back (PictureBox::PutBack) so that
+    // it holds no second copy of pixels the history holds; nullptr when the
+    // step changed nothing and was dropped.
+    const WindowState* Close(WindowState after, bool floating);
 
     // The state to put back, or nullptr; the step must be closed.
     const WindowState* Undo();
@@ -47,7 +51,8 @@ public:
     std::size_t Steps() const { return steps_.size(); }
     std::size_t Undoable() const { return cursor_; }
     // Bytes of the tiles the history holds that the newest state does not:
-    // the history's own cost. Counted at each close.
+    // the history's own cost. Counted at each close; a tile is counted in
+    // the newest state that holds it at its place.
     std::uint64_t HeldBytes() const { return held_; }
     std::uint64_t Budget() const { return budget_; }
 
@@ -62,13 +67,9 @@ private:
     std::size_t States() const { return steps_.size() * 2; }
     WindowState& StateAt(std::size_t k) { return k % 2 ? steps_[k / 2].after : steps_[k / 2].before; }
     std::uint64_t& OwnAt(std::size_t k) { return k % 2 ? steps_[k / 2].ownAfter : steps_[k / 2].ownBefore; }
-    // Makes older states share the tiles of newer ones wherever the pixels
-    // agree, from the newest back to the first state that changes nothing.
-    // Returns the oldest state it changed.
-    std::size_t ShareBackwards(tk::TileSharing& sharing);
-    // Counts what the states from `from` on hold that their newer
-    // neighbours do not, and drops the oldest steps beyond the budget.
-    void Account(std::size_t from);
+    // Counts what the newest states hold that their newer neighbours do
+    // not, and drops the oldest steps beyond the budget.
+    void Account();
 
     std::vector<std::size_t> picturePanels_;
     std::vector<Step> steps_;

@@ -63,6 +63,14 @@ void Form1::RestorePanel(PictureBox* p, const PanelState& st)
     p->PutBack(st.picture, st.image, st.width, st.height);
 }
 
+void Form1::TakeTilesOf(const WindowState& st)
+{
+    // The same pixels, in the buffers the history keeps them in.
+    const std::vector<PictureBox*> panels = EditedPanels();
+    for (std::size_t i = 0; i < panels.size() && i < st.panels.size(); ++i)
+        panels[i]->PutBack(st.panels[i].picture, st.panels[i].image, st.panels[i].width, st.panels[i].height);
+}
+
 void Form1::RestoreState(const WindowState& st)
 {
     const std::vector<PictureBox*> panels = EditedPanels();
@@ -89,7 +97,7 @@ void Form1::RestoreState(const WindowState& st)
 void Form1::StartHistory()
 {
     WindowState now = CaptureState();
-    history_.Clear(std::max(now.BytesBeyond({}) / 4, kLeastHistoryBytes));
+    history_.Clear(std::max(now.BytesBeyond(WindowState()) / 4, kLeastHistoryBytes));
     laidDown_ = false;
     if (s_.Lifted != 0) {
         // A piece carried over from the last picture is this picture's first
@@ -132,7 +140,8 @@ void Form1::ChooseToolForNewPiece()
 void Form1::SettleHistory()
 {
     if (std::exchange(laidDown_, false) && history_.Open())
-        history_.Close(CaptureState(), false);
+        if (const WindowState* kept = history_.Close(CaptureState(), false))
+            TakeTilesOf(*kept);
     UpdateEditActions();
 }
 

@@ -1,18 +1,18 @@
 #include "editor/windowstate.h"
 
-std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& newer, tk::TileSharing& sharing)
+std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& other, tk::TileSharing& sharing)
 {
     std::vector<std::size_t> different(panels.size(), 0);
-    for (std::size_t p = 0; p < panels.size() && p < newer.panels.size(); ++p) {
+    for (std::size_t p = 0; p < panels.size() && p < other.panels.size(); ++p) {
         PanelState& mine = panels[p];
-        const PanelState& theirs = newer.panels[p];
+        const PanelState& theirs = other.panels[p];
         if (mine.width != theirs.width || mine.height != theirs.height || mine.back != theirs.back)
             different[p] = 1;
         mine.picture = sharing.Share(mine.picture, theirs.picture, different[p]);
         mine.image = sharing.Share(mine.image, theirs.image, different[p]);
     }
     // One buffer may sit in several panels (the view shows Picture1's
-    // picture); where one panel gave it up, all must, or a panel the newer
+    // picture); where one panel gave it up, all must, or a panel the other
     // state holds at another size would keep it.
     for (PanelState& mine : panels) {
         mine.picture = sharing.Follow(mine.picture);
@@ -21,21 +21,17 @@ std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& newer, 
     return different;
 }
 
-tk::TileSet WindowState::Tiles() const
+std::vector<tk::StdPicture> WindowState::Pictures() const
 {
-    tk::TileSet set;
+    std::vector<tk::StdPicture> out;
     for (const PanelState& p : panels) {
-        set.Add(p.picture);
-        set.Add(p.image);
+        out.push_back(p.picture);
+        out.push_back(p.image);
     }
-    return set;
+    return out;
 }
 
-std::uint64_t WindowState::BytesBeyond(const tk::TileSet& elsewhere) const
+std::uint64_t WindowState::BytesBeyond(const WindowState& other) const
 {
-    tk::TileSet counted;
-    std::uint64_t bytes = 0;
-    for (const PanelState& p : panels)
-        bytes += elsewhere.BytesBeyond(p.picture, counted) + elsewhere.BytesBeyond(p.image, counted);
-    return bytes;
+    return tk::BytesBeyond(Pictures(), other.Pictures());
 }

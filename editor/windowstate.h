@@ -31,13 +31,16 @@ public:
     SelectionState selection;
     tk::MousePointer pointer = tk::MousePointer::Default;
 
-    // Takes the newer state's tile wherever a tile holds the same pixels as
-    // the newer state's tile at that place, in every panel that holds it.
+    // Takes the other state's tile wherever a tile holds the same pixels as
+    // the other state's tile at that place, in every panel that holds it.
     // Returns, per panel, how many tiles differ (1 for a panel that changed
     // size or background colour).
-    std::vector<std::size_t> ShareEqualTiles(const WindowState& newer, tk::TileSharing& sharing);
+    std::vector<std::size_t> ShareEqualTiles(const WindowState& other, tk::TileSharing& sharing);
 
-    tk::TileSet Tiles() const;
-    // Bytes of the distinct tiles this state holds that `elsewhere` does not.
-    std::uint64_t BytesBeyond(const tk::TileSet& elsewhere) const;
+    // Bytes of the distinct tiles this state holds that `other` does not
+    // hold at the same place (all of them, with an empty state).
+    std::uint64_t BytesBeyond(const WindowState& other) const;
+
+private:
+    std::vector<tk::StdPicture> Pictures() const;
 };

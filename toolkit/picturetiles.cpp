@@ -1,9 +1,12 @@
 #include "toolkit/picturetiles.h"
 
+#include "toolkit/internal/parallel.h"
 #include "toolkit/internal/tiledimage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -56,16 +59,6 @@ struct TileSharing::Impl {
     std::unordered_map<std::uint64_t, Moved> moved;
     std::vector<TiledImage> sources;
     std::size_t replaced = 0;
-
-    bool Equal(const TiledImage& a, int i, const TiledImage& b, int j)
-    {
-        const auto key = std::make_pair(a.Serial(i), b.Serial(j));
-        if (const auto it = compared.find(key); it != compared.end())
-            return it->second;
-        const bool equal = SamePixels(a, i, b, j);
-        compared.emplace(key, equal);
-        return equal;
-    }
 };
 
 TileSharing::TileSharing() : d_(std::make_unique<Impl>()) {}
@@ -76,22 +69,46 @@ std::size_t TileSharing::Replaced() const
     return d_->replaced;
 }
 
-StdPicture TileSharing::Share(const StdPicture& older, const StdPicture& newer, std::size_t& different)
+StdPicture TileSharing::Share(const StdPicture& p, const StdPicture& from, std::size_t& different)
 {
-    const TiledImage& o = older.Tiles();
-    const TiledImage& n = newer.Tiles();
+    const TiledImage& o = p.Tiles();
+    const TiledImage& n = from.Tiles();
     if (o.IsNull() && n.IsNull())
-        return older;
+        return p;
     if (o.IsNull() || n.IsNull() || !o.SameGrid(n)) {
         ++different;
-        return older;
+        return p;
     }
+    // The pairs not compared before are compared on a few threads: a
+    // composite rebuilt whole brings a thousand of them at 4096 x 4096.
+    std::vector<int> todo;
+    std::vector<char> equal(std::size_t(o.TileCount()), 0);
+    std::int64_t pixels = 0;
+    for (int i = 0; i < o.TileCount(); ++i) {
+        if (o.Serial(i) == n.Serial(i))
+            continue;
+        const auto it = d_->compared.find(std::make_pair(o.Serial(i), n.Serial(i)));
+        if (it != d_->compared.end()) {
+            equal[std::size_t(i)] = it->second;
+            continue;
+        }
+        todo.push_back(i);
+        const QRect r = o.TileRect(i);
+        pixels += std::int64_t(r.width()) * r.height();
+    }
+    ForEachInParallel(todo.size(), pixels, [&](std::size_t k) {
+        const int i = todo[k];
+        equal[std::size_t(i)] = SamePixels(o, i, n, i);
+    });
+    for (const int i : todo)
+        d_->compared.emplace(std::make_pair(o.Serial(i), n.Serial(i)), equal[std::size_t(i)] != 0);
+
     TiledImage out = o;
     bool any = false;
     for (int i = 0; i < o.TileCount(); ++i) {
         if (o.Serial(i) == n.Serial(i))
             continue;
-        if (!d_->Equal(o, i, n, i)) {
+        if (!equal[std::size_t(i)]) {
             ++different;
             continue;
         }
@@ -102,7 +119,7 @@ StdPicture TileSharing::Share(const StdPicture& older, const StdPicture& newer, 
         ++d_->replaced;
         any = true;
     }
-    return any ? StdPicture(std::move(out)) : older;
+    return any ? StdPicture(std::move(out)) : p;
 }
 
 StdPicture TileSharing::Follow(const StdPicture& p)
@@ -125,21 +142,23 @@ StdPicture TileSharing::Follow(const StdPicture& p)
     return any ? StdPicture(std::move(out)) : p;
 }
 
-void TileSet::Add(const StdPicture& p)
+std::uint64_t BytesBeyond(const std::vector<StdPicture>& pictures, const std::vector<StdPicture>& others)
 {
-    const TiledImage& t = p.Tiles();
-    for (int i = 0; i < t.TileCount(); ++i)
-        ids_.insert(t.Serial(i));
-}
-
-std::uint64_t TileSet::BytesBeyond(const StdPicture& p, TileSet& counted) const
-{
-    const TiledImage& t = p.Tiles();
+    std::unordered_set<std::uint64_t> counted;
     std::uint64_t bytes = 0;
-    for (int i = 0; i < t.TileCount(); ++i) {
-        const std::uint64_t id = t.Serial(i);
-        if (!ids_.count(id) && counted.ids_.insert(id).second)
-            bytes += TileBytes(t, i);
+    std::vector<const TiledImage*> alike;
+    for (const StdPicture& p : pictures) {
+        const TiledImage& t = p.Tiles();
+        alike.clear();
+        for (const StdPicture& o : others)
+            if (!o.IsEmpty() && o.Tiles().SameGrid(t))
+                alike.push_back(&o.Tiles());
+        for (int i = 0; i < t.TileCount(); ++i) {
+            const std::uint64_t id = t.Serial(i);
+            const bool held = std::any_of(alike.begin(), alike.end(), [&](const TiledImage* o) { return o->Serial(i) == id; });
+            if (!held && counted.insert(id).second)
+                bytes += TileBytes(t, i);
+        }
     }
     return bytes;
 }

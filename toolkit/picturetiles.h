@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <vector>
 
 namespace tk {
 
@@ -20,9 +20,9 @@ namespace tk {
 // a picture kept long.
 StdPicture TilesOnly(const StdPicture& p);
 
-// Shares tiles from newer pictures into older ones. Remembers each pair of
-// tiles it compared and each tile it replaced, so that a pass over many
-// pictures reads each pair once.
+// Shares tiles between pictures taken at different times. Remembers each
+// pair of tiles it compared and each tile it replaced, so that a pass over
+// several pictures reads each pair once.
 class TileSharing {
 public:
     TileSharing();
@@ -30,11 +30,10 @@ public:
     TileSharing(const TileSharing&) = delete;
     TileSharing& operator=(const TileSharing&) = delete;
 
-    // `older` with every tile whose pixels equal those of `newer`'s tile at
-    // that place taken from `newer`. `different` grows by the tiles whose
-    // pixels differ, or by 1 when the two differ in size or only one is
-    // empty.
-    StdPicture Share(const StdPicture& older, const StdPicture& newer, std::size_t& different);
+    // `p` with every tile whose pixels equal those of `from`'s tile at that
+    // place taken from `from`. `different` grows by the tiles whose pixels
+    // differ, or by 1 when the two differ in size or only one is empty.
+    StdPicture Share(const StdPicture& p, const StdPicture& from, std::size_t& different);
     // `p` with every tile that an earlier Share replaced, in whatever
     // picture, replaced likewise: one tile may sit in several pictures.
     StdPicture Follow(const StdPicture& p);
@@ -46,17 +45,9 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// The tiles some pictures hold, to count what other pictures hold beyond
-// them.
-class TileSet {
-public:
-    void Add(const StdPicture& p);
-    // Bytes of the distinct tiles of `p` that are neither in this set nor
-    // in `counted`; those go into `counted`.
-    std::uint64_t BytesBeyond(const StdPicture& p, TileSet& counted) const;
-
-private:
-    std::unordered_set<std::uint64_t> ids_;
-};
+// Bytes of the distinct tiles of `pictures` that no picture of `others` of
+// the same size holds at the same place. A tile that moved to another
+// place counts as not held: the count errs on the high side only.
+std::uint64_t BytesBeyond(const std::vector<StdPicture>& pictures, const std::vector<StdPicture>& others);
 
 } // namespace tk
