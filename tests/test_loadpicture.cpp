@@ -809,9 +809,13 @@ const std::vector<Hostile> kHostile = {
     // A sparse 60 GB file that starts like a JPEG: refused from its start.
     {"Sparse60GbJpegStart", Sparse("sparse.jpg", [] { return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20); }, qint64(60) << 30),
      Outcome::Refused(Reason::Damaged, "damaged")},
-    // ... and one with a frame and a scan: refused after what the scan can need.
-    {"Sparse60GbJpegScan", Sparse("sparsescan.jpg", [] { return JpegHeadersOnly(256, 256); }, qint64(60) << 30),
-     Outcome::Refused(Reason::Damaged, "runs far past")},
+    // ... and one with a frame and a scan whose data runs into the hole.
+    {"Sparse60GbJpegScan", Sparse("sparsescan.jpg", [] { return JpegHeadersOnly(8192, 8192); }, qint64(60) << 30),
+     Outcome::Refused(Reason::Damaged, "never written")},
+    {"SparseXbm", Sparse("sparse.xbm", [] { return QByteArray("#define s_width 8192\n#define s_height 8192\nstatic char s_bits[] = {\n"); }, qint64(60) << 30),
+     Outcome::Refused(Reason::NotAPicture, "does not hold a picture")},
+    {"SparseXpm", Sparse("sparse.xpm", [] { return QByteArray("/* XPM */\nstatic char *p[] = {\n\"8192 8192 1 1\",\n\"a c #102030\",\n"); }, qint64(60) << 30),
+     Outcome::Refused(Reason::Damaged, "no text")},
 
     // --- GIF -----------------------------------------------------------------
     {"GifWithoutTrailer", Bytes("notrailer.gif",

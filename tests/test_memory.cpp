@@ -304,3 +304,51 @@ TEST(RefusedFiles, TwoHundredInARowLeaveResidentMemoryFlat)
 }
 
 } // namespace
+
+// A picture within the limits that memory cannot hold is refused as such,
+// with what it needs, and not as damaged. The files are small: a flat
+// 8192 x 8192 picture compresses to a few KB.
+TEST(OutOfMemory, IsItsOwnReasonWithWhatThePictureNeeds)
+{
+#ifdef VELUMBRA_ASAN
+    GTEST_SKIP() << "AddressSanitizer's shadow memory leaves no address space cap to set";
+#else
+    const QByteArray flat = fixtures::MakePng(8192, 8192, 1, 0, [] {
+        QByteArray rows;
+        const QByteArray row(1 + 1024, '\0');
+        for (int y = 0; y < 8192; ++y)
+            rows.append(row);
+        return rows;
+    }());
+    QImage grey(8192, 8192, QImage::Format_Grayscale8);
+    grey.fill(0x80);
+    const QByteArray jpeg = fixtures::Encode(grey, "jpeg", 50);
+    grey = QImage();
+    ASSERT_FALSE(jpeg.isEmpty());
+    QTemporaryDir dir;
+    for (const auto& [name, bytes] : {std::pair{"flat.png", flat}, std::pair{"flat.jpg", jpeg}}) {
+        SCOPED_TRACE(name);
+        const QString path = fixtures::WriteFile(dir, name, bytes);
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::optional<long> used = StatmBytes(0);
+            const rlimit limit{rlim_t(*used + kBudgetBytes), rlim_t(*used + kBudgetBytes)};
+            if (!used || setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(kNoCap);
+            try {
+                tk::LoadPicture(path);
+                _exit(kOpened);
+            } catch (const PictureLoadError& e) {
+                const bool says = e.message().contains(QLatin1String("not enough memory to open it (8192 x 8192 pixels need about 256 MB)"));
+                _exit(e.reason() == Reason::OutOfMemory && says ? 0 : kRefused + int(e.reason()));
+            } catch (...) {
+                _exit(kOtherError);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << Describe(WEXITSTATUS(status));
+    }
+#endif
+}

@@ -208,6 +208,14 @@ const std::vector<EndCase> kEndCases = {
     // Zeros where a marker should be: a decoder skips them with a warning.
     {"JpegJunkBetweenSegments", Kind::Jpeg, [] { return QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x00\x00\x00", 11); },
      Ending::Corrupt},
+    // Scan data of an 8 x 8 frame far longer than any coding of it needs.
+    {"JpegScanFarPastItsFrame", Kind::Jpeg,
+     [] {
+         QByteArray b("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x08\x00\x08\x01\x01\x11\x00", 15);
+         b.append("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+         return b.append(QByteArray(200 * 1024, '\x55')).append("\xFF\xD9", 2);
+     },
+     Ending::Corrupt},
     // The first of three scans, then the end marker: two colours are missing.
     {"JpegEndsAfterFirstScan", Kind::Jpeg,
      [] {

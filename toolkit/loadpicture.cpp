@@ -36,38 +36,30 @@ QString ComposeMessage(const QString& path, const QString& detail)
     return QStringLiteral("Cannot open \u201C%1\u201D: %2.").arg(DisplayFileName(name), detail);
 }
 
-void RefuseIfTooLarge(const Sides& size)
-{
-    if (size.width <= kMaxSide && size.height <= kMaxSide && size.width * size.height <= kMaxPixels)
-        return;
-    Refuse(Reason::TooLarge,
-           QStringLiteral("the picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be opened")
-               .arg(size.width)
-               .arg(size.height)
-               .arg(kMaxSide)
-               .arg(kMaxPixels));
-}
-
 // 64 Mi pixels at up to 8 bytes a pixel (16-bit channels), in megabytes.
 constexpr int kAllocationLimitMB = int(kMaxPixels * 8 / (1024 * 1024));
 
 // What Qt detects from the contents; detection only peeks at the first
 // bytes, and nothing past it runs before the format is known to be one we
 // accept (Qt 6.4's ICNS reader can crash on a damaged file).
-QByteArray DetectedFormat(QIODevice& dev)
+QByteArray DetectedFormat(const QByteArray& head)
 {
-    dev.seek(0);
-    QImageReader reader(&dev);
+    // Only the start of the file: Qt's XBM detection reads on line by line
+    // to the end, which for a huge sparse file takes minutes.
+    QBuffer start;
+    start.setData(head);
+    start.open(QIODevice::ReadOnly);
+    QImageReader reader(&start);
     reader.setDecideFormatFromContent(true);
     return reader.format().toLower();
 }
 
 // The kind to decode, or the refusal that names what the file is.
-Kind KindOrRefuse(QIODevice& dev, const QByteArray& head)
+Kind KindOrRefuse(const QByteArray& head)
 {
     if (const QString unread = UnreadFormatName(head); !unread.isEmpty())
         Refuse(Reason::Unsupported, QStringLiteral("%1 pictures are not supported").arg(unread));
-    const QByteArray format = DetectedFormat(dev);
+    const QByteArray format = DetectedFormat(head);
     if (format.isEmpty()) {
         // Qt's XBM reader does not even name a file whose size it will not
         // allocate: say so rather than that there is no picture.
@@ -160,8 +152,8 @@ StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& 
     if (source.Size() == 0)
         Refuse(Reason::NotAPicture, QStringLiteral("the file is empty"));
     const QByteArray head = HeadOf(dev);
-    const Kind kind = KindOrRefuse(dev, head);
-    const QByteArray format = DetectedFormat(dev);
+    const Kind kind = KindOrRefuse(head);
+    const QByteArray format = DetectedFormat(head);
 
     size = DeclaredOrReported(kind, dev, format);
     if (size)

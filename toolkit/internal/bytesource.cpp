@@ -1,7 +1,11 @@
 #include "toolkit/internal/bytesource.h"
 
+#include <QFileDevice>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace tk::load {
 
@@ -47,6 +51,20 @@ bool ByteSource::SkipPastFF(qint64 limit)
         if (!Fill())
             return false;
     }
+}
+
+qint64 ByteSource::FirstHole() const
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&dev_);
+    const int fd = file ? file->handle() : -1;
+    if (fd < 0)
+        return size_;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0)
+        return size_;
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    ::lseek(fd, at, SEEK_SET);
+    return hole < 0 ? size_ : std::min(size_, qint64(hole));
 }
 
 std::optional<std::uint32_t> ByteSource::Number(int bytes, Order order)

@@ -39,6 +39,10 @@ public:
     std::optional<std::uint32_t> LE16() { return Number(2, Order::Little); }
 
     qint64 Offset() const { return base_ + pos_; }
+
+    // Where the first hole of a sparse file begins (bytes never written,
+    // read as zeros), or the size when there is none or it cannot be told.
+    qint64 FirstHole() const;
     qint64 Size() const { return size_; }
 
 private:

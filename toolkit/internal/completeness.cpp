@@ -142,6 +142,9 @@ Structure JpegStructure(ByteSource& in)
 {
     if (in.Get() != 0xFF || in.Get() != 0xD8)
         return Corrupt();
+    // A hole of a sparse file was never written; scan data cannot run
+    // through it, and walking it could take minutes.
+    const qint64 hole = in.FirstHole();
     JpegCoverage coverage;
     int scans = 0, segments = 0;
     int next = 0; // a marker found at the end of scan data, still to handle
@@ -196,9 +199,11 @@ Structure JpegStructure(ByteSource& in)
             return Corrupt();
         if (++scans > kMaxJpegScans)
             return Corrupt(QStringLiteral("holds too many scans"));
-        next = SkipScanData(in, coverage.ScanByteLimit());
+        const qint64 limit = coverage.ScanByteLimit();
+        next = SkipScanData(in, hole < in.Size() ? std::min(limit, hole - in.Offset()) : limit);
         if (next == -2)
-            return Corrupt(QStringLiteral("runs far past its picture"));
+            return Corrupt(in.Offset() >= hole && hole < in.Size() ? QStringLiteral("runs into a part of the file that was never written")
+                                                                   : QStringLiteral("runs far past its picture"));
         if (next == -1) // the file ends in the last scan: complete only if it was
             return coverage.Complete() ? Structure{Ending::LacksEndMarker, {}} : Short();
     }
@@ -377,6 +382,11 @@ Structure BmpStructure(ByteSource& in)
 // old X10 form) of every row; only its closing may be missing.
 Structure XbmStructure(QIODevice& dev)
 {
+    {
+        ByteSource probe(dev);
+        if (probe.FirstHole() < probe.Size())
+            return Corrupt(QStringLiteral("holds bytes that are no text"));
+    }
     const QByteArray head = HeadOf(dev);
     const auto sides = XbmDeclaredSides(head);
     const qsizetype brace = head.indexOf('{');
@@ -400,6 +410,8 @@ Structure XbmStructure(QIODevice& dev)
         inValue = part;
         if (c == '}')
             break;
+        if (c == 0)
+            return Corrupt(QStringLiteral("holds bytes that are no text"));
     }
     if (values < needed)
         return Short(QStringLiteral("holds %1 of the %2 values its size needs").arg(values).arg(needed));
@@ -420,10 +432,13 @@ Structure CheckStructure(Kind kind, QIODevice& dev)
         return BmpStructure(in);
     case Kind::Xbm:
         return XbmStructure(dev);
+    case Kind::Xpm:
+        // Text: a hole of a sparse file, all zeros, cannot be part of it,
+        // and Qt's reader would search it line by line.
+        return in.FirstHole() < in.Size() ? Corrupt(QStringLiteral("holds bytes that are no text")) : Structure{};
     case Kind::Png:  // libspng checks every chunk itself
     case Kind::Pnm:  // our own reader checks every sample
     case Kind::Ico:
-    case Kind::Xpm:
     case Kind::Tiff:
     case Kind::WebP:
         return {}; // their readers fail on short data by themselves

@@ -1,12 +1,28 @@
 #include "toolkit/internal/pixelbuffer.h"
 
 #include "toolkit/internal/refusal.h"
+#include "toolkit/limits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace tk::load {
+
+void RefuseIfTooLarge(const Sides& size)
+{
+    if (size.width < 1 || size.height < 1)
+        Refuse(PictureLoadError::Reason::Damaged,
+               QStringLiteral("the file is damaged: its picture is %1 x %2 pixels").arg(size.width).arg(size.height));
+    if (size.width <= kMaxSide && size.height <= kMaxSide && size.width * size.height <= kMaxPixels)
+        return;
+    Refuse(PictureLoadError::Reason::TooLarge,
+           QStringLiteral("the picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be opened")
+               .arg(size.width)
+               .arg(size.height)
+               .arg(kMaxSide)
+               .arg(kMaxPixels));
+}
 
 void RefuseOutOfMemory(Sides size)
 {
@@ -31,6 +47,7 @@ QImage WrapRgb32(void* memory, Sides size)
 
 QImage AllocateRgb32(Sides size)
 {
+    RefuseIfTooLarge(size);
     // malloc, not QImage's own allocation: failure is seen here rather than
     // as a null image somewhere later.
     void* memory = std::malloc(std::max<std::size_t>(1, std::size_t(size.width) * std::size_t(size.height) * 4));

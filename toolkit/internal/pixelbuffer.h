@@ -10,11 +10,14 @@
 
 namespace tk::load {
 
+// Refuses sides of no pixels, or past kMaxSide or kMaxPixels.
+void RefuseIfTooLarge(const Sides& size);
+
 // Refuses with the out-of-memory reason, saying what the picture needs.
 [[noreturn]] void RefuseOutOfMemory(Sides size);
 
-// An RGB32 image of `size`, rows without padding. Refuses when memory
-// cannot hold it.
+// An RGB32 image of `size`, rows without padding. Refuses sides past the
+// limits, and sizes memory cannot hold.
 QImage AllocateRgb32(Sides size);
 
 // An RGB32 image over `memory` (from malloc, at least 4 bytes a pixel of
