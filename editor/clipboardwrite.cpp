@@ -22,12 +22,12 @@ namespace {
 // The clipboard took the data when it hands back what it was given; one
 // that could not take it (another program kept the X selection, say)
 // hands back something else, or nothing.
-bool WriteSystemClipboard(const QImage& image)
+bool WriteSystemClipboard(const QImage& image, const QImage& withAlpha)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!tk::WithWhiteAsAlpha(image).save(&buffer, "PNG"))
+    if (!(withAlpha.isNull() ? tk::WithWhiteAsAlpha(image) : withAlpha).save(&buffer, "PNG"))
         throw std::bad_alloc(); // encoding a plain ARGB picture fails only for want of memory
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto* data = new QMimeData; // the clipboard owns it from here on
@@ -50,8 +50,8 @@ void SetClipboardWrite(ClipboardWrite write)
     TheClipboardWrite() = std::move(write);
 }
 
-bool WriteClipboard(const QImage& image)
+bool WriteClipboard(const QImage& image, const QImage& withAlpha)
 {
     const ClipboardWrite& write = TheClipboardWrite();
-    return write ? write(image) : WriteSystemClipboard(image);
+    return write ? write(image) : WriteSystemClipboard(image, withAlpha);
 }

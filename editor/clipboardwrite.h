@@ -14,5 +14,7 @@ using ClipboardWrite = std::function<bool(const QImage&)>;
 void SetClipboardWrite(ClipboardWrite write);
 
 // Puts the image on the clipboard through the write in force; false when
-// the clipboard did not take it.
-bool WriteClipboard(const QImage& image);
+// the clipboard did not take it. The system's clipboard also gets
+// `withAlpha` as PNG (the image with its white pixels transparent when
+// none is given).
+bool WriteClipboard(const QImage& image, const QImage& withAlpha = QImage());

@@ -127,6 +127,9 @@ private:
     QString PictureName() const;
 
     void Paste();
+    // The view with alpha for "Kopieren": transparent where it shows the
+    // picture's white, or the selection's transparent pixels.
+    QImage ViewWithAlpha(const QImage& view) const;
     void createViewMenu();
 
     void createUndoActions(QMenu* bearbeiten);

@@ -132,7 +132,7 @@ void Form1::CopyView()
     bool taken = false;
     const StdPicture view = Picture2->Image();
     try {
-        taken = WriteClipboard(view.image());
+        taken = WriteClipboard(view.image(), ViewWithAlpha(view.image()));
     } catch (const std::bad_alloc&) {
         why = QStringLiteral("there is not enough memory for the picture");
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPalette>
 #include <QMimeData>
 
 #include <functional>
@@ -150,6 +151,61 @@ TEST_F(Copy, TheClipboardHoldsThePngWithAlphaAndTheOpaqueView)
             }
         EXPECT_GT(clear, 0); // the pattern's white pixels are there to be cleared
     }
+}
+
+// Under a dark palette the view draws the selection over a dark background;
+// the PNG is still transparent exactly where the selection is, and white
+// there, while the opaque copy is the view as it shows.
+TEST_F(Copy, UnderADarkPaletteTheSelectionsOwnMaskSaysWhatIsTransparent)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Base, QColor(0x20, 0x24, 0x28));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    QApplication::setPalette(dark);
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool selection; // the view shows the selection over its background
+    } cases[] = {
+        {"a marked selection", {Down(10, 8), To(22, 18), Up()}, true},
+        {"Alles Markieren", {}, true},
+        {"a floating selection, the view showing the picture",
+         {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up()}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        ASSERT_TRUE(Start(s));
+        Play(s.d, c.steps);
+        if (c.steps.empty())
+            s.Menu(3);
+        s.Menu(2);
+        const QImage view = Kept(*s.w.Picture2);
+        const QImage mask = Kept(*s.w.PicScaleMask);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(SameImage(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32), view));
+        const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG")
+                               .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(png.size(), view.size());
+        int clear = 0, dark = 0;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const bool transparent = c.selection ? testsupport::ColorAt(mask, x, y) == tk::kWhite
+                                                     : testsupport::ColorAt(view, x, y) == tk::kWhite;
+                const QRgb want = transparent ? 0x00FFFFFFu : (0xFF000000u | (view.pixel(x, y) & 0xFFFFFFu));
+                ASSERT_EQ(png.pixel(x, y), want) << x << "," << y;
+                clear += transparent;
+                dark += transparent && testsupport::ColorAt(view, x, y) == tk::Color(0x282420);
+            }
+        EXPECT_GT(clear, 0);
+        // Where the selection is transparent, the view shows its dark
+        // background, which the PNG must not carry.
+        if (c.selection)
+            EXPECT_EQ(dark, clear);
+    }
+    QApplication::setPalette(saved);
 }
 
 } // namespace
