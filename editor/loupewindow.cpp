@@ -51,7 +51,9 @@ LoupeWindow::LoupeWindow(Form1& form) : QWidget(&form, Qt::Tool), form_(form)
                                                    "panels and the arithmetic that made it"));
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setFixedWidth(LoupeView::kSide);
-    text_->setMinimumHeight(12 * text_->fontMetrics().lineSpacing());
+    // Room for every line of a probe over a floating piece, wrapped, so
+    // that the counts, last, show without scrolling.
+    text_->setMinimumHeight(17 * text_->fontMetrics().lineSpacing());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kGap, kGap, kGap, kGap);
@@ -183,7 +185,7 @@ void LoupeWindow::ScheduleText()
 void LoupeWindow::SetPinned(bool on)
 {
     pinned_ = on;
-    status_ = on ? QStringLiteral("pinned: Space lets go; F3, Shift+F3 next, previous near-white pixel")
+    status_ = on ? QStringLiteral("pinned (Space lets go)")
                  : QString();
     RefreshText();
 }
@@ -206,7 +208,7 @@ void LoupeWindow::StepNearWhite(int direction)
         return;
     }
     view_->Show(panel, *found);
-    status_ = QStringLiteral("pinned: Space lets go; F3, Shift+F3 next, previous near-white pixel");
+    status_ = QStringLiteral("pinned (Space lets go)");
     RefreshText();
 }
 

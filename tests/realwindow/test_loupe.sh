@@ -65,7 +65,7 @@ at=$(cell 10 14)
 rw_key space
 rw_p1 35 25
 rw_atspi text "Velumbra - Lupe" Probe --wait "$RW_WAIT_MS" --starts "Picture1  x 12, y 7" \
-    --has "pinned: Space lets go; F3, Shift+F3 next, previous near-white pixel" >/dev/null ||
+    --has "pinned (Space lets go)" >/dev/null ||
     rw_fail "the pinned loupe did not stay at (12, 7)"
 
 # F3 steps to the next near-white pixel, and on round to the first again.
