@@ -2,12 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
