@@ -38,6 +38,9 @@ long long SourceCoord(long long i, long long dn, long long s0, long long sn)
     return s0 + (long long)((Wide(2 * i + 1) * sn) / (Wide(2) * dn));
 }
 
+// A transfer at least this large waits for its pixels to be read.
+constexpr std::int64_t kDeferredPixels = std::int64_t(1) << 20;
+
 // The one rule for running out of memory: a change that cannot get the
 // memory it needs, for a tile or for its own bookkeeping, changes nothing
 // and says so. What it took is put back as the stack unwinds.
@@ -251,14 +254,19 @@ bool KeptImage::CombineWith(const QRect& d, const TiledImage& src, QPoint s, Ras
         return CombineWith(d, before, s, op, undo);
     }
     const QPoint shift = s - d.topLeft();
-    if (tiles_.Lazy()) {
+    // Small blocks, a drag's piece say, are written at once: their cost is
+    // small either way, and writing them now keeps no sources alive.
+    const Writing writing = tiles_.Lazy() && std::int64_t(d.width()) * d.height() >= kDeferredPixels
+                                ? Writing::WhenRead
+                                : Writing::Now;
+    if (writing == Writing::WhenRead) {
         tiles_.RealiseFull(d);
         src.RealiseFull(d.translated(shift));
     }
     std::vector<CombineJob> jobs = PlanCombine(d, src, shift, op);
-    if (!TakeTiles(jobs, undo))
+    if (!TakeTiles(jobs, undo, writing))
         return false;
-    RunJobs(jobs, src, shift);
+    RunJobs(jobs, src, shift, writing);
     return true;
 }
 
@@ -334,7 +342,7 @@ bool KeptImage::SolidResult(CombineJob& job, const TiledImage& src, QPoint shift
     return false;
 }
 
-bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo)
+bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo, Writing writing)
 {
     image_ = StdPicture(); // as in WriteTile: tiles it holds would look shared
     // Solid tiles first: they change nothing until the jobs run.
@@ -347,7 +355,7 @@ bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo)
     for (CombineJob& job : jobs) {
         if (job.shareFrom >= 0 || job.solid)
             continue;
-        if (tiles_.Lazy()) {
+        if (writing == Writing::WhenRead) {
             // The pixels are worked out when they are read; the buffer
             // they will go to is had now.
             job.surface = undo.Take(job.tile, Contents::Later);
@@ -368,7 +376,7 @@ bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo)
     return true;
 }
 
-void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift)
+void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift, Writing writing)
 {
     QRect written;
     for (const CombineJob& job : jobs) {
@@ -376,12 +384,12 @@ void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& s
             ShareTile(job.tile, src, job.shareFrom);
         else if (job.solid)
             PutSolid(job.tile, *job.solidBuffer);
-        else if (tiles_.Lazy())
+        else if (writing == Writing::WhenRead)
             tiles_.AddStep(job.tile, job.op, job.part, src, shift), written |= job.part;
         else
             written |= job.part;
     }
-    if (tiles_.Lazy()) {
+    if (writing == Writing::WhenRead) {
         Drawn(written);
         return;
     }

@@ -117,8 +117,11 @@ private:
     std::vector<CombineJob> PlanCombine(const QRect& d, const TiledImage& src, QPoint shift, RasterOp op) const;
     bool SolidResult(CombineJob& job, const TiledImage& src, QPoint shift, bool destSolid,
                      std::uint32_t destWord) const;
-    bool TakeTiles(std::vector<CombineJob>& jobs, Undo& undo);
-    void RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift);
+    // Whether a transfer writes its pixels now or leaves them to be worked
+    // out when read.
+    enum class Writing { Now, WhenRead };
+    bool TakeTiles(std::vector<CombineJob>& jobs, Undo& undo, Writing writing);
+    void RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift, Writing writing);
 
     // Adds the tiles that r meets (r inside the image); taking them takes
     // whole parts with `whole`, the others keeping their pixels.
