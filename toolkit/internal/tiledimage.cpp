@@ -208,6 +208,10 @@ struct TiledImage::Recipe {
     int depth = 1;
     std::once_flag once;
     std::atomic<bool> done{false};
+    // Pixels sampled before (y * side + x, value): a thumbnail samples the
+    // same few pixels of a tile on every repaint. Read and written on the
+    // interface thread only, and emptied whenever a step is added.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sampled;
 
     bool Done() const { return done.load(std::memory_order_acquire); }
 };
@@ -260,15 +264,35 @@ void TiledImage::RealiseTile(const Tile& t)
         r->from = Tile{};
         r->steps.clear();
         r->steps.shrink_to_fit();
+        r->sampled = {};
         r->done.store(true, std::memory_order_release);
     });
 }
 
 std::uint32_t TiledImage::TilePixel(const Tile& t, int x, int y)
 {
-    const Recipe* r = t.recipe.get();
+    Recipe* r = t.recipe.get();
     if (!r || r->Done())
         return SurfaceOf(t, x + 1, y + 1).Row(y)[x];
+    constexpr std::size_t kSampledKept = 32;
+    const std::uint32_t key = std::uint32_t(y) * std::uint32_t(kTileSide) + std::uint32_t(x);
+    for (const auto& [k, value] : r->sampled)
+        if (k == key)
+            return value;
+    const std::uint32_t v = Evaluate(*r, t, x, y);
+    if (r->sampled.size() < kSampledKept) {
+        try {
+            r->sampled.emplace_back(key, v);
+        } catch (const std::bad_alloc&) {
+            // Only a shortcut is lost.
+        }
+    }
+    return v;
+}
+
+std::uint32_t TiledImage::Evaluate(const Recipe& recipe, const Tile& t, int x, int y)
+{
+    const Recipe* r = &recipe;
     std::uint32_t v = 0;
     if (r->start == Recipe::Start::From)
         v = TilePixel(r->from, x, y);
@@ -507,6 +531,7 @@ void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage
         r.steps.clear();
         r.depth = 1;
     }
+    r.sampled.clear();
     src.ForEachTile(part.translated(shift), [&](int u, const QRect& from) {
         const Tile& s = src.tiles_[std::size_t(u)];
         if (Depth(s) >= kMaxDepth)

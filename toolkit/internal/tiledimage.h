@@ -201,6 +201,7 @@ private:
     static ColorSurface SurfaceOf(const Tile& t, int w, int h);
     static void RealiseTile(const Tile& t);
     static std::uint32_t TilePixel(const Tile& t, int x, int y);
+    static std::uint32_t Evaluate(const Recipe& r, const Tile& t, int x, int y);
 
     int width_ = 0;
     int height_ = 0;
