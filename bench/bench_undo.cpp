@@ -197,13 +197,16 @@ void UndoSummary(const bench::Results& r, std::FILE* out)
     if (!any)
         return;
     std::fprintf(out, "\n#### Undo and redo (256\u00D7256 moves)\n\n");
-    std::fprintf(out, "Targets at 4096\u00D74096: a step keeps a few tiles, not a picture; an undo or a redo of it "
-                      "takes no longer than one drag step of the same piece.\n\n");
-    std::fprintf(out, "The press that drops a piece also closes the history's step; the press that lifts it "
-                      "rebuilds the composite as the drop does, so the two side by side show what the history adds "
-                      "to a drop.\n\n");
-    std::fprintf(out, "| Picture | History per step | Tiles (128\u00D7128) | \u00D7 one panel | Undo or redo | Drag "
-                      "step | undo / drag | Big allocs per undo | Lift press | Drop press | Met |\n");
+    std::fprintf(out,
+                 "Targets at 4096\u00D74096: a step keeps a few tiles, not a picture; an undo or a redo of it "
+                 "takes no longer than one drag step of the same piece.\n\n");
+    std::fprintf(out,
+                 "The press that drops a piece also closes the history's step; the press that lifts it "
+                 "rebuilds the composite as the drop does, so the two side by side show what the history adds "
+                 "to a drop.\n\n");
+    std::fprintf(out,
+                 "| Picture | History per step | Tiles (128\u00D7128) | \u00D7 one panel | Undo or redo | Drag "
+                 "step | undo / drag | Big allocs per undo | Lift press | Drop press | Met |\n");
     std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Size& s : bench::kSizes) {
         const bench::Result* undo = Find(r, Name("UndoRedo", s));
@@ -222,7 +225,8 @@ void UndoSummary(const bench::Results& r, std::FILE* out)
                      drag ? bench::Duration(drag->seconds).c_str() : "n/a", bench::Fixed(vsDrag, 2).c_str(),
                      bench::Fixed(undo->Counter("big_allocs"), 2).c_str(),
                      lift ? bench::Duration(lift->seconds).c_str() : "n/a",
-                     drop ? bench::Duration(drop->seconds).c_str() : "n/a", s.w == 4096 ? bench::Met(met).c_str() : "");
+                     drop ? bench::Duration(drop->seconds).c_str() : "n/a",
+                     s.w == 4096 ? bench::Met(met).c_str() : "");
     }
 }
 

@@ -35,7 +35,8 @@ void Form1::createKeys()
     for (const Arrow a : {Arrow{Qt::Key_Left, -1, 0}, Arrow{Qt::Key_Right, 1, 0}, Arrow{Qt::Key_Up, 0, -1},
                           Arrow{Qt::Key_Down, 0, 1}}) {
         key(QKeySequence(a.key), [this, a] { NudgeSelection(a.dx * kNudge, a.dy * kNudge); });
-        key(QKeySequence(Qt::SHIFT | a.key), [this, a] { NudgeSelection(a.dx * kShiftNudge, a.dy * kShiftNudge); });
+        key(QKeySequence(Qt::SHIFT | a.key),
+            [this, a] { NudgeSelection(a.dx * kShiftNudge, a.dy * kShiftNudge); });
     }
     key(QKeySequence(Qt::Key_Return), [this] { DropByKey(); });
     key(QKeySequence(Qt::Key_Enter), [this] { DropByKey(); });
@@ -119,7 +120,8 @@ void Form1::EscapeKey()
 
 bool Form1::MarkingHeld() const
 {
-    return (gestureButton_ == kLeftButton || gestureButton_ == kRightButton) && s_.Tool == kMarkTool && s_.Dragging == 0;
+    return (gestureButton_ == kLeftButton || gestureButton_ == kRightButton) && s_.Tool == kMarkTool &&
+           s_.Dragging == 0;
 }
 
 void Form1::DeleteSelection()

@@ -32,7 +32,8 @@ void Form1::createUndoActions(QMenu* bearbeiten)
     connect(undoAction_, &QAction::triggered, this, &Form1::Undo);
     redoAction_ = bearbeiten->addAction(QStringLiteral("Wiederholen"));
     redoAction_->setObjectName(QStringLiteral("mnuRedo"));
-    redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redoAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     connect(redoAction_, &QAction::triggered, this, &Form1::Redo);
     UpdateEditActions();
 }
@@ -41,16 +42,16 @@ std::vector<PictureBox*> Form1::EditedPanels() const
 {
     // PicImage and PicMask are the picture itself: History is told their
     // places (3 and 4).
-    return {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask, PicDatei, PicDummy,
-            PicIcon};
+    return {Picture1,      Picture2,     Picture1Copy, PicImage, PicMask,
+            PicScaleImage, PicScaleMask, PicDatei,     PicDummy, PicIcon};
 }
 
 WindowState Form1::CaptureState() const
 {
     WindowState st;
     for (const PictureBox* p : EditedPanels())
-        st.panels.push_back(PanelState{TilesOnly(p->Picture()), TilesOnly(p->Image()), p->Width(), p->Height(),
-                                       p->BackColor()});
+        st.panels.push_back(
+            PanelState{TilesOnly(p->Picture()), TilesOnly(p->Image()), p->Width(), p->Height(), p->BackColor()});
     st.selection = s_;
     st.pointer = Picture1->MousePointer();
     return st;

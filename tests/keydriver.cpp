@@ -46,18 +46,18 @@ testing::AssertionResult SameWindow(const Form1& w, const gesturetest::Snapshot&
     }
     if (any)
         return failed;
-    static const char* const names[] = {"Tool",     "Lifted",    "Marked",     "Dragging", "DownX",
-                                        "DownY",    "MouseX",    "MouseY",     "SelW",     "SelH",
-                                        "X1",       "Y1",        "X2",         "Y2",       "GrabLeft",
-                                        "GrabTop",  "GrabRight", "GrabBottom", "FrameShown"};
+    static const char* const names[] = {"Tool",    "Lifted",    "Marked",     "Dragging",  "DownX",
+                                        "DownY",   "MouseX",    "MouseY",     "SelW",      "SelH",
+                                        "X1",      "Y1",        "X2",         "Y2",        "GrabLeft",
+                                        "GrabTop", "GrabRight", "GrabBottom", "FrameShown"};
     for (std::size_t i = 0; i < now.state.size(); ++i) {
         const bool mouse = i == 6 || i == 7;
         const bool gesture = i == 4 || i == 5 || (i >= 14 && i <= 17);
         if (mouse || (fields == Fields::ButGesture && gesture))
             continue;
         if (now.state[i] != expected.state[i])
-            return testing::AssertionFailure() << names[i] << " is " << now.state[i] << ", expected "
-                                               << expected.state[i];
+            return testing::AssertionFailure()
+                   << names[i] << " is " << now.state[i] << ", expected " << expected.state[i];
     }
     return testing::AssertionSuccess();
 }
@@ -71,8 +71,8 @@ testing::AssertionResult PointerFollowsMouse(const Form1& w)
                         s.Y1 <= s.MouseY && s.MouseY <= s.Y2;
     const tk::MousePointer expected = inside ? tk::MousePointer::SizeAll : tk::MousePointer::Cross;
     if (w.Picture1->MousePointer() != expected)
-        return testing::AssertionFailure() << "the pointer is " << int(w.Picture1->MousePointer()) << ", expected "
-                                           << int(expected);
+        return testing::AssertionFailure()
+               << "the pointer is " << int(w.Picture1->MousePointer()) << ", expected " << int(expected);
     return testing::AssertionSuccess();
 }
 

@@ -18,8 +18,14 @@ namespace keytest {
 testing::AssertionResult Activate(QWidget& w);
 // One press and release of a key, with modifiers, on the window.
 void Key(QWidget& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
-inline void Undo(QWidget& w) { Key(w, Qt::Key_Z, Qt::ControlModifier); }
-inline void Redo(QWidget& w) { Key(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+inline void Undo(QWidget& w)
+{
+    Key(w, Qt::Key_Z, Qt::ControlModifier);
+}
+inline void Redo(QWidget& w)
+{
+    Key(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
 
 // Which selection fields a comparison looks at.
 enum class Fields {

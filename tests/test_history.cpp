@@ -39,7 +39,8 @@ QImage Changed(const QImage& from, int i, tk::Color c)
 WindowState State(const QImage& picture)
 {
     WindowState s;
-    s.panels.push_back(PanelState{tk::StdPicture(), tk::StdPicture(picture), picture.width(), picture.height(), 0});
+    s.panels.push_back(
+        PanelState{tk::StdPicture(), tk::StdPicture(picture), picture.width(), picture.height(), 0});
     return s;
 }
 

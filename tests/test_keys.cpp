@@ -206,9 +206,12 @@ std::vector<Row> Table()
     auto move = [](int dx, int dy) { return [dx, dy](Rig& r) { GrabAndMove(r, dx, dy); }; };
     std::vector<Row> rows;
     // Nothing selected: no key changes anything.
-    for (const auto& [key, mods] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
-             {Qt::Key_Left, kNone}, {Qt::Key_Right, kShift}, {Qt::Key_Return, kNone}, {Qt::Key_Escape, kNone},
-             {Qt::Key_Delete, kNone}, {Qt::Key_Z, kCtrl}})
+    for (const auto& [key, mods] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{{Qt::Key_Left, kNone},
+                                                                                          {Qt::Key_Right, kShift},
+                                                                                          {Qt::Key_Return, kNone},
+                                                                                          {Qt::Key_Escape, kNone},
+                                                                                          {Qt::Key_Delete, kNone},
+                                                                                          {Qt::Key_Z, kCtrl}})
         rows.push_back({Sel::Nothing, key, mods, {}, {}});
     // A marking held: the keys wait for its end, Esc ends it with nothing
     // marked, a menu command ends it as its release would.
@@ -249,7 +252,8 @@ std::vector<Row> Table()
     rows.push_back({Sel::Carried, Qt::Key_Return, kNone, PressOutside, {}});
     rows.push_back({Sel::Carried, Qt::Key_Escape, kNone, {}, ExpectCarriedGone});
     rows.push_back({Sel::Carried, Qt::Key_Z, kCtrl, {}, ExpectCarriedGone});
-    rows.push_back({Sel::Carried, Qt::Key_Delete, kNone, {}, [](Rig& r) { ExpectAsOpened(r, MaskedFrom(Other())); }});
+    rows.push_back(
+        {Sel::Carried, Qt::Key_Delete, kNone, {}, [](Rig& r) { ExpectAsOpened(r, MaskedFrom(Other())); }});
     return rows;
 }
 
@@ -321,8 +325,8 @@ TEST(Keys, NothingReachesThePictureWhileAMessageIsOpen)
         if (box)
             box->close();
     });
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velumbra"), QStringLiteral("A message"),
-                    QMessageBox::Ok, &r.s.w);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velumbra"), QStringLiteral("A message"), QMessageBox::Ok,
+                    &r.s.w);
     box.exec();
     EXPECT_TRUE(typed);
     EXPECT_TRUE(Unchanged(r.s.w, *r.entered));
@@ -339,8 +343,8 @@ TEST(Keys, TheMenuBarShowsTheShortcutsAndMarkierenIsCheckedWhileTheToolIsOn)
     EXPECT_EQ(edit[0]->text(), QStringLiteral("Rückgängig"));
     EXPECT_EQ(edit[0]->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
     EXPECT_EQ(edit[1]->text(), QStringLiteral("Wiederholen"));
-    EXPECT_EQ(edit[1]->shortcuts(),
-              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}));
+    EXPECT_EQ(edit[1]->shortcuts(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                                         QKeySequence(QStringLiteral("Ctrl+Y"))}));
     EXPECT_TRUE(edit[2]->isSeparator());
     const char* const datei[] = {"Ctrl+O", "Ctrl+M", "Ctrl+C", "Ctrl+A"};
     for (int i = 0; i < 4; ++i)
@@ -357,7 +361,8 @@ TEST(Keys, TheMenuBarShowsTheShortcutsAndMarkierenIsCheckedWhileTheToolIsOn)
     EXPECT_EQ(s.w.State().Tool, 1);
     EXPECT_TRUE(s.w.MenuItem(1)->isChecked());
     // A drop switches the tool off, and the check goes with it.
-    Play(s.d, {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(15, 12), Up(), To(35, 3), Down(35, 3), Up()});
+    Play(s.d, {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(15, 12), Up(), To(35, 3), Down(35, 3),
+               Up()});
     EXPECT_EQ(s.w.State().Tool, 0);
     EXPECT_FALSE(s.w.MenuItem(1)->isChecked());
     // Ctrl+A marks the whole picture.

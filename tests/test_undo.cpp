@@ -259,7 +259,8 @@ TEST(UndoRedo, RandomSequencesPutBackEveryPanelExactly)
         unsigned seed;
         int w, h;
     };
-    for (const Case c : {Case{1, 40, 30}, Case{2, 300, 200}, Case{3, 300, 200}, Case{4, 150, 260}, Case{13, 79, 56}}) {
+    for (const Case c :
+         {Case{1, 40, 30}, Case{2, 300, 200}, Case{3, 300, 200}, Case{4, 150, 260}, Case{13, 79, 56}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         RandomSession r(c.seed, c.w, c.h);
         ASSERT_TRUE(r.Start());

@@ -61,7 +61,9 @@ struct TileSharing::Impl {
     std::size_t replaced = 0;
 };
 
-TileSharing::TileSharing() : d_(std::make_unique<Impl>()) {}
+TileSharing::TileSharing() : d_(std::make_unique<Impl>())
+{
+}
 TileSharing::~TileSharing() = default;
 
 std::size_t TileSharing::Replaced() const
@@ -155,7 +157,8 @@ std::uint64_t BytesBeyond(const std::vector<StdPicture>& pictures, const std::ve
                 alike.push_back(&o.Tiles());
         for (int i = 0; i < t.TileCount(); ++i) {
             const std::uint64_t id = t.Serial(i);
-            const bool held = std::any_of(alike.begin(), alike.end(), [&](const TiledImage* o) { return o->Serial(i) == id; });
+            const bool held =
+                std::any_of(alike.begin(), alike.end(), [&](const TiledImage* o) { return o->Serial(i) == id; });
             if (!held && counted.insert(id).second)
                 bytes += TileBytes(t, i);
         }
