@@ -4,6 +4,7 @@
 #include "toolkit/internal/pictureheaders.h"
 #include "toolkit/internal/pixelbuffer.h"
 #include "toolkit/internal/refusal.h"
+#include "toolkit/limits.h"
 
 #include <algorithm>
 #include <vector>
@@ -87,6 +88,11 @@ QImage DecodeRunLengthBmp(QIODevice& file, const RowSink& sink)
     ByteSource table(file);
     const Palette palette = ReadPalette(table, qint64(*infoSize), h->bitsPerPixel, *used);
 
+    // The generic size check lets a negative width through, and the
+    // allocation below would take it for a huge one.
+    if (h->width <= 0 || h->height <= 0 || h->width > kMaxSide || h->height > kMaxSide ||
+        h->width * h->height > kMaxPixels)
+        RefuseDamaged(QStringLiteral("declares a size of %1 x %2 pixels").arg(h->width).arg(h->height));
     const int w = int(h->width), rows = int(h->height);
     QImage image = AllocateRgb32(Sides{w, rows});
     image.fill(0xFFFFFFFFu); // skipped pixels are transparent: white
