@@ -83,8 +83,9 @@ TEST(History, TheBudgetDropsTheOldestStepsButKeepsTheNewest)
             h.Close(State(states.back()), false);
         }
         EXPECT_EQ(h.Steps(), c.kept);
-        if (c.kept > 1)
+        if (c.kept > 1) {
             EXPECT_LE(h.HeldBytes(), c.budget);
+        }
         // What is left undoes the newest steps, in order.
         for (std::size_t k = 0; k < c.kept; ++k)
             EXPECT_TRUE(testsupport::SameImage(Pixels(h.Undo()), states[states.size() - 2 - k])) << k;
