@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QFile>
 #include <QProgressDialog>
 
 namespace {
@@ -13,6 +13,27 @@ constexpr int kUsualDelayMs = 500;
 constexpr int kLookEveryMs = 30;
 
 int g_delayMs = kUsualDelayMs;
+
+// The rows a PNG file declares, read from its first 24 bytes; 0 for any
+// other file. PNG is what is read row by row as it decodes, so it is what a
+// bar can follow; other formats hand their rows on at the end. Nothing else
+// of the file is read here: the loader alone reads pictures, with its own
+// checks.
+int DeclaredPngRows(const QString& path)
+{
+    // Only a regular file: opening a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile())
+        return 0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(24);
+    if (head.size() < 24 || !head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) || head.mid(12, 4) != "IHDR")
+        return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData()) + 20;
+    const quint32 rows = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+    return rows <= 0x7FFFFFFFu ? int(rows) : 0;
+}
 
 } // namespace
 
@@ -24,9 +45,8 @@ void OpenProgress::SetDelay(int ms)
 OpenProgress::OpenProgress(QWidget* window, const QString& path)
     : window_(window), name_(QFileInfo(path).fileName())
 {
-    // The header alone, for the bar's length; 0 leaves the bar moving
-    // without one.
-    rows_ = std::max(0, QImageReader(path).size().height());
+    // 0 leaves the bar moving without a length.
+    rows_ = DeclaredPngRows(path);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busy_ = true;
     clock_.start();
