@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -370,4 +372,21 @@ TEST(Keys, TheMenuBarShowsTheShortcutsAndMarkierenIsCheckedWhileTheToolIsOn)
     EXPECT_EQ(s.w.State().Marked, -1);
     EXPECT_TRUE(CornersAre(s.w.State(), {0, 0, 40, 30}));
     EXPECT_TRUE(s.w.MenuItem(1)->isChecked());
+}
+
+TEST(Keys, RueckgaengigChosenInItsOpenMenuUndoes)
+{
+    // The menu has the keyboard while it is open; the item it triggers must
+    // still reach the picture once it has closed.
+    Rig r;
+    ASSERT_TRUE(r.Enter(Sel::Floating));
+    ASSERT_TRUE(keytest::Activate(r.s.w));
+    QMenu* bearbeiten = r.s.w.menuBar()->actions().at(1)->menu();
+    ASSERT_NE(bearbeiten, nullptr);
+    bearbeiten->popup(r.s.w.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bearbeiten));
+    bearbeiten->setActiveAction(bearbeiten->actions().at(0));
+    QTest::keyClick(bearbeiten, Qt::Key_Return);
+    EXPECT_FALSE(bearbeiten->isVisible());
+    EXPECT_TRUE(SameWindow(r.s.w, *r.beforeLift, Fields::ButMouse));
 }
