@@ -202,8 +202,9 @@ TEST_F(Copy, UnderADarkPaletteTheSelectionsOwnMaskSaysWhatIsTransparent)
         EXPECT_GT(clear, 0);
         // Where the selection is transparent, the view shows its dark
         // background, which the PNG must not carry.
-        if (c.selection)
+        if (c.selection) {
             EXPECT_EQ(dark, clear);
+        }
     }
     QApplication::setPalette(saved);
 }
