@@ -5,6 +5,8 @@
 #include "toolkit/loadpicture.h"
 #include "toolkit/numbers.h"
 
+#include <new>
+
 namespace ModBitmap {
 
 using namespace tk;
@@ -47,6 +49,10 @@ void MakeMask(PictureBox& source, Color key, PictureBox& mask, PictureBox& inver
         BitBlt(image.hDC(), 0, 0, w, h, inverse.hDC(), 0, 0, SRCAND);   // black at the key
     } catch (const ToolkitError&) {
         // The outputs stay as far as they got; the clean-up below still runs.
+    } catch (const std::bad_alloc&) {
+        // Memory can also run out below the toolkit's own checks (its
+        // bookkeeping, a thread's scratch row): the same failure, the same
+        // clean-up.
     }
     DeleteObject(SelectObject(monoDc, oldMono));
     DeleteObject(SelectObject(invMonoDc, oldInvMono));

@@ -77,7 +77,7 @@ private:
         while (int(threads_.size()) < wanted && !startFailed_) {
             try {
                 threads_.emplace_back([this] { Serve(); });
-            } catch (const std::system_error&) {
+            } catch (const std::exception&) { // no thread (system_error) or no room to keep it (bad_alloc)
                 startFailed_ = true; // tried again by no later batch: each try costs a system call
             }
         }
