@@ -2,6 +2,7 @@
 // write copies or rewrites it whole): one seeded gesture sequence through
 // two windows, every panel compared after every step.
 #include "gesturedriver.h"
+#include "toolkit/internal/keptimage.h"
 #include "toolkit/internal/tiledimage.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,12 @@ testing::AssertionResult SameWindows(Form1& tiled, Form1& plain)
 // look then works out all at once.
 void CompareStorages(int compareEvery, unsigned seed)
 {
+    // The tiled side defers every transfer, not only whole large pictures',
+    // so that these small pictures test the pixels worked out when read.
+    tk::DeferTransfersFrom(0);
+    struct Usual {
+        ~Usual() { tk::DeferTransfersFrom(-1); }
+    } usual;
     // Several tiles each way, with a ragged last column and row.
     constexpr int W = 3 * tk::kTileSide + 37, H = 2 * tk::kTileSide + 21;
     StoredSession tiled(tk::Storage::Tiles, W, H), plain(tk::Storage::WholeRaster, W, H);

@@ -40,6 +40,7 @@ long long SourceCoord(long long i, long long dn, long long s0, long long sn)
 
 // A transfer at least this large waits for its pixels to be read.
 constexpr std::int64_t kDeferredPixels = std::int64_t(1) << 20;
+std::int64_t g_deferredPixels = kDeferredPixels;
 
 // The one rule for running out of memory: a change that cannot get the
 // memory it needs, for a tile or for its own bookkeeping, changes nothing
@@ -137,6 +138,11 @@ struct KeptImage::CombineJob {
     std::uint32_t word = 0;
     std::optional<TiledImage::SolidBuffer> solidBuffer{};
 };
+
+void DeferTransfersFrom(std::int64_t pixels)
+{
+    g_deferredPixels = pixels < 0 ? kDeferredPixels : pixels;
+}
 
 KeptImage::KeptImage(QWidget& screen) : screen_(screen) {}
 
@@ -256,7 +262,7 @@ bool KeptImage::CombineWith(const QRect& d, const TiledImage& src, QPoint s, Ras
     const QPoint shift = s - d.topLeft();
     // Small blocks, a drag's piece say, are written at once: their cost is
     // small either way, and writing them now keeps no sources alive.
-    const Writing writing = tiles_.Lazy() && std::int64_t(d.width()) * d.height() >= kDeferredPixels
+    const Writing writing = tiles_.Lazy() && std::int64_t(d.width()) * d.height() >= g_deferredPixels
                                 ? Writing::WhenRead
                                 : Writing::Now;
     if (writing == Writing::WhenRead) {

@@ -32,6 +32,12 @@ class QWidget;
 
 namespace tk {
 
+// Block transfers onto tiled images of at least this many pixels wait for
+// their pixels to be read; smaller ones write at once. For tests, which
+// use small pictures: 0 defers every transfer, a negative value gives the
+// usual million pixels.
+void DeferTransfersFrom(std::int64_t pixels);
+
 // Whether the screen hears of each change at once or at the next Refresh.
 enum class Repaint { AtOnce, OnRefresh };
 
