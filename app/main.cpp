@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velumbra [PICTURE]: the window, opening PICTURE when one is given.
 #include "app/commandline.h"
 #include "app/qttranslations.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alloccount.h"
 
 // AddressSanitizer brings its own malloc; a second one would break it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Counts heap allocations of at least kLargeAllocation bytes, made anywhere
 // in the process (Qt's image buffers, operator new, ...), by standing in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block transfers between panels, with each of the four operations, against
 // memcpy of the same bytes and against QPainter's matching composition mode
 // on the same images; and the transfers to and from monochrome bitmaps.

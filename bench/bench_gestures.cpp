@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drags, lifts and opens through the window's real handlers: what a user
 // feels while dragging a piece or opening a file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loupe's costs: the near-white counts at open, against the open of the
 // same picture (Open/WxH, registered with the gestures), and one repaint of
 // the magnified view.

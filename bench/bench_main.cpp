@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmarks' main: an offscreen application, since panels are widgets,
 // and the heap kept as the program keeps it.
 // The console shows every benchmark as it ends; the summary tables come

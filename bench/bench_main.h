@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the benchmark programs share: the main with an offscreen
 // application, a teardown hook, and a summary printed after the run from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mask builder on a whole picture, as a multiple of one memcpy of that
 // picture on as many threads as the builder's transfers use (MemcpyPool/WxH,
 // registered with the raster operations).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Getting results out and in: "Speichern unter…" against Qt writing the same
 // picture as PNG, and "Einfügen" of a PNG against opening the same file.
 // Each is paired with its reference just before it, timed apart (counter

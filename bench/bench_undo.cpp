@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the undo history costs: the memory one step keeps for a 256 x 256
 // move on a 4096 x 4096 picture, and the time of an undo or a redo of such
 // a step, through the window's own commands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times what a user feels from the outside: input sent through the X server
 // (XTest), and the time until the screen shows its effect. Nothing is added
 // to the program; the clock sends the input and watches the screen.

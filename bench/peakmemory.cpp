@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Peak resident memory of a session with a 4096 x 4096 picture: the window
 // shown, the picture opened, a 256 x 256 piece marked, lifted, dragged over
 // 50 steps and dropped. Printed as a multiple of one raster of that picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures the benchmarks work on: smooth colour with white (transparent)
 // discs and a fine texture, as a drawn picture has; never pure white outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times a program's start-up from the outside: from the exec to its main
 // window being mapped, and to that window showing the picture in Picture1.
 // Nothing is added to the program; the clock watches the X server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/clipboardread.h"
 
 #include "toolkit/limits.h"

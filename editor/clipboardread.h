@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How "Einfügen" takes a picture from the clipboard.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The write that hands an image to the clipboard, and the tests' way to
 // replace it.
 #include "editor/clipboardwrite.h"

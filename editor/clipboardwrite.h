@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How "Kopieren" hands the view to the clipboard. Tests replace the write
 // to make the clipboard refuse; the program never does.

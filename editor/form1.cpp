@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/form1.h"
 
 #include "editor/panelhelp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The editor window: every panel of the mask technique side by side, the
 // menu, and the selection the mouse works on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Marking, lifting, dragging and dropping with the mouse on Picture1.
 #include "editor/form1.h"
 

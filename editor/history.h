@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The undo history of one picture: steps, each the window as it was before
 // one change and as it was after it, and how far they are undone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard on the selection: arrows nudge a floating piece, Return drops
 // it, Esc takes back what is under way, Delete discards the piece. Each key
 // is another way into what the mouse and the menu do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/loupeview.h"
 
 #include "editor/panelpixels.h"

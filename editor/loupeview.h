@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The loupe's magnified view: a square of one panel's pixels around a
 // point, each pixel a cell of zoom x zoom screen pixels, a grid between the

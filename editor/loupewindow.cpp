@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/loupewindow.h"
 
 #include "editor/form1.h"

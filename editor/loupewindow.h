@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The loupe: a tool window beside the main window that magnifies the panel
 // under the mouse and tells, in plain text a screen reader can read, what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/nearwhite.h"
 
 #include "editor/probe.h"

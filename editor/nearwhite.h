@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Finding the near-white pixels of a panel one after another, in reading
 // order, so the loupe can step from one to the next.

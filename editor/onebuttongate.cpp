@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-button gate in front of Picture1's mouse handlers, and the end of
 // a gesture whose release went elsewhere.
 #include "editor/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Öffnen": the dialog, the loader, the mask builder and the composite.
 #include "editor/form1.h"
 

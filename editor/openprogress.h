@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a long open shows while it works: the busy pointer at once, and
 // once the picture has taken about half a second to read, a small window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/panelhelp.h"
 
 #include "editor/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What each panel holds, told to learners: a tooltip, and an accessible
 // name and description, so that a screen reader names the panels instead

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/panellayout.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the panels sit: as designed, or side by side in a grid sized to
 // what they hold, inside an area that scrolls where panels reach past the

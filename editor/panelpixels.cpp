@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/panelpixels.h"
 
 #include "toolkit/pixelruns.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading a few pixels of a panel without copying the panel: the reads go
 // through a snapshot that shares the panel's tiles.

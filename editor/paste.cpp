@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Einfügen": the clipboard's picture as a new floating piece.
 #include "editor/form1.h"
 

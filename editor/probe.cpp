@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/probe.h"
 
 #include "editor/form1.h"

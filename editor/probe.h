@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the loupe says about one pixel: which panel and point, the colours
 // of the picture's panels there with what the mask makes of them, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Speichern unter…", "Exportieren", "Beenden", and asking before a
 // changed picture is set aside.
 #include "editor/saveexport.h"

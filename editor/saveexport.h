@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window writes to files: the working picture, the picture with
 // its transparency as alpha, the mask, and the cut-out image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mark tool, the copy of a marked rectangle into the floating panels,
 // and "Alles Markieren".
 #include "editor/form1.h"

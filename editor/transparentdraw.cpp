@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mask technique's transparent draw, used wherever a cut-out goes onto
 // a panel.
 #include "editor/form1.h"

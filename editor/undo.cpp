@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Rückgängig" and "Wiederholen": the window's states taken and put back,
 // and where the steps of the history begin and end.
 #include "editor/form1.h"

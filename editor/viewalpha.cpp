@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which pixels of the view are transparent, for the copy with alpha.
 #include "editor/form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "&Ansicht": the loupe, its near-white marks, and the side-by-side layout.
 #include "editor/form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view, the thumbnail, the drop of a selection, and the copy.
 #include "editor/form1.h"
 

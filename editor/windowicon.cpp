@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/windowicon.h"
 
 #include "editor/iconpicture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/windowstate.h"
 
 std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& other, tk::TileSharing& sharing)

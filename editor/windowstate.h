@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One moment of the window as undo and redo put it back: every panel's
 // background picture, kept image, size and background colour, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maskbuild/keycounts.h"
 
 #include "toolkit/pixelruns.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How many pixels of a picture the mask makes transparent, and how many
 // come close to the key colour without being it. Near-white pixels, such as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maskbuild/modbitmap.h"
 
 #include "toolkit/errors.h"

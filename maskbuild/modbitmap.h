@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mask builder: from one picture and a key colour, the three rasters of
 // transparent drawing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the sample picture scene.png: coloured shapes on white, with a few
 // near-white pixels that must stay opaque and a few fully transparent ones.
 // Usage: make_scene <output.png>

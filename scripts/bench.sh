@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Release, runs every benchmark and prints
 # the figures as Markdown tables, each result beside its reference from the
 # same run: raster operations, the mask builder, drags, lifts, opening, peak

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check.sh [CTEST-OPTION...]: the inner loop. Builds everything in build/ and
 # runs the headless tests only (no real window, no sanitizer build, no
 # fuzzing): about ten seconds of tests. Options go to ctest, for example

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034
 # Sourced by start.sh and test.sh: the Debian packages the build needs, and
 # the Release build in build/.

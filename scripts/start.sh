@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and starts Velumbra with the sample
 # picture.
 # shellcheck source=common.sh

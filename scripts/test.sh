@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds everything, and runs the whole test suite:
 # the Release build, the same suite under the sanitizers, and a minute of
 # fuzzing. Every stage runs even when one before it failed; the last line

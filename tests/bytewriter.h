@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Byte writers for picture files made by hand, shared by the test fixtures
 // and the fuzz corpus generator. Header-only, Qt Core only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Makers of small picture files, good and bad, for tests that open files.
 // Header-only so that any test program can use it without build changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gesturedriver.h"
 
 #include "testsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Real mouse events for a widget, plus the pictures, the reference model of
 // image and mask, and the comparisons that the gesture tests share.

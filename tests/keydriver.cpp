@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keydriver.h"
 
 #include <QApplication>

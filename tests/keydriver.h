@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Real key events for the window, and the comparisons that the undo and
 // keyboard tests share.

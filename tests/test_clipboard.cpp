@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Kopieren" when the clipboard refuses the view: the working picture,
 // the panels and the selection stay as they were, and the user is told.
 #include "editor/clipboardwrite.h"

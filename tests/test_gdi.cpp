@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block transfers through device handles: panels and memory devices with
 // monochrome bitmaps, checked against a plain per-pixel model.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Marking, lifting, dragging and dropping, driven by real mouse events on
 // Picture1 and checked against a model of image and mask.
 #include "gesturedriver.h"

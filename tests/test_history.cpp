@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The undo history on its own: what a step keeps once older states share
 // the tiles of newer ones, the budget that drops the oldest steps, steps
 // that change nothing, and a step taken back while its piece floated.

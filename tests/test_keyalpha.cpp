@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Between white-as-transparent and alpha or one bit a pixel.
 #include "testsupport.h"
 #include "toolkit/keyalpha.h"

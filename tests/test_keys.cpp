@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard on the selection, through real key events on the window: a
 // table of keys in each selection state, checked against the mouse gesture
 // each key stands for or against the model of image and mask.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/filename.h"
 #include "toolkit/limits.h"
 #include "toolkit/loadpicture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loupe: what the probe says about a pixel, the counts at open, the
 // magnified view, the near-white search, and working in the loupe exactly
 // as on Picture1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mask builder: mask, inverse mask and cut-out image from one picture.
 #include "editor/form1.h"
 #include "maskbuild/modbitmap.h"

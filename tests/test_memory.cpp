@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory under hostile files: a file that declares a huge size is refused
 // before anything near that size is allocated, and a long run of refused
 // files leaves resident memory flat.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Öffnen": the dialog, loading, the mask and the composite, and what a
 // failed or cancelled open leaves alone.
 #include "editor/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long open: the busy pointer while it reads, the progress window, and a
 // cancel that leaves the window as it was.
 #include "editor/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel tells its watchers what changed in its kept image, for every kind
 // of change, with a rectangle that covers it, and nothing when nothing
 // changed; and its pixels can be read run by run without copying it.

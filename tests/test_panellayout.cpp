@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the panels sit: the designed places by default, a grid side by
 // side on "Nebeneinander", a window that grows and scrolls; and what each
 // panel tells a learner and a screen reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Einfügen": the clipboard's picture becomes a floating piece that shows,
 // drags and drops like any other; a clipboard without a usable picture
 // changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture panels: background picture and kept image, sizes, box drawing,
 // scaled painting, colours, mouse events, pointers and repaints.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's own readers of picture headers and file structure, on byte
 // arrays: what size each format declares, and whether a file reaches the end
 // its format declares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pixel loops on raw surfaces: each operation against a plain per-pixel
 // model, on rows with padding so that a write past a row's end shows.
 

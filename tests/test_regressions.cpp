@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files kept in the source tree, opened as "Öffnen" opens them: the inputs
 // that once broke the open (tests/regress/) must be refused with a message
 // or open cleanly, and the fuzz seeds (tests/fuzz/corpus/), valid pictures

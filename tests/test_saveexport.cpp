@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Speichern unter…" and "Exportieren": what is written, in which format,
 // under which name, and what a failed write leaves behind.
 #include "editor/saveexport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long random session: every menu command, opens of good and bad files
 // through the dialog, and presses, moves and releases of any buttons inside
 // and far outside the picture, with what must always hold checked after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tiled storage against the plain one (each raster one block, so every
 // write copies or rewrites it whole): one seeded gesture sequence through
 // two windows, every panel compared after every step.

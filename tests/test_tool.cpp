@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Markieren" and "Alles Markieren": choosing the mark tool, dropping what
 // floats, and marking the whole picture.
 #include "gesturedriver.h"

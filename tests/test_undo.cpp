@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Undo and redo through the keyboard: over seeded random sequences of
 // moves, pastes, deletes, pieces taken back while floating, undos and
 // redos, every

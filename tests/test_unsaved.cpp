@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No lost work: what makes the picture count as changed, and the question
 // that "Öffnen", "Beenden" and closing the window ask while it is.
 #include "gesturedriver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor window's shell: layout, menu, colours, load, the drawing
 // bracket and unload.
 #include "editor/form1.h"

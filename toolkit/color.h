@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Colours as the program speaks them: 24-bit RGB held as 0x00BBGGRR.
 // Kept images store pixels as QImage::Format_RGB32 words (0xFFRRGGBB);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The file dialogs as the window drives them: properties set before
 // ShowOpen, results read afterwards.

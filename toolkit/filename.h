@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // File names are bytes to the system, and need not be valid UTF-8. A QString
 // carries such a name without loss: each byte that is not part of valid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/gdi.h"
 
 #include "toolkit/internal/keptimage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Block transfers between devices, after the Windows model: panel devices
 // (a panel's kept image) and memory devices holding a monochrome bitmap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Between the key-colour world of the panels (white is transparent, a mask
 // says where) and pictures that carry transparency in an alpha channel or

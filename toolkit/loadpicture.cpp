@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/loadpicture.h"
 
 #include "toolkit/filename.h"

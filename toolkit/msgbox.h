@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Messages to the user. Tests install a sink so that no modal box blocks.
 

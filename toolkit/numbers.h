@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Conversions from floating point round to nearest with halves to even and
 // saturate instead of overflowing.

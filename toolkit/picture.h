@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A picture as panels hand it around: opaque RGB32 pixels, shared. Copies
 // cost nothing, and nothing ever writes to a picture's pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/picturebox.h"
 
 #include "toolkit/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A picture panel: a widget whose pixels live in a kept image.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures kept over time (the states of an undo history): how to make them
 // share tiles where their pixels agree, and what the tiles they hold cost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/pixelruns.h"
 
 #include "toolkit/internal/parallel.h"

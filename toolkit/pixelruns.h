@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading a picture's pixels where the toolkit keeps them, without copying
 // the picture: the stored words of a block, run by run.

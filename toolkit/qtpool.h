@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Qt's painting and image conversion spread large pictures over Qt's global
 // thread pool and wait for every piece. A pool thread that cannot be

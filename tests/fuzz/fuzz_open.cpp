@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target over opening a picture: the bytes are written to a file
 // and opened as "Öffnen" opens the file its dialog returned, which runs the
 // loader, the mask builder, the composite and the view update.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpus of the open fuzz target: small valid pictures in
 // every format the loader allows, in the variants their decoders treat
 // differently. Qt writes most of them; GIF, CUR, PNG inside ICO, RLE8 BMP

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Reads the program's windows through the accessibility bus, as a screen
 reader does.
 

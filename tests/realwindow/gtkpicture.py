@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A GTK client for the real-window tests: reads pictures as a program that
 is not ours does (GdkPixbuf for files, the GTK clipboard for the
 clipboard) and compares them with what the view should be.

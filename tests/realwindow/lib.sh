@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034
 # Sourced by the real-window tests: an X server of their own, the program
 # started as a user starts it, the mouse and keyboard through xdotool, and

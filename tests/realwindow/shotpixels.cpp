@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helper for the real-window tests: writes fixture pictures and reads the X
 // screen as a user sees it.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # "Kopieren" puts the view on the X clipboard as an image that another
 # program can paste: read from a separate X client, it has the view's size
 # and pixels and is offered as an image only, never as text. Between copies

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # "Kopieren" offers the view twice, and programs that are not ours read
 # both: xclip lists the targets and reads each picture type on offer:
 # image/png with alpha (the view's white pixels transparent and white),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Marking, lifting, dragging and dropping with the real mouse: the block
 # moves, drawn transparently, and leaves a white hole where it was.
 # shellcheck source=lib.sh

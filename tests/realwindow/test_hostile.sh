@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Hostile files in the real window. A picture whose name is not valid UTF-8
 # opens from the command line, named in the caption with replacement
 # characters. Files the loader refuses, chosen in "Öffnen", each give one

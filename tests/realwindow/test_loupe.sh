@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The loupe in the real window: it opens beside the main window, magnifies
 # the pixel under the mouse, and its probe text reads through the
 # accessibility bus as a screen reader reads it; Space pins it, F3 steps to

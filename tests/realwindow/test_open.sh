@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Opening pictures: from the command line and through "Öffnen" and its file
 # dialog. Every panel shows its raster at its place: the working picture on
 # white, the mask, the cut-out image, the file as read, the view and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # "Einfügen" of a PNG with alpha that another program (xclip) put on the
 # clipboard: it floats framed where the mouse was, drags and drops like any
 # piece, transparent where its alpha is below 128. The changed picture is

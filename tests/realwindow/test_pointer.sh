@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The three pointers on Picture1 as the X server shows them under the real
 # mouse: the arrow before the mark tool is chosen, the crosshair with it, the
 # four-way move pointer over a marked or floating selection, and the arrow

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starting without a picture: the window, its caption, its menu and every
 # panel at its designed place in its designed colour.
 # shellcheck source=lib.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Undo and redo with the real keyboard: a block moved with the mouse,
 # nudged with the arrows, dropped with Return, taken back with Ctrl+Z and
 # done again with Ctrl+Shift+Z, each checked on the screen.

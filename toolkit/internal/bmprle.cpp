@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/internal/bmprle.h"
 
 #include "toolkit/internal/bytesource.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Run-length BMP (RLE8 and RLE4) by our own reader. Qt's leaves the pixels
 // that no run sets as whatever was in memory. Here the pixels that the runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Forward reader over a device, for the loader's own look at headers and
 // structure: buffered, with long skips done by seeking.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/internal/completeness.h"
 
 #include "toolkit/internal/pictureheaders.h"

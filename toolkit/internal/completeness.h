@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Does a file hold all the data its picture needs? Qt returns partial,
 // grey-filled or half-uninitialised pictures for some short or damaged

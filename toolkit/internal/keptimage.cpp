@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/internal/keptimage.h"
 
 #include "toolkit/color.h"

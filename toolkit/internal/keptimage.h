@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A panel's kept image: its pixels, and what its screen was last told of
 // them.

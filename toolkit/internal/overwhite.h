@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Alpha over white, the one rule every decoder's rows go through: an opaque
 // pixel keeps its colour, a fully transparent one becomes exactly white.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The device of a panel: each panel's kept image is one device for the
 // panel's whole life, the destination and source of its block transfers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole-picture block transfers spread their tiles over a few threads: each
 // tile is written by one thread only, and the sources are only read. Small

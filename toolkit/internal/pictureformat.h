@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The picture formats the loader opens, named by what Qt detects from a
 // file's contents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The sides a picture file's header declares, by our own reading of it.
 // Qt's readers report some sizes other than the one they then allocate (the

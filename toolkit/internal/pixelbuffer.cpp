@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/internal/pixelbuffer.h"
 
 #include "toolkit/internal/refusal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The picture's pixels, allocated once by the decoder that fills them, and
 // the refusal when memory cannot hold them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/internal/pngdecoder.h"
 
 #include "toolkit/internal/overwhite.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PNG through libspng: exact for every bit depth and colour type, tRNS
 // applied, every chunk's CRC and the zlib checksum checked. Only the chunks

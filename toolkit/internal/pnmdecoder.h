@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Netpbm pictures (P1 to P6) by our own reader: every sample is checked
 // against the maximum value the header gives and scaled exactly, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The headers in toolkit/internal/ are the toolkit's own: the tile storage,
 // the span loops, the thread pool, the kept image, the panel devices and

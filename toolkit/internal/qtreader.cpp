@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/internal/qtreader.h"
 
 #include "toolkit/internal/refusal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The formats Qt's readers decode exactly, read with their warnings caught.
 // For JPEG, libjpeg-turbo reports corrupt or missing data only as warnings,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/internal/rasterops.h"
 
 #include "toolkit/color.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pixel loops behind the block transfer and the panels' box drawing.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the loader's private parts say no: a reason and a phrase. The public
 // entry adds the file's name and raises PictureLoadError.

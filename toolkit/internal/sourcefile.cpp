@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/internal/sourcefile.h"
 
 #include "toolkit/filename.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The file being opened: opened once, by its name's exact bytes, checked to
 // be a regular file, and read through that one descriptor, so that what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The storage under a panel's kept image and under a picture: a grid of
 // tiles, each an implicitly shared buffer.
