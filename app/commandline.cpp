@@ -14,11 +14,23 @@ namespace {
 // with one dash or two; those in the first list take the next argument as
 // their value unless it is given with '='.
 constexpr std::array<std::string_view, 14> kQtOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle",
-    "display",  "geometry",           "style",         "stylesheet", "session", "name", "title",
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "qwindowicon",
+    "qwindowtitle",
+    "display",
+    "geometry",
+    "style",
+    "stylesheet",
+    "session",
+    "name",
+    "title",
 };
-constexpr std::array<std::string_view, 6> kQtFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync",
-                                                      "qmljsdebugger"};
+constexpr std::array<std::string_view, 6> kQtFlags = {"reverse", "widgetcount", "nograb",
+                                                      "dograb",  "sync",        "qmljsdebugger"};
 
 template <std::size_t N>
 bool Contains(const std::array<std::string_view, N>& names, std::string_view name)
@@ -92,8 +104,9 @@ Picture PictureFrom(const QByteArray& arg)
             const qsizetype slash = rest.indexOf('/', 2);
             const QByteArray host = rest.mid(2, slash < 0 ? -1 : slash - 2);
             if (!host.isEmpty() && host.toLower() != "localhost")
-                return {{}, QStringLiteral("cannot open %1: it names a file on another computer (%2)")
-                                .arg(Quoted(arg), QString::fromLocal8Bit(host))};
+                return {{},
+                        QStringLiteral("cannot open %1: it names a file on another computer (%2)")
+                            .arg(Quoted(arg), QString::fromLocal8Bit(host))};
             rest = slash < 0 ? QByteArray() : rest.mid(slash);
         }
         // A file name's own '?' and '#' are escaped in a URL; bare ones
@@ -106,7 +119,9 @@ Picture PictureFrom(const QByteArray& arg)
         return {*path, {}};
     }
     if (HasScheme(arg))
-        return {{}, QStringLiteral("cannot open %1: only local files and file:// URLs can be opened").arg(Quoted(arg))};
+        return {
+            {},
+            QStringLiteral("cannot open %1: only local files and file:// URLs can be opened").arg(Quoted(arg))};
     return {arg, {}};
 }
 
@@ -183,22 +198,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
 
 QString HelpText()
 {
-    return QStringLiteral(
-        "Usage: velumbra [OPTION]... [PICTURE]\n"
-        "Shows, step by step, how a picture is drawn with a transparent colour\n"
-        "(white) by the mask technique.\n"
-        "\n"
-        "  PICTURE        a picture file to open at start (PNG, BMP, GIF, JPEG, ICO,\n"
-        "                 PPM, TIFF, WebP and more), or a file:// URL naming one\n"
-        "  -h, --help     show this help and exit\n"
-        "  -v, --version  show the version and exit\n"
-        "  --             what follows is a picture, even if it begins with '-'\n"
-        "\n"
-        "Qt's own options (-platform, -style, -display and the like) are passed\n"
-        "to Qt.\n"
-        "\n"
-        "Exit status: 0 when the window was closed, 1 when an error made it close,\n"
-        "2 for a wrong argument.\n");
+    return QStringLiteral("Usage: velumbra [OPTION]... [PICTURE]\n"
+                          "Shows, step by step, how a picture is drawn with a transparent colour\n"
+                          "(white) by the mask technique.\n"
+                          "\n"
+                          "  PICTURE        a picture file to open at start (PNG, BMP, GIF, JPEG, ICO,\n"
+                          "                 PPM, TIFF, WebP and more), or a file:// URL naming one\n"
+                          "  -h, --help     show this help and exit\n"
+                          "  -v, --version  show the version and exit\n"
+                          "  --             what follows is a picture, even if it begins with '-'\n"
+                          "\n"
+                          "Qt's own options (-platform, -style, -display and the like) are passed\n"
+                          "to Qt.\n"
+                          "\n"
+                          "Exit status: 0 when the window was closed, 1 when an error made it close,\n"
+                          "2 for a wrong argument.\n");
 }
 
 QString VersionText()

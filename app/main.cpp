@@ -42,18 +42,13 @@ int main(int argc, char** argv)
     // --help or refusing a wrong argument must not.
     const CommandLine cl = ParseCommandLine(argc, argv);
     switch (cl.action) {
-    case CommandAction::Help:
-        std::fputs(HelpText().toLocal8Bit().constData(), stdout);
-        return 0;
-    case CommandAction::Version:
-        std::fputs(VersionText().toLocal8Bit().constData(), stdout);
-        return 0;
+    case CommandAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
+    case CommandAction::Version: std::fputs(VersionText().toLocal8Bit().constData(), stdout); return 0;
     case CommandAction::Error:
         std::fprintf(stderr, "velumbra: %s\nTry 'velumbra --help' for more information.\n",
                      cl.error.toLocal8Bit().constData());
         return 2;
-    case CommandAction::Run:
-        break;
+    case CommandAction::Run: break;
     }
     for (const QByteArray& name : cl.notOpened)
         std::fprintf(stderr, "velumbra: one picture at a time; %s is not opened\n", name.constData());

@@ -23,16 +23,16 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -319,12 +319,14 @@ void Summary(const bench::Results& r, std::FILE* out)
         return;
     std::vector<std::string> notes;
     std::fprintf(out, "\n#### Raster operations (BitBlt, whole panel)\n\n");
-    std::fprintf(out, "Targets: at least 0.8\u00D7 memcpy at every size and 2.5\u00D7 QPainter's raster-op mode. "
-                      "Ratios are of pixel rates in wall time; QPainter spreads large images over threads, so its CPU "
-                      "time is shown too. The memcpy runs on as many threads as the transfer (column "
-                      "\"threads\").\n\n");
-    std::fprintf(out, "| Operation | Size | BitBlt | memcpy | threads | \u00D7 memcpy | QPainter | \u00D7 QPainter | "
-                      "\u00D7 QPainter in CPU time | Big allocs | Met |\n");
+    std::fprintf(out,
+                 "Targets: at least 0.8\u00D7 memcpy at every size and 2.5\u00D7 QPainter's raster-op mode. "
+                 "Ratios are of pixel rates in wall time; QPainter spreads large images over threads, so its CPU "
+                 "time is shown too. The memcpy runs on as many threads as the transfer (column "
+                 "\"threads\").\n\n");
+    std::fprintf(out,
+                 "| Operation | Size | BitBlt | memcpy | threads | \u00D7 memcpy | QPainter | \u00D7 QPainter | "
+                 "\u00D7 QPainter in CPU time | Big allocs | Met |\n");
     std::fprintf(out, "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     auto row = [&](const char* label, const std::string& bb, const Size& s, const char* painterOp) {
         const bench::Result* mine = find(bb);
@@ -349,10 +351,9 @@ void Summary(const bench::Results& r, std::FILE* out)
         }
         std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", label, s.Label().c_str(),
                      bench::PixelRate(px).c_str(), bench::PixelRate(mem).c_str(), bench::Fixed(threads, 0).c_str(),
-                     bench::Fixed(vsMem, 2).c_str(),
-                     qp ? bench::PixelRate(qp->Counter("px/s")).c_str() : "", qp ? bench::Fixed(vsQp, 2).c_str() : "",
-                     qp ? bench::Fixed(vsQpCpu, 2).c_str() : "", bench::Fixed(mine->Counter("big_allocs"), 0).c_str(),
-                     met.c_str());
+                     bench::Fixed(vsMem, 2).c_str(), qp ? bench::PixelRate(qp->Counter("px/s")).c_str() : "",
+                     qp ? bench::Fixed(vsQp, 2).c_str() : "", qp ? bench::Fixed(vsQpCpu, 2).c_str() : "",
+                     bench::Fixed(mine->Counter("big_allocs"), 0).c_str(), met.c_str());
     };
     for (const Op& op : kOps)
         for (const Size& s : bench::kSizes)
@@ -387,8 +388,8 @@ void Summary(const bench::Results& r, std::FILE* out)
         for (const Size& s : bench::kSizes) {
             const double mine = rate(Name(key, nullptr, s)), mem = rate(Name(reference, nullptr, s));
             if (mine > 0)
-                std::fprintf(out, "| %s | %s | %s | %s |\n", label, s.Label().c_str(), bench::PixelRate(mine).c_str(),
-                             bench::Fixed(mem > 0 ? mine / mem : 0, 2).c_str());
+                std::fprintf(out, "| %s | %s | %s | %s |\n", label, s.Label().c_str(),
+                             bench::PixelRate(mine).c_str(), bench::Fixed(mem > 0 ? mine / mem : 0, 2).c_str());
         }
 }
 

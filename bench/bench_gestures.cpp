@@ -101,7 +101,7 @@ struct DragRig {
         Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {x0 + kSelection, y0 + kSelection});
         Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {x0 + kSelection, y0 + kSelection});
         grab = {x0 + 10, y0 + 10};
-        Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, grab); // the four-way pointer
+        Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, grab);            // the four-way pointer
         Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab); // lifts
         const SelectionState& st = w.State();
         ok = st.Lifted != 0 && st.Dragging != 0 && st.X2 - st.X1 == kSelection && st.Y2 - st.Y1 == kSelection;
@@ -238,11 +238,13 @@ void DragPaint(benchmark::State& state, Size s)
     // The grab point's range keeps the piece inside the picture; a picture
     // no larger than the piece still moves it a little.
     const int rangeX = std::max(64, s.w - kSelection), rangeY = std::max(64, s.h - kSelection);
-    const QPointF offset = r.rig.grab - QPointF(std::max(0, (s.w - kSelection) / 2), std::max(0, (s.h - kSelection) / 2));
+    const QPointF offset =
+        r.rig.grab - QPointF(std::max(0, (s.w - kSelection) / 2), std::max(0, (s.h - kSelection) / 2));
     const std::int64_t before = bench::LargeAllocations();
     for (auto _ : state) {
         ++r.step;
-        const QPointF at = offset + QPointF(Triangle(r.step * kSweepX, rangeX), Triangle(r.step * kSweepY, rangeY));
+        const QPointF at =
+            offset + QPointF(Triangle(r.step * kSweepX, rangeX), Triangle(r.step * kSweepY, rangeY));
         if (!PostAndPaint(p1, r.watch, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at)) {
             state.SkipWithError("the window did not paint the move");
             return;
@@ -509,7 +511,8 @@ void Open(benchmark::State& state, Size s)
         while (rig.watch.paints == before && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-    state.counters["decode_s"] = decodeSeconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["decode_s"] =
+        decodeSeconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     if (w->Picture1->Width() != s.w || w->Picture1->Height() != s.h)
         state.SkipWithError("the picture did not open");
 }
@@ -549,16 +552,18 @@ void DragSummary(const bench::Results& r, std::FILE* out)
     if (!any)
         return;
     std::fprintf(out, "\n#### Dragging a 256\u00D7256 selection\n\n");
-    std::fprintf(out, "Painted move: the move posted to the shown window, the event loop run until the window has "
-                      "painted it, the piece sweeping across the whole picture (a new place every move, new tiles "
-                      "every few). Handler only: the mouse-move handler between two places 16 pixels apart. "
-                      "Targets: the painted move flat in picture size (at most %.0f\u00D7 from the smallest "
-                      "picture to the largest); at 4096\u00D74096 the handler under 1/5 of one memcpy of the "
-                      "picture (one thread, as the handler runs) and at least 20\u00D7 faster than the plain "
-                      "realisation; no allocation of 1 MiB or more on any move.\n\n",
+    std::fprintf(out,
+                 "Painted move: the move posted to the shown window, the event loop run until the window has "
+                 "painted it, the piece sweeping across the whole picture (a new place every move, new tiles "
+                 "every few). Handler only: the mouse-move handler between two places 16 pixels apart. "
+                 "Targets: the painted move flat in picture size (at most %.0f\u00D7 from the smallest "
+                 "picture to the largest); at 4096\u00D74096 the handler under 1/5 of one memcpy of the "
+                 "picture (one thread, as the handler runs) and at least 20\u00D7 faster than the plain "
+                 "realisation; no allocation of 1 MiB or more on any move.\n\n",
                  kFlat);
-    std::fprintf(out, "| Picture | Painted move | Handler only | memcpy of the picture | handler / memcpy | Plain | "
-                      "plain / handler | Big allocs per move | Met |\n");
+    std::fprintf(out,
+                 "| Picture | Painted move | Handler only | memcpy of the picture | handler / memcpy | Plain | "
+                 "plain / handler | Big allocs per move | Met |\n");
     std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Size& s : bench::kSizes) {
         const bench::Result* paint = Find(r, Name("DragPaint", s));
@@ -569,7 +574,8 @@ void DragSummary(const bench::Results& r, std::FILE* out)
             continue;
         const double vsMem = step && mem ? step->seconds / mem->seconds : 0;
         const double vsPlain = step && plain ? plain->seconds / step->seconds : 0;
-        const double allocs = std::max(step ? step->Counter("big_allocs") : 0, paint ? paint->Counter("big_allocs") : 0);
+        const double allocs =
+            std::max(step ? step->Counter("big_allocs") : 0, paint ? paint->Counter("big_allocs") : 0);
         const std::string met = s.w == 4096 ? bench::Met(vsMem < 0.2 && vsPlain >= 20 && allocs == 0)
                                             : "allocations: " + bench::Met(allocs == 0);
         std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(),
@@ -604,27 +610,30 @@ void WholeSummary(const bench::Results& r, std::FILE* out)
     if (!any)
         return;
     std::fprintf(out, "\n#### Dragging the whole picture (\"Alles Markieren\", then a drag)\n\n");
-    std::fprintf(out, "Each move and each press posted to the shown window, the event loop run until the window has "
-                      "painted it; the moves run back and forth over about the shown part, a new place every move. "
-                      "The lift is the press: the cut, the first drawing of the piece and its paint. Targets: a move "
-                      "within 8 ms at 16 MP and 16 ms at 64 MP, a lift within 30 ms and 100 ms. Beside them one "
-                      "memcpy of the picture on the toolkit's threads.\n\n");
-    std::fprintf(out, "| Picture | Move | Met | Lift | Met | memcpy of the picture (threads) | Big allocs per move "
-                      "|\n|---|---:|---|---:|---|---:|---:|\n");
+    std::fprintf(out,
+                 "Each move and each press posted to the shown window, the event loop run until the window has "
+                 "painted it; the moves run back and forth over about the shown part, a new place every move. "
+                 "The lift is the press: the cut, the first drawing of the piece and its paint. Targets: a move "
+                 "within 8 ms at 16 MP and 16 ms at 64 MP, a lift within 30 ms and 100 ms. Beside them one "
+                 "memcpy of the picture on the toolkit's threads.\n\n");
+    std::fprintf(out,
+                 "| Picture | Move | Met | Lift | Met | memcpy of the picture (threads) | Big allocs per move "
+                 "|\n|---|---:|---|---:|---|---:|---:|\n");
     for (const Size& s : kWholeSizes) {
         const bench::Result* move = Find(r, Name("WholeDrag", s));
         const bench::Result* lift = Find(r, Name("WholeLift", s));
         const bench::Result* mem = Find(r, Name("MemcpyPool", s));
         if (!move && !lift)
             continue;
-        std::fprintf(out, "| %s (%s) | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(), Megapixels(s).c_str(),
-                     move ? bench::Duration(move->seconds).c_str() : "n/a",
-                     move ? bench::Met(move->seconds <= MoveGoal(s)).c_str() : "",
-                     lift ? bench::Duration(lift->seconds).c_str() : "n/a",
-                     lift ? bench::Met(lift->seconds <= LiftGoal(s)).c_str() : "",
-                     mem ? (bench::Duration(mem->seconds) + " (" + bench::Fixed(mem->Counter("threads"), 0) + ")").c_str()
-                         : "n/a",
-                     move ? bench::Fixed(move->Counter("big_allocs"), 2).c_str() : "");
+        std::fprintf(
+            out, "| %s (%s) | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(), Megapixels(s).c_str(),
+            move ? bench::Duration(move->seconds).c_str() : "n/a",
+            move ? bench::Met(move->seconds <= MoveGoal(s)).c_str() : "",
+            lift ? bench::Duration(lift->seconds).c_str() : "n/a",
+            lift ? bench::Met(lift->seconds <= LiftGoal(s)).c_str() : "",
+            mem ? (bench::Duration(mem->seconds) + " (" + bench::Fixed(mem->Counter("threads"), 0) + ")").c_str()
+                : "n/a",
+            move ? bench::Fixed(move->Counter("big_allocs"), 2).c_str() : "");
     }
 }
 
@@ -640,10 +649,12 @@ void OpenSummary(const bench::Results& r, std::FILE* out)
         return;
     std::fprintf(out, "\n#### Opening a PNG\n\nTarget: at most %.2f\u00D7 the decode time at 16 and 64 MP.\n\n",
                  kOpenGoal);
-    std::fprintf(out, "Each open (everything after the dialog, until the shown window has painted the picture) is paired with a decode of the same file just before it; the last column is "
+    std::fprintf(out, "Each open (everything after the dialog, until the shown window has painted the picture) is "
+                      "paired with a decode of the same file just before it; the last column is "
                       "Qt's reader as a benchmark of its own.\n\n");
-    std::fprintf(out, "| Picture | Open (after the dialog, painted) | QImageReader::read, paired | open / decode | Met "
-                      "| QImageReader::read alone |\n");
+    std::fprintf(out,
+                 "| Picture | Open (after the dialog, painted) | QImageReader::read, paired | open / decode | Met "
+                 "| QImageReader::read alone |\n");
     std::fprintf(out, "|---|---:|---:|---:|---|---:|\n");
     for (const Size& s : kOpenSizes) {
         const bench::Result* open = Find(r, Name("Open", s));
@@ -668,15 +679,16 @@ void Targets(const bench::Results& r, std::FILE* out)
     const bench::Result* smallPaint = Find(r, Name("DragPaint", bench::kSizes[0]));
     const bench::Result* bigPaint = Find(r, Name("DragPaint", big));
     if (smallPaint && bigPaint)
-        bench::TargetRow(out, "Painted 256\u00D7256 drag move flat in picture size (4096\u00D74096 at most 2\u00D7 "
-                              "256\u00D7256)",
-                         bench::Duration(bigPaint->seconds) + " against " + bench::Duration(smallPaint->seconds) + " (" +
-                             bench::Fixed(bigPaint->seconds / smallPaint->seconds, 2) + "\u00D7)",
+        bench::TargetRow(out,
+                         "Painted 256\u00D7256 drag move flat in picture size (4096\u00D74096 at most 2\u00D7 "
+                         "256\u00D7256)",
+                         bench::Duration(bigPaint->seconds) + " against " + bench::Duration(smallPaint->seconds) +
+                             " (" + bench::Fixed(bigPaint->seconds / smallPaint->seconds, 2) + "\u00D7)",
                          bigPaint->seconds <= kFlat * smallPaint->seconds);
     if (step && mem)
         bench::TargetRow(out, "Drag handler at 4096\u00D74096 < 1/5 of one memcpy of the picture (one thread)",
-                         bench::Fixed(step->seconds / mem->seconds, 3) + "\u00D7 (" + bench::Duration(step->seconds) +
-                             " against " + bench::Duration(mem->seconds) + ")",
+                         bench::Fixed(step->seconds / mem->seconds, 3) + "\u00D7 (" +
+                             bench::Duration(step->seconds) + " against " + bench::Duration(mem->seconds) + ")",
                          step->seconds < 0.2 * mem->seconds);
     if (step && plain)
         bench::TargetRow(out, "Drag handler at 4096\u00D74096 \u2265 20\u00D7 faster than the plain realisation",
@@ -696,12 +708,14 @@ void Targets(const bench::Results& r, std::FILE* out)
                          worst == 0);
     for (const Size& s : kWholeSizes) {
         if (const bench::Result* move = Find(r, Name("WholeDrag", s)))
-            bench::TargetRow(out, "Whole-picture drag move at " + Megapixels(s) + " \u2264 " +
-                                      bench::Duration(MoveGoal(s)) + " (in the program, painted)",
+            bench::TargetRow(out,
+                             "Whole-picture drag move at " + Megapixels(s) + " \u2264 " +
+                                 bench::Duration(MoveGoal(s)) + " (in the program, painted)",
                              bench::Duration(move->seconds), move->seconds <= MoveGoal(s));
         if (const bench::Result* lift = Find(r, Name("WholeLift", s)))
-            bench::TargetRow(out, "Whole-picture lift at " + Megapixels(s) + " \u2264 " +
-                                      bench::Duration(LiftGoal(s)) + " (in the program, painted)",
+            bench::TargetRow(out,
+                             "Whole-picture lift at " + Megapixels(s) + " \u2264 " + bench::Duration(LiftGoal(s)) +
+                                 " (in the program, painted)",
                              bench::Duration(lift->seconds), lift->seconds <= LiftGoal(s));
     }
     for (const Size& s : {big, kWholeSizes[1]}) {
@@ -709,8 +723,9 @@ void Targets(const bench::Results& r, std::FILE* out)
         if (!open || open->Counter("decode_s") <= 0)
             continue;
         const double dec = open->Counter("decode_s");
-        bench::TargetRow(out, "Opening at " + Megapixels(s) + " \u2264 " + bench::Fixed(kOpenGoal, 2) +
-                                  "\u00D7 Qt's decode (in the program, painted)",
+        bench::TargetRow(out,
+                         "Opening at " + Megapixels(s) + " \u2264 " + bench::Fixed(kOpenGoal, 2) +
+                             "\u00D7 Qt's decode (in the program, painted)",
                          bench::Fixed(open->seconds / dec, 2) + "\u00D7 (" + bench::Duration(open->seconds) +
                              " against " + bench::Duration(dec) + ")",
                          open->seconds <= kOpenGoal * dec);

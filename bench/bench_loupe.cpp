@@ -105,13 +105,14 @@ void Summary(const bench::Results& r, std::FILE* out)
         const auto o = r.find(Name("Open", s));
         const bool have = o != r.end() && o->second.seconds > 0;
         const double share = have ? c->second.seconds / o->second.seconds : 0;
-        std::fprintf(out, "| %s | %s | %s | %s | %s |\n", s.Label().c_str(), bench::Duration(c->second.seconds).c_str(),
+        std::fprintf(out, "| %s | %s | %s | %s | %s |\n", s.Label().c_str(),
+                     bench::Duration(c->second.seconds).c_str(),
                      have ? bench::Duration(o->second.seconds).c_str() : "n/a",
                      have ? (bench::Fixed(100 * share, 1) + " %").c_str() : "n/a",
                      have && s.w == 4096 ? bench::Met(share <= kCountsShare).c_str() : "");
     }
-    std::fprintf(out, "\n| Zoom | Repaint of the whole view (%d\u00D7%d) | Met |\n|---|---:|---|\n", LoupeView::kSide,
-                 LoupeView::kSide);
+    std::fprintf(out, "\n| Zoom | Repaint of the whole view (%d\u00D7%d) | Met |\n|---|---:|---|\n",
+                 LoupeView::kSide, LoupeView::kSide);
     for (const int z : LoupeView::kZooms) {
         const auto it = r.find(ZoomName(z));
         if (it == r.end())
@@ -145,7 +146,9 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     for (const int z : {2, 8, 32})
-        benchmark::RegisterBenchmark(ZoomName(z).c_str(), LoupeRepaint, z)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        benchmark::RegisterBenchmark(ZoomName(z).c_str(), LoupeRepaint, z)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
     bench::AtSummary(50, Summary);
     bench::AtTargets(50, Targets);
     return true;

@@ -76,8 +76,10 @@ void Summary(const bench::Results& r, std::FILE* out)
 {
     if (!r.count(Name("MakeMask", bench::kSizes[0])) && !r.count(Name("MakeMask", bench::kSizes[2])))
         return;
-    std::fprintf(out, "\n#### MakeMask\n\nTarget: at most 6\u00D7 one memcpy of the picture at 4096\u00D74096, the memcpy on "
-                      "as many threads as the builder's transfers.\n\n");
+    std::fprintf(
+        out,
+        "\n#### MakeMask\n\nTarget: at most 6\u00D7 one memcpy of the picture at 4096\u00D74096, the memcpy on "
+        "as many threads as the builder's transfers.\n\n");
     std::fprintf(out, "| Size | MakeMask | memcpy of the picture | \u00D7 memcpy | Big allocs per call | Met |\n");
     std::fprintf(out, "|---|---:|---:|---:|---:|---|\n");
     for (const Size& s : bench::kSizes) {

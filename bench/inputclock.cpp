@@ -25,8 +25,8 @@
 
 #include "pictures.h"
 
-#include <QFile>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -207,8 +207,9 @@ public:
     std::vector<std::uint32_t> Grab(int x, int y, int w, int h)
     {
         std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> img(
-            xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(x),
-                                                  std::int16_t(y), std::uint16_t(w), std::uint16_t(h), ~0u),
+            xcb_get_image_reply(c_,
+                                xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(x),
+                                              std::int16_t(y), std::uint16_t(w), std::uint16_t(h), ~0u),
                                 nullptr),
             &std::free);
         if (!img || img->depth < 24 || xcb_get_image_data_length(img.get()) < w * h * 4)
@@ -222,12 +223,14 @@ public:
 
     void Motion(int x, int y)
     {
-        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, std::int16_t(x), std::int16_t(y), 0);
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, std::int16_t(x), std::int16_t(y),
+                            0);
         xcb_flush(c_);
     }
     void Button(bool down)
     {
-        xcb_test_fake_input(c_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
         xcb_flush(c_);
     }
     void Key(xcb_keysym_t sym, bool down)
@@ -236,8 +239,8 @@ public:
                                                                    &std::free);
         if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
             return;
-        xcb_test_fake_input(c_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes.get()[0], XCB_CURRENT_TIME, XCB_NONE, 0,
-                            0, 0);
+        xcb_test_fake_input(c_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes.get()[0], XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
         xcb_flush(c_);
     }
     void Focus(xcb_window_t win)
@@ -248,7 +251,6 @@ public:
     }
 
 private:
-
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_key_symbols_t* keys_ = nullptr;
@@ -496,10 +498,11 @@ int main(int argc, char** argv)
             worst.push_back(*std::max_element(run.moveMs.begin(), run.moveMs.end()));
             if (run.peakDuringDrag > 0)
                 peak.push_back((run.peakDuringDrag - baseline) / picture);
-            std::printf("inputclock: %d x %d, run %d: open %.1f ms (decode %.1f ms), after the open %.2f pictures, "
-                        "lift %.1f ms, move median %.1f ms (worst %.1f), peak during the drag %.2f pictures\n",
-                        side, side, r + 1, run.openMs, f.decodeMs, after.back(), run.liftMs, move.back(),
-                        worst.back(), peak.empty() ? -1.0 : peak.back());
+            std::printf(
+                "inputclock: %d x %d, run %d: open %.1f ms (decode %.1f ms), after the open %.2f pictures, "
+                "lift %.1f ms, move median %.1f ms (worst %.1f), peak during the drag %.2f pictures\n",
+                side, side, r + 1, run.openMs, f.decodeMs, after.back(), run.liftMs, move.back(), worst.back(),
+                peak.empty() ? -1.0 : peak.back());
         }
         f.openMs = Median(open);
         f.afterOpen = Median(after);
@@ -518,16 +521,18 @@ int main(int argc, char** argv)
         const double moveGoal = small ? 8 : 16, liftGoal = small ? 30 : 100;
         const double ratio = f.openMs / f.decodeMs;
         auto met = [](bool ok) { return ok ? "yes" : "**no**"; };
-        std::printf("target: | Whole-picture drag at %s, input to screen per move \u2264 %.0f ms (outside) | %s ms "
-                    "(median of %d runs; worst move %s ms) | %s |\n",
-                    mp.c_str(), moveGoal, Fixed(f.moveMs, 1).c_str(), f.runs, Fixed(f.moveWorstMs, 1).c_str(),
-                    met(f.moveMs <= moveGoal));
+        std::printf(
+            "target: | Whole-picture drag at %s, input to screen per move \u2264 %.0f ms (outside) | %s ms "
+            "(median of %d runs; worst move %s ms) | %s |\n",
+            mp.c_str(), moveGoal, Fixed(f.moveMs, 1).c_str(), f.runs, Fixed(f.moveWorstMs, 1).c_str(),
+            met(f.moveMs <= moveGoal));
         std::printf("target: | Whole-picture lift at %s \u2264 %.0f ms (outside) | %s ms | %s |\n", mp.c_str(),
                     liftGoal, Fixed(f.liftMs, 0).c_str(), met(f.liftMs <= liftGoal));
-        std::printf("target: | Open at %s \u2264 1.10\u00D7 Qt's decode, window shown to picture painted (outside) | "
-                    "%s\u00D7 (%s ms against %s ms) | %s |\n",
-                    mp.c_str(), Fixed(ratio, 2).c_str(), Fixed(f.openMs, 0).c_str(), Fixed(f.decodeMs, 0).c_str(),
-                    met(ratio <= 1.10));
+        std::printf(
+            "target: | Open at %s \u2264 1.10\u00D7 Qt's decode, window shown to picture painted (outside) | "
+            "%s\u00D7 (%s ms against %s ms) | %s |\n",
+            mp.c_str(), Fixed(ratio, 2).c_str(), Fixed(f.openMs, 0).c_str(), Fixed(f.decodeMs, 0).c_str(),
+            met(ratio <= 1.10));
         std::printf("target: | Memory after an open at %s \u2264 3.5 pictures (outside) | %s pictures | %s |\n",
                     mp.c_str(), Fixed(f.afterOpen, 2).c_str(), met(f.afterOpen <= 3.5));
         if (f.peakKnown)
@@ -535,7 +540,8 @@ int main(int argc, char** argv)
                         "pictures | %s |\n",
                         mp.c_str(), Fixed(f.peak, 2).c_str(), met(f.peak <= 6));
     }
-    std::printf("\n#### From outside: whole-picture drag, lift and open (`velumbra` under Xvfb, input by XTest)\n\n");
+    std::printf(
+        "\n#### From outside: whole-picture drag, lift and open (`velumbra` under Xvfb, input by XTest)\n\n");
     std::printf("Input sent through the X server; each time runs until the screen shows the effect (a %d\u00D7%d "
                 "block at Picture1's top-left read back from the X server). Memory is the program's resident set "
                 "above that of the program started without a picture (%.0f MiB), in pictures of 4 bytes a pixel; "
@@ -547,10 +553,10 @@ int main(int argc, char** argv)
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Figures& f : all)
         std::printf("| %d\u00D7%d (%s MP) | %s ms | %s ms | %s | %s pictures | %s ms | %s ms | %s ms | %s |\n",
-                    f.side, f.side, Fixed(double(f.side) * f.side / (1 << 20), 0).c_str(), Fixed(f.openMs, 0).c_str(),
-                    Fixed(f.decodeMs, 0).c_str(), Fixed(f.openMs / f.decodeMs, 2).c_str(),
-                    Fixed(f.afterOpen, 2).c_str(), Fixed(f.liftMs, 0).c_str(), Fixed(f.moveMs, 1).c_str(),
-                    Fixed(f.moveWorstMs, 1).c_str(),
+                    f.side, f.side, Fixed(double(f.side) * f.side / (1 << 20), 0).c_str(),
+                    Fixed(f.openMs, 0).c_str(), Fixed(f.decodeMs, 0).c_str(),
+                    Fixed(f.openMs / f.decodeMs, 2).c_str(), Fixed(f.afterOpen, 2).c_str(),
+                    Fixed(f.liftMs, 0).c_str(), Fixed(f.moveMs, 1).c_str(), Fixed(f.moveWorstMs, 1).c_str(),
                     f.peakKnown ? (Fixed(f.peak, 2) + " pictures").c_str() : "not measured");
     return 0;
 }

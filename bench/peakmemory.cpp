@@ -164,13 +164,14 @@ int main(int argc, char** argv)
             rc = 1;
         }
         if (markdown) {
-            std::printf("target: | Peak memory \u2264 9 rasters of 64 MiB (4096\u00D74096, open, lift, %d drag steps, "
-                        "drop) | %.2f rasters (%.0f MiB above %.0f MiB) | %s |\n",
-                        kSteps, ratio, (peak - baseline) / 1048576.0, baseline / 1048576.0,
-                        ratio <= 9 ? "yes" : "**no**");
+            std::printf(
+                "target: | Peak memory \u2264 9 rasters of 64 MiB (4096\u00D74096, open, lift, %d drag steps, "
+                "drop) | %.2f rasters (%.0f MiB above %.0f MiB) | %s |\n",
+                kSteps, ratio, (peak - baseline) / 1048576.0, baseline / 1048576.0, ratio <= 9 ? "yes" : "**no**");
             std::printf("\n#### Peak memory (4096\u00D74096, open + lift + %d drag steps + drop)\n\n", kSteps);
             std::printf("Target: at most 9 rasters of 64 MiB above the resident memory before the open.\n\n");
-            std::printf("| Baseline RSS | Peak RSS | (peak \u2212 baseline) / 64 MiB | Met |\n|---:|---:|---:|---|\n");
+            std::printf(
+                "| Baseline RSS | Peak RSS | (peak \u2212 baseline) / 64 MiB | Met |\n|---:|---:|---:|---|\n");
             std::printf("| %.1f MiB | %.1f MiB | %.2f | %s |\n", baseline / 1048576.0, peak / 1048576.0, ratio,
                         ratio <= 9 ? "yes" : "**no**");
         }

@@ -81,8 +81,9 @@ long Mismatches(xcb_connection_t* c, xcb_window_t win, int x, int y, const QImag
 {
     const int w = want.width(), h = want.height();
     std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> img(
-        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, win, std::int16_t(x), std::int16_t(y),
-                                             std::uint16_t(w), std::uint16_t(h), ~0u),
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, win, std::int16_t(x), std::int16_t(y),
+                                          std::uint16_t(w), std::uint16_t(h), ~0u),
                             nullptr),
         &std::free);
     if (!img || img->depth < 24)
@@ -234,7 +235,8 @@ int main(int argc, char** argv)
                     "(median of %d; window mapped at %.0f ms) | yes |\n",
                     p, runs, m);
         std::printf("\n#### Start-up (`velumbra samples/scene.png` under Xvfb, no window manager)\n\n");
-        std::printf("Timed from outside: exec to the main window mapped, and to Picture1 showing the picture.\n\n");
+        std::printf(
+            "Timed from outside: exec to the main window mapped, and to Picture1 showing the picture.\n\n");
         std::printf("| Runs | Window mapped (median) | First painted frame (median) | Fastest painted |\n");
         std::printf("|---:|---:|---:|---:|\n| %d | %.0f ms | %.0f ms | %.0f ms |\n", runs, m, p, best);
     }

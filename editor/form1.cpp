@@ -7,11 +7,11 @@
 #include "toolkit/numbers.h"
 
 #include <QAction>
-#include <QKeySequence>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -53,14 +53,10 @@ struct LabelSpec {
 };
 
 constexpr LabelSpec kLabels[] = {
-    {"Label8", "Picture1", 90, 450, 780, 240},
-    {"Label1", "Picture2", 180, 3150, 705, 255},
-    {"Label7", "Picture1Copy", 135, 5760, 1050, 240},
-    {"Label2", "PicImage", 5175, 540, 1140, 240},
-    {"Label3", "PicMask", 8820, 0, 870, 240},
-    {"Label4", "PicScaleImage", 5130, 3825, 1095, 240},
-    {"Label5", "PicScaleMask", 8865, 3195, 1095, 240},
-    {"Label6", "PicDatei", 8955, 5985, 915, 195},
+    {"Label8", "Picture1", 90, 450, 780, 240},         {"Label1", "Picture2", 180, 3150, 705, 255},
+    {"Label7", "Picture1Copy", 135, 5760, 1050, 240},  {"Label2", "PicImage", 5175, 540, 1140, 240},
+    {"Label3", "PicMask", 8820, 0, 870, 240},          {"Label4", "PicScaleImage", 5130, 3825, 1095, 240},
+    {"Label5", "PicScaleMask", 8865, 3195, 1095, 240}, {"Label6", "PicDatei", 8955, 5985, 915, 195},
     {"Label9", "Thumbnail", 3600, 765, 825, 195},
 };
 
@@ -133,8 +129,8 @@ void Form1::createPanels()
     // Created bottom to top: the composite and the loaded file sit below the
     // visible area, and the working picture stays above everything else.
     make(Picture1Copy, {"Picture1Copy", 0, 5985, 2610, 2325, kWhite, kBlack, true, true}, client, {});
-    make(PicDatei, {"PicDatei", 8955, 6210, 1995, 1770, kSysWindowBackground, kSysWindowText, false, true},
-         client, {});
+    make(PicDatei, {"PicDatei", 8955, 6210, 1995, 1770, kSysWindowBackground, kSysWindowText, false, true}, client,
+         {});
     // The inverse mask must be white and black whatever the palette: the
     // cut-out image is the picture ANDed with it.
     make(PicDummy, {"PicDummy", 5130, 7650, 645, 465, kWhite, kBlack, false, false}, client, {});
@@ -162,10 +158,15 @@ void Form1::createPanels()
     connect(Picture1, &PictureBox::MouseUp, this, &Form1::OneButtonGate_MouseUp);
 
     auto label = [&](const char* name) { return client->findChild<QLabel*>(QString::fromLatin1(name)); };
-    layout_->Capture({{Picture1, label("Label8")}, {PicMask, label("Label3")}, {PicImage, label("Label2")},
-                      {Picture1Copy, label("Label7")}, {Picture2, label("Label1")},
-                      {PicScaleImage, label("Label4")}, {PicScaleMask, label("Label5")},
-                      {PicDatei, label("Label6")}, {Picture3, label("Label9")}});
+    layout_->Capture({{Picture1, label("Label8")},
+                      {PicMask, label("Label3")},
+                      {PicImage, label("Label2")},
+                      {Picture1Copy, label("Label7")},
+                      {Picture2, label("Label1")},
+                      {PicScaleImage, label("Label4")},
+                      {PicScaleMask, label("Label5")},
+                      {PicDatei, label("Label6")},
+                      {Picture3, label("Label9")}});
 }
 
 void Form1::createLabels()

@@ -216,7 +216,7 @@ private:
     int gestureButton_ = 0; // the button whose press began the gesture, or 0
     // The selection fields as they were when the press being handled came.
     std::optional<SelectionState> beforePress_;
-    bool laidDown_ = false; // a piece was laid down by the command under way
+    bool laidDown_ = false;   // a piece was laid down by the command under way
     History history_{{3, 4}}; // PicImage and PicMask, in EditedPanels()
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;

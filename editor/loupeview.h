@@ -92,6 +92,6 @@ private:
     bool highlight_ = false;
     bool forwarding_ = false;
     int wheelRest_ = 0; // wheel turns below one step, kept for the next
-    QImage block_; // scratch: the panel pixels of one repaint
-    QImage frame_; // scratch: those pixels magnified
+    QImage block_;      // scratch: the panel pixels of one repaint
+    QImage frame_;      // scratch: those pixels magnified
 };

@@ -107,7 +107,7 @@ void LoupeWindow::createKeys()
 
 std::vector<PictureBox*> LoupeWindow::Panels() const
 {
-    return {form_.Picture1,      form_.Picture2,      form_.Picture1Copy, form_.PicImage, form_.PicMask,
+    return {form_.Picture1,      form_.Picture2,     form_.Picture1Copy, form_.PicImage, form_.PicMask,
             form_.PicScaleImage, form_.PicScaleMask, form_.PicDatei,     form_.PicIcon};
 }
 
@@ -186,8 +186,7 @@ void LoupeWindow::ScheduleText()
 void LoupeWindow::SetPinned(bool on)
 {
     pinned_ = on;
-    status_ = on ? QStringLiteral("pinned (Space lets go)")
-                 : QString();
+    status_ = on ? QStringLiteral("pinned (Space lets go)") : QString();
     RefreshText();
 }
 
@@ -200,8 +199,8 @@ void LoupeWindow::StepNearWhite(int direction)
         panel != form_.PicDatei)
         panel = form_.Picture1;
     const QPoint from = panel == view_->Panel() ? view_->Probe() : QPoint(-1, 0);
-    const auto found = FindNearWhite(*panel, from,
-                                     direction > 0 ? SearchDirection::Forward : SearchDirection::Backward);
+    const auto found =
+        FindNearWhite(*panel, from, direction > 0 ? SearchDirection::Forward : SearchDirection::Backward);
     pinned_ = true;
     if (!found) {
         status_ = QStringLiteral("no near-white pixel in %1").arg(PanelCaption(form_, panel));
@@ -246,10 +245,10 @@ void LoupeWindow::PlaceBeside()
     const QSize size = frameGeometry().size().expandedTo(sizeHint());
     const QPoint frameOffset = pos() - frameGeometry().topLeft();
     const QRect candidates[] = {
-        QRect(QPoint(main.right() + 1 + kGap, main.top()), size),             // right
-        QRect(QPoint(main.left() - kGap - size.width(), main.top()), size),   // left
-        QRect(QPoint(main.left(), main.bottom() + 1 + kGap), size),           // below
-        QRect(QPoint(main.left(), main.top() - kGap - size.height()), size),  // above
+        QRect(QPoint(main.right() + 1 + kGap, main.top()), size),            // right
+        QRect(QPoint(main.left() - kGap - size.width(), main.top()), size),  // left
+        QRect(QPoint(main.left(), main.bottom() + 1 + kGap), size),          // below
+        QRect(QPoint(main.left(), main.top() - kGap - size.height()), size), // above
     };
     QRect chosen;
     for (const QRect& c : candidates)

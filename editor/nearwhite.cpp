@@ -26,15 +26,13 @@ std::optional<QPoint> FindNearWhite(const PictureBox& panel, QPoint from, Search
     const int w = snapshot.Width(), h = snapshot.Height();
     const std::int64_t n = std::int64_t(w) * h;
     // Positions in reading order; a start outside the panel is clamped in.
-    const std::int64_t start =
-        std::clamp<std::int64_t>(std::int64_t(std::clamp(from.y(), 0, h - 1)) * w + std::clamp(from.x(), 0, w - 1),
-                                 0, n - 1);
+    const std::int64_t start = std::clamp<std::int64_t>(
+        std::int64_t(std::clamp(from.y(), 0, h - 1)) * w + std::clamp(from.x(), 0, w - 1), 0, n - 1);
     const bool forward = direction == SearchDirection::Forward;
     std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
     auto readRow = [&](int y) {
-        ForEachRun(snapshot, QRect(0, y, w, 1), Spread::CallingThread, [&](std::size_t, const PixelRun& run) {
-            std::copy_n(run.words, run.n, row.begin() + run.x);
-        });
+        ForEachRun(snapshot, QRect(0, y, w, 1), Spread::CallingThread,
+                   [&](std::size_t, const PixelRun& run) { std::copy_n(run.words, run.n, row.begin() + run.x); });
     };
     // Every row once, beginning with the start's, then the start's row once
     // more for the part on the far side of the start.

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 namespace {

@@ -44,8 +44,9 @@ void DescribePanels(Form1& w)
          "The working picture: the cut-out image drawn on white. Mark, lift and drag pieces here"},
         {w.Picture2, "Picture2", "The view: the whole picture, or the marked piece over the view's background"},
         {w.Picture1Copy, "Picture1Copy", "The picture without the piece being moved, drawn on white"},
-        {w.PicImage, "PicImage", "The cut-out image: black where the picture is white (transparent), the picture "
-                                 "elsewhere"},
+        {w.PicImage, "PicImage",
+         "The cut-out image: black where the picture is white (transparent), the picture "
+         "elsewhere"},
         {w.PicMask, "PicMask", "The mask: white where the picture is white (transparent), black elsewhere"},
         {w.PicScaleImage, "PicScaleImage", "The marked piece's cut-out image"},
         {w.PicScaleMask, "PicScaleMask", "The marked piece's mask: white where it is transparent"},

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kMargin = 6; // around the grid, pixels
-constexpr int kGap = 12;   // between cells
+constexpr int kMargin = 6;   // around the grid, pixels
+constexpr int kGap = 12;     // between cells
 constexpr int kLabelGap = 2; // between a label and its panel
 
 } // namespace
@@ -164,8 +164,8 @@ bool PanelLayout::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (!arranging_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-                        event->type() == QEvent::Hide)) {
+    if (!arranging_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         // A panel that takes a new size may need a new grid, or more room.
         if (arrangement_ == Arrangement::Grid)
             Arrange();

@@ -38,8 +38,8 @@ void Form1::ExtractSelection()
     PicScaleMask->Cls();
     PicScaleMask->SetWidth(w);
     PicScaleMask->SetHeight(h);
-    BitBlt(PicScaleMask->hDC(), 0, 0, PicScaleMask->Width(), PicScaleMask->Height(), PicMask->hDC(), s_.X1,
-           s_.Y1, SRCCOPY);
+    BitBlt(PicScaleMask->hDC(), 0, 0, PicScaleMask->Width(), PicScaleMask->Height(), PicMask->hDC(), s_.X1, s_.Y1,
+           SRCCOPY);
     PicUpdate(kShowSelection);
 }
 

@@ -42,12 +42,12 @@ void MakeMask(PictureBox& source, Color key, PictureBox& mask, PictureBox& inver
 
         SetBkColor(source.hDC(), key);
 
-        BitBlt(monoDc, 0, 0, w, h, source.hDC(), 0, 0, SRCCOPY);        // 1 at the key
-        BitBlt(mask.hDC(), 0, 0, w, h, monoDc, 0, 0, SRCCOPY);          // key -> mask's BackColor
-        BitBlt(invMonoDc, 0, 0, w, h, monoDc, 0, 0, NOTSRCCOPY);        // 1 off the key
-        BitBlt(inverse.hDC(), 0, 0, w, h, invMonoDc, 0, 0, SRCCOPY);    // off the key -> white
+        BitBlt(monoDc, 0, 0, w, h, source.hDC(), 0, 0, SRCCOPY);     // 1 at the key
+        BitBlt(mask.hDC(), 0, 0, w, h, monoDc, 0, 0, SRCCOPY);       // key -> mask's BackColor
+        BitBlt(invMonoDc, 0, 0, w, h, monoDc, 0, 0, NOTSRCCOPY);     // 1 off the key
+        BitBlt(inverse.hDC(), 0, 0, w, h, invMonoDc, 0, 0, SRCCOPY); // off the key -> white
         BitBlt(image.hDC(), 0, 0, w, h, source.hDC(), 0, 0, SRCCOPY);
-        BitBlt(image.hDC(), 0, 0, w, h, inverse.hDC(), 0, 0, SRCAND);   // black at the key
+        BitBlt(image.hDC(), 0, 0, w, h, inverse.hDC(), 0, 0, SRCAND); // black at the key
     } catch (const ToolkitError&) {
         // The outputs stay as far as they got; the clean-up below still runs.
     } catch (const std::bad_alloc&) {

@@ -24,7 +24,7 @@ VELUMBRA_BUILD_PACKAGES=(
 # clipboard is read and filled by programs that are not ours: xclip, and a
 # GTK program in Python.
 VELUMBRA_TEST_PACKAGES=(
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format-14
     xvfb xauth xdotool x11-utils x11-apps libxcb1-dev libxcb-xfixes0-dev
     libxcb-xtest0-dev libxcb-keysyms1-dev
     xclip python3-gi gir1.2-gtk-3.0

@@ -49,6 +49,13 @@ stage() {
 
 ensure_packages "${VELUMBRA_BUILD_PACKAGES[@]}" "${VELUMBRA_TEST_PACKAGES[@]}" "${VELUMBRA_FUZZ_PACKAGES[@]}"
 
+# Every C++ source in the tree's style (.clang-format); a failure lists the
+# places, and `git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i` mends them.
+check_format() {
+    (cd "$VELUMBRA_ROOT" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror)
+}
+stage "the source format" check_format || true
+
 # Headless tests choose the offscreen platform themselves; the real-window
 # tests start their own Xvfb and run one at a time.
 if stage "the Release build" configure_and_build -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON; then

@@ -99,14 +99,19 @@ struct PngChunk {
 // by its filter byte, every pass of an interlaced picture in turn), in one
 // zlib stream split over IDAT chunks of at most `idatBytes`; `before` go
 // between IHDR and the first IDAT, and IEND closes it.
-inline QByteArray MakePng(std::uint32_t w, std::uint32_t h, int bitDepth, int colourType, const QByteArray& filtered,
-                          const std::vector<PngChunk>& before = {}, bool interlaced = false, int idatBytes = 1 << 20)
+inline QByteArray MakePng(std::uint32_t w, std::uint32_t h, int bitDepth, int colourType,
+                          const QByteArray& filtered, const std::vector<PngChunk>& before = {},
+                          bool interlaced = false, int idatBytes = 1 << 20)
 {
     QByteArray b("\x89PNG\r\n\x1A\n", 8);
     QByteArray ihdr;
     PutBE32(ihdr, w);
     PutBE32(ihdr, h);
-    ihdr.append(char(bitDepth)).append(char(colourType)).append(char(0)).append(char(0)).append(char(interlaced ? 1 : 0));
+    ihdr.append(char(bitDepth))
+        .append(char(colourType))
+        .append(char(0))
+        .append(char(0))
+        .append(char(interlaced ? 1 : 0));
     PutPngChunk(b, "IHDR", ihdr);
     for (const PngChunk& c : before)
         PutPngChunk(b, c.type, c.data);

@@ -128,8 +128,8 @@ inline QByteArray MakeGif(int width, int height, const std::vector<QRgb>& palett
     PutLE16(b, std::uint16_t(width));
     PutLE16(b, std::uint16_t(height));
     b.append(char(0x80 | (6 << 4) | 6)); // global table, 2^(6+1) = 128 entries
-    b.append(char(0));                    // background index
-    b.append(char(0));                    // aspect
+    b.append(char(0));                   // background index
+    b.append(char(0));                   // aspect
     for (int i = 0; i < 128; ++i) {
         const QRgb c = i < int(palette.size()) ? palette[std::size_t(i)] : qRgb(0, 0, 0);
         b.append(char(qRed(c)));
@@ -301,7 +301,9 @@ inline QByteArray XpmHeaderOnly(std::uint64_t w, std::uint64_t h)
 inline QByteArray XbmHeaderOnly(std::uint64_t w, std::uint64_t h)
 {
     QByteArray b("#define pic_width ");
-    b.append(QByteArray::number(quint64(w))).append("\n#define pic_height ").append(QByteArray::number(quint64(h)));
+    b.append(QByteArray::number(quint64(w)))
+        .append("\n#define pic_height ")
+        .append(QByteArray::number(quint64(h)));
     b.append("\nstatic unsigned char pic_bits[] = {\n  0x00 };\n");
     return b;
 }
@@ -315,9 +317,9 @@ inline QByteArray IconFile(std::uint16_t type, const QByteArray& image)
     PutLE16(b, type);
     PutLE16(b, 1);
     b.append(char(0)).append(char(0)); // 0 stands for 256
-    b.append(char(0)).append(char(0));  // colours, reserved
-    PutLE16(b, type == 1 ? 1 : 0);      // planes, or the hotspot's x
-    PutLE16(b, type == 1 ? 32 : 0);     // bits, or the hotspot's y
+    b.append(char(0)).append(char(0)); // colours, reserved
+    PutLE16(b, type == 1 ? 1 : 0);     // planes, or the hotspot's x
+    PutLE16(b, type == 1 ? 32 : 0);    // bits, or the hotspot's y
     PutLE32(b, std::uint32_t(image.size()));
     PutLE32(b, 6 + 16);
     b.append(image);
@@ -362,7 +364,7 @@ inline QByteArray GifFrameHeaderOnly(std::uint16_t screenW, std::uint16_t screen
     PutLE16(b, frameW);
     PutLE16(b, frameH);
     b.append(char(0));
-    b.append(char(2));                          // minimum code size
+    b.append(char(2));                       // minimum code size
     b.append(QByteArray("\x02\x44\x01", 3)); // 3-bit codes: clear, index 0, end
     b.append(char(0));
     b.append(char(0x3B));

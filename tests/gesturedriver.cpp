@@ -85,8 +85,8 @@ testing::AssertionResult OpenPicture(Form1& w, const QTemporaryDir& dir, const Q
     if (!lastMessage.isEmpty())
         return testing::AssertionFailure() << "the window said: " << lastMessage.toStdString();
     if (w.Picture1->Width() != picture.width() || w.Picture1->Height() != picture.height())
-        return testing::AssertionFailure() << "Picture1 is " << w.Picture1->Width() << " x "
-                                           << w.Picture1->Height() << " after the open";
+        return testing::AssertionFailure()
+               << "Picture1 is " << w.Picture1->Width() << " x " << w.Picture1->Height() << " after the open";
     return testing::AssertionSuccess();
 }
 
@@ -246,7 +246,8 @@ testing::AssertionResult BlackUnderWhite(const Rasters& r)
         return testing::AssertionFailure() << "image and mask differ in size";
     for (int y = 0; y < r.mask.height(); ++y)
         for (int x = 0; x < r.mask.width(); ++x)
-            if (testsupport::ColorAt(r.mask, x, y) == tk::kWhite && testsupport::ColorAt(r.image, x, y) != tk::kBlack)
+            if (testsupport::ColorAt(r.mask, x, y) == tk::kWhite &&
+                testsupport::ColorAt(r.image, x, y) != tk::kBlack)
                 return testing::AssertionFailure() << "image pixel (" << x << ", " << y << ") is "
                                                    << Hex(At(r.image, x, y)) << " under a white mask";
     return testing::AssertionSuccess();
@@ -273,15 +274,16 @@ testing::AssertionResult Invariants(const Form1& w, bool markingInProgress)
         if (markingInProgress || s.Marked != 0)
             expected = Framed(expected, CornersOf(s));
         if (auto r = SameImage(Kept(*w.Picture1), expected); !r)
-            return r << " (Picture1 against the composite" << (markingInProgress || s.Marked ? " with its frame)" : ")");
+            return r << " (Picture1 against the composite"
+                     << (markingInProgress || s.Marked ? " with its frame)" : ")");
     }
     return testing::AssertionSuccess();
 }
 
 std::vector<int> Fields(const SelectionState& s)
 {
-    return {s.Tool,   s.Lifted, s.Marked, s.Dragging, s.DownX,    s.DownY,   s.MouseX,
-            s.MouseY, s.SelW,   s.SelH,   s.X1,       s.Y1,       s.X2,      s.Y2,
+    return {s.Tool,     s.Lifted,  s.Marked,    s.Dragging,   s.DownX,     s.DownY, s.MouseX,
+            s.MouseY,   s.SelW,    s.SelH,      s.X1,         s.Y1,        s.X2,    s.Y2,
             s.GrabLeft, s.GrabTop, s.GrabRight, s.GrabBottom, s.FrameShown};
 }
 
@@ -320,8 +322,8 @@ testing::AssertionResult SameSnapshot(const Snapshot& now, const Snapshot& befor
     }
     for (std::size_t i = 0; i < now.state.size(); ++i)
         if (now.state[i] != before.state[i])
-            return testing::AssertionFailure() << "selection field " << i << " changed from " << before.state[i]
-                                               << " to " << now.state[i];
+            return testing::AssertionFailure()
+                   << "selection field " << i << " changed from " << before.state[i] << " to " << now.state[i];
     return testing::AssertionSuccess();
 }
 

@@ -63,11 +63,26 @@ struct Step {
     QPointF at;
 };
 
-inline Step Down(Qt::MouseButton b, double x, double y) { return {Step::Kind::Press, b, {x, y}}; }
-inline Step Down(double x, double y) { return Down(Qt::LeftButton, x, y); }
-inline Step To(double x, double y) { return {Step::Kind::Move, Qt::NoButton, {x, y}}; }
-inline Step Up(Qt::MouseButton b = Qt::LeftButton) { return {Step::Kind::Release, b, {}}; }
-inline Step Lost(Qt::MouseButton b = Qt::LeftButton) { return {Step::Kind::LostRelease, b, {}}; }
+inline Step Down(Qt::MouseButton b, double x, double y)
+{
+    return {Step::Kind::Press, b, {x, y}};
+}
+inline Step Down(double x, double y)
+{
+    return Down(Qt::LeftButton, x, y);
+}
+inline Step To(double x, double y)
+{
+    return {Step::Kind::Move, Qt::NoButton, {x, y}};
+}
+inline Step Up(Qt::MouseButton b = Qt::LeftButton)
+{
+    return {Step::Kind::Release, b, {}};
+}
+inline Step Lost(Qt::MouseButton b = Qt::LeftButton)
+{
+    return {Step::Kind::LostRelease, b, {}};
+}
 
 // Releases happen where the last step left the mouse.
 void Play(GestureDriver& d, const std::vector<Step>& steps);

@@ -11,8 +11,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPalette>
 #include <QMimeData>
+#include <QPalette>
 
 #include <functional>
 #include <new>
@@ -136,7 +136,8 @@ TEST_F(Copy, TheClipboardHoldsThePngWithAlphaAndTheOpaqueView)
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         ASSERT_NE(data, nullptr);
         EXPECT_TRUE(data->hasImage());
-        EXPECT_TRUE(SameImage(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32), view));
+        EXPECT_TRUE(
+            SameImage(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32), view));
 
         ASSERT_TRUE(data->hasFormat(QStringLiteral("image/png")));
         const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG")
@@ -172,7 +173,8 @@ TEST_F(Copy, UnderADarkPaletteTheSelectionsOwnMaskSaysWhatIsTransparent)
         {"a marked selection", {Down(10, 8), To(22, 18), Up()}, true},
         {"Alles Markieren", {}, true},
         {"a floating selection, the view showing the picture",
-         {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up()}, false},
+         {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up()},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +188,8 @@ TEST_F(Copy, UnderADarkPaletteTheSelectionsOwnMaskSaysWhatIsTransparent)
         const QImage mask = Kept(*s.w.PicScaleMask);
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         ASSERT_NE(data, nullptr);
-        EXPECT_TRUE(SameImage(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32), view));
+        EXPECT_TRUE(
+            SameImage(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32), view));
         const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG")
                                .convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(png.size(), view.size());

@@ -36,24 +36,26 @@ TEST_P(OpensPicture, NamesTheFileToOpen)
     EXPECT_TRUE(cl.notOpened.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpensPicture,
-    ::testing::Values(RunCase{{}, ""}, RunCase{{"scene.png"}, "scene.png"},
-                      RunCase{{"/tmp/a b.png"}, "/tmp/a b.png"},
-                      // What file managers hand over for Exec=velumbra %U.
-                      RunCase{{"file:///tmp/a%20b.png"}, "/tmp/a b.png"},
-                      RunCase{{"file://localhost/tmp/x.png"}, "/tmp/x.png"},
-                      RunCase{{"FILE:///tmp/x.png"}, "/tmp/x.png"}, RunCase{{"file:/tmp/x.png"}, "/tmp/x.png"},
-                      // Escaped bytes come back as bytes, UTF-8 or not.
-                      RunCase{{"file:///tmp/%C3%BCber.png"}, "/tmp/\xC3\xBC" "ber.png"},
-                      RunCase{{"file:///tmp/%FF%fe.png"}, "/tmp/\xFF\xFE.png"},
-                      RunCase{{"file:///tmp/a%23b.png#frag"}, "/tmp/a#b.png"},
-                      RunCase{{"/tmp/\xFF.png"}, "/tmp/\xFF.png"},
-                      // After "--" everything is a picture.
-                      RunCase{{"--", "-odd.png"}, "-odd.png"}, RunCase{{"-"}, "-"},
-                      // Qt's own options are left for QApplication.
-                      RunCase{{"-platform", "offscreen", "x.png"}, "x.png"},
-                      RunCase{{"--style=fusion", "x.png", "-reverse"}, "x.png"}));
+INSTANTIATE_TEST_SUITE_P(Cases, OpensPicture,
+                         ::testing::Values(RunCase{{}, ""}, RunCase{{"scene.png"}, "scene.png"},
+                                           RunCase{{"/tmp/a b.png"}, "/tmp/a b.png"},
+                                           // What file managers hand over for Exec=velumbra %U.
+                                           RunCase{{"file:///tmp/a%20b.png"}, "/tmp/a b.png"},
+                                           RunCase{{"file://localhost/tmp/x.png"}, "/tmp/x.png"},
+                                           RunCase{{"FILE:///tmp/x.png"}, "/tmp/x.png"},
+                                           RunCase{{"file:/tmp/x.png"}, "/tmp/x.png"},
+                                           // Escaped bytes come back as bytes, UTF-8 or not.
+                                           RunCase{{"file:///tmp/%C3%BCber.png"},
+                                                   "/tmp/\xC3\xBC"
+                                                   "ber.png"},
+                                           RunCase{{"file:///tmp/%FF%fe.png"}, "/tmp/\xFF\xFE.png"},
+                                           RunCase{{"file:///tmp/a%23b.png#frag"}, "/tmp/a#b.png"},
+                                           RunCase{{"/tmp/\xFF.png"}, "/tmp/\xFF.png"},
+                                           // After "--" everything is a picture.
+                                           RunCase{{"--", "-odd.png"}, "-odd.png"}, RunCase{{"-"}, "-"},
+                                           // Qt's own options are left for QApplication.
+                                           RunCase{{"-platform", "offscreen", "x.png"}, "x.png"},
+                                           RunCase{{"--style=fusion", "x.png", "-reverse"}, "x.png"}));
 
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse)
 {
@@ -100,7 +102,8 @@ TEST_P(RefusesArguments, WithOneClearReason)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusesArguments,
     ::testing::Values(
-        ErrorCase{{"--frobnicate"}, "unknown option '--frobnicate'"}, ErrorCase{{"-x", "a.png"}, "unknown option '-x'"},
+        ErrorCase{{"--frobnicate"}, "unknown option '--frobnicate'"},
+        ErrorCase{{"-x", "a.png"}, "unknown option '-x'"},
         ErrorCase{{"-platform"}, "the option '-platform' needs a value"},
         ErrorCase{{"http://example.org/a.png"},
                   "cannot open 'http://example.org/a.png': only local files and file:// URLs can be opened"},

@@ -29,7 +29,6 @@ using testsupport::kRed;
 
 namespace {
 
-
 // A panel sized to and showing `img`.
 std::unique_ptr<PictureBox> PanelOf(const QImage& img, Color back = kWhite, Color fore = kBlack)
 {
@@ -183,7 +182,10 @@ const char* RopName(std::uint32_t rop)
 constexpr std::uint32_t kRops[] = {SRCCOPY, SRCAND, SRCINVERT, NOTSRCCOPY};
 
 // Pixel (x, y) of a numbered test picture: distinct in every pixel.
-Color Ramp(int x, int y) { return Color(0x102030 + x * 0x000011 + y * 0x001100); }
+Color Ramp(int x, int y)
+{
+    return Color(0x102030 + x * 0x000011 + y * 0x001100);
+}
 
 } // namespace
 
@@ -196,12 +198,9 @@ TEST(BitBlt, FourOperationsAtTheirCodesOnColourBits)
         Color dst, src, expected;
     };
     const std::vector<Case> cases = {
-        {0x00CC0020, 0x123456, 0xABCDEF, 0xABCDEF},
-        {0x008800C6, 0x123456, 0xABCDEF, 0x020446},
-        {0x008800C6, 0xFFFFFF, 0x00FF00, 0x00FF00},
-        {0x00660046, 0x123456, 0xABCDEF, 0xB9F9B9},
-        {0x00660046, 0xFFFFFF, 0xFFFFFF, 0x000000},
-        {0x00330008, 0x123456, 0xABCDEF, 0x543210},
+        {0x00CC0020, 0x123456, 0xABCDEF, 0xABCDEF}, {0x008800C6, 0x123456, 0xABCDEF, 0x020446},
+        {0x008800C6, 0xFFFFFF, 0x00FF00, 0x00FF00}, {0x00660046, 0x123456, 0xABCDEF, 0xB9F9B9},
+        {0x00660046, 0xFFFFFF, 0xFFFFFF, 0x000000}, {0x00330008, 0x123456, 0xABCDEF, 0x543210},
         {0x00330008, 0x123456, 0x000000, 0xFFFFFF},
     };
     for (const Case& c : cases) {
@@ -221,7 +220,8 @@ TEST(BitBlt, MaskThenImageCompositesTransparently)
 {
     auto picture = [](int x, int y) { return (x + y) % 3 == 0 ? kWhite : Ramp(x, y); };
     auto mask = PanelOf(MakeImage(9, 7, [&](int x, int y) { return picture(x, y) == kWhite ? kWhite : kBlack; }));
-    auto image = PanelOf(MakeImage(9, 7, [&](int x, int y) { return picture(x, y) == kWhite ? kBlack : picture(x, y); }));
+    auto image =
+        PanelOf(MakeImage(9, 7, [&](int x, int y) { return picture(x, y) == kWhite ? kBlack : picture(x, y); }));
     auto back = [](int x, int y) { return Color(0x5A0000 + x * 0x0101 + y * 0x10); };
     auto dst = PanelOf(MakeImage(12, 10, back));
 
@@ -322,8 +322,12 @@ TEST(BitBlt, ColourToMonoMarksTheSourceBackground)
 {
     // G green, R red, W white, B blue.
     const std::string row = "GRGGWBRG";
-    auto colourOf = [&](int x) { return row[std::size_t(x)] == 'G' ? kGreen : row[std::size_t(x)] == 'R' ? kRed
-                                                                      : row[std::size_t(x)] == 'W' ? kWhite : kBlue; };
+    auto colourOf = [&](int x) {
+        return row[std::size_t(x)] == 'G'   ? kGreen
+               : row[std::size_t(x)] == 'R' ? kRed
+               : row[std::size_t(x)] == 'W' ? kWhite
+                                            : kBlue;
+    };
     struct Case {
         const char* name;
         std::optional<Color> bk; // SetBkColor on the source; none: the panel's BackColor (green)
@@ -411,10 +415,8 @@ TEST(BitBlt, MonoToMonoAtBitOffsets)
         std::string after; // the 24-bit destination, all 1 before
     };
     const std::vector<Case> cases = {
-        {0, 0, 21, SRCCOPY, "110100111010011101101111"},
-        {3, 5, 9, SRCCOPY, "111011101001111111111111"},
-        {13, 2, 11, NOTSRCCOPY, "111111111111110110001011"},
-        {6, 1, 4, SRCAND, "111111101011111111111111"},
+        {0, 0, 21, SRCCOPY, "110100111010011101101111"},     {3, 5, 9, SRCCOPY, "111011101001111111111111"},
+        {13, 2, 11, NOTSRCCOPY, "111111111111110110001011"}, {6, 1, 4, SRCAND, "111111101011111111111111"},
         {9, 0, 8, SRCINVERT, "111111111001011001111111"},
     };
     for (const Case& c : cases) {
@@ -457,10 +459,18 @@ TEST(CreateBitmap, OnlyMonochromeOfPositiveSize)
         int w, h;
         unsigned planes, bpp;
     };
-    for (const Case& c : std::vector<Case>{{0, 4, 1, 1}, {4, 0, 1, 1}, {-1, 4, 1, 1}, {4, 4, 2, 1}, {4, 4, 1, 24}, {4, 4, 1, 32},
-                                             {INT_MAX, INT_MAX, 1, 1}, {kMaxSide + 1, 1, 1, 1}, {8193, 8192, 1, 1}}) { // the last three: past the panel limits
+    for (const Case& c : std::vector<Case>{{0, 4, 1, 1},
+                                           {4, 0, 1, 1},
+                                           {-1, 4, 1, 1},
+                                           {4, 4, 2, 1},
+                                           {4, 4, 1, 24},
+                                           {4, 4, 1, 32},
+                                           {INT_MAX, INT_MAX, 1, 1},
+                                           {kMaxSide + 1, 1, 1, 1},
+                                           {8193, 8192, 1, 1}}) { // the last three: past the panel limits
         const int live = LiveBitmaps();
-        EXPECT_EQ(CreateBitmap(c.w, c.h, c.planes, c.bpp, nullptr), 0u) << c.w << "x" << c.h << " " << c.planes << "/" << c.bpp;
+        EXPECT_EQ(CreateBitmap(c.w, c.h, c.planes, c.bpp, nullptr), 0u)
+            << c.w << "x" << c.h << " " << c.planes << "/" << c.bpp;
         EXPECT_EQ(LiveBitmaps(), live);
     }
 }
@@ -573,7 +583,8 @@ TEST(BitBlt, UnknownRasterCodeDoesNothing)
     dst->Refresh();
     // 0, SRCPAINT, BLACKNESS, WHITENESS, DSTINVERT, SRCCOPY with a stray bit,
     // and SRCCOPY's operation index without its encoding.
-    for (std::uint32_t rop : {0x0u, 0x00EE0086u, 0x00000042u, 0x00FF0062u, 0x00550009u, 0x00CC0021u, 0x00CC0000u, 0xFFFFFFFFu}) {
+    for (std::uint32_t rop :
+         {0x0u, 0x00EE0086u, 0x00000042u, 0x00FF0062u, 0x00550009u, 0x00CC0021u, 0x00CC0000u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(BitBlt(dst->hDC(), 0, 0, 4, 3, src->hDC(), 0, 0, rop)) << std::hex << rop;
         EXPECT_FALSE(BitBlt(dst->hDC(), 0, 0, 4, 3, mono.dc, 0, 0, rop)) << std::hex << rop;
         EXPECT_FALSE(BitBlt(mono.dc, 0, 0, 4, 3, dst->hDC(), 0, 0, rop)) << std::hex << rop;
@@ -614,9 +625,7 @@ TEST_P(RandomBlocks, MatchPerPixelModel)
     std::mt19937 rng(0x5EEDu);
     const Color palette[] = {kWhite, kBlack, kRed, kGreen, kBlue, 0x808080, 0x123456};
     auto pick = [&] { return palette[rng() % std::size(palette)]; };
-    auto randomImage = [&](int w, int h) {
-        return MakeImage(w, h, [&](int, int) { return pick(); });
-    };
+    auto randomImage = [&](int w, int h) { return MakeImage(w, h, [&](int, int) { return pick(); }); };
     auto randomRows = [&](int w, int h) {
         std::vector<std::string> rows(std::size_t(h), std::string(std::size_t(w), '0'));
         for (auto& r : rows)
@@ -663,8 +672,10 @@ TEST_P(RandomBlocks, MatchPerPixelModel)
             PictureBox* panel;
             MonoDevice* mono;
         };
-        const Dev devs[] = {{p1->hDC(), p1.get(), nullptr}, {p2->hDC(), p2.get(), nullptr},
-                            {m1.dc, nullptr, &m1}, {m2.dc, nullptr, &m2}};
+        const Dev devs[] = {{p1->hDC(), p1.get(), nullptr},
+                            {p2->hDC(), p2.get(), nullptr},
+                            {m1.dc, nullptr, &m1},
+                            {m2.dc, nullptr, &m2}};
         auto model = [&](const Dev& d) { return d.panel ? ModelOfPanel(*d.panel) : ModelOfMono(*d.mono); };
 
         for (int k = 0; k < 16; ++k) {
@@ -683,16 +694,19 @@ TEST_P(RandomBlocks, MatchPerPixelModel)
                 // Whole tiles onto whole tiles.
                 auto tiles = [&](int n) { return (long long)(rng() % std::uint32_t(n / kSide + 1)) * kSide; };
                 x = tiles(want.w), y = tiles(want.h), sx = tiles(srcModel.w), sy = tiles(srcModel.h);
-                w = rng() % 3 == 0 ? INT_MAX : 1 + tiles(want.w * 2), h = rng() % 3 == 0 ? INT_MAX : 1 + tiles(want.h * 2);
+                w = rng() % 3 == 0 ? INT_MAX : 1 + tiles(want.w * 2),
+                h = rng() % 3 == 0 ? INT_MAX : 1 + tiles(want.h * 2);
             }
             const bool any = ModelBlt(want, x, y, w, h, srcModel, sx, sy, rop);
             const bool did = BitBlt(dst.dc, int(x), int(y), int(w), int(h), src.dc, int(sx), int(sy), rop);
             const Model got = model(dst);
-            ASSERT_EQ(did, any) << c.name << " round " << round << " " << RopName(rop) << " at " << x << "," << y << " " << w << "x" << h
-                                << " from " << sx << "," << sy;
-            ASSERT_EQ(got.px, want.px) << c.name << " round " << round << " " << RopName(rop) << (want.mono ? " mono" : " colour") << " <- "
-                                       << (srcModel.mono ? "mono" : "colour") << (dst.dc == src.dc ? " (same device)" : "")
-                                       << " at " << x << "," << y << " " << w << "x" << h << " from " << sx << "," << sy;
+            ASSERT_EQ(did, any) << c.name << " round " << round << " " << RopName(rop) << " at " << x << "," << y
+                                << " " << w << "x" << h << " from " << sx << "," << sy;
+            ASSERT_EQ(got.px, want.px) << c.name << " round " << round << " " << RopName(rop)
+                                       << (want.mono ? " mono" : " colour") << " <- "
+                                       << (srcModel.mono ? "mono" : "colour")
+                                       << (dst.dc == src.dc ? " (same device)" : "") << " at " << x << "," << y
+                                       << " " << w << "x" << h << " from " << sx << "," << sy;
             if (dst.panel) {
                 ASSERT_TRUE(AllOpaque(*dst.panel)) << "round " << round;
             }
@@ -710,5 +724,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RandomBlocksCase{"ManyTiles", {300, 140}, {260, 290}, {290, 130}, {270, 150}, 30},
                     RandomBlocksCase{"SameSizeTiles", {300, 270}, {300, 270}, {300, 270}, {131, 257}, 30},
                     // Blocks of a million pixels and more are spread over threads.
-                    RandomBlocksCase{"ManyThreads", {1500, 1000}, {1500, 1000}, {1400, 1100}, {1300, 1200}, 2, true}),
+                    RandomBlocksCase{
+                        "ManyThreads", {1500, 1000}, {1500, 1000}, {1400, 1100}, {1300, 1200}, 2, true}),
     [](const testing::TestParamInfo<RandomBlocksCase>& info) { return std::string(info.param.name); });

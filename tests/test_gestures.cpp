@@ -50,9 +50,18 @@ TEST(Marking, EveryDirectionAndEdgeGivesTheOrderedClippedSelection)
         {"up and left", Qt::LeftButton, {20, 15}, {5, 4}, {20, 15, 5, 4}, {5, 4, 20, 15}},
         {"right button, up and left", Qt::RightButton, {20, 15}, {5, 4}, {20, 15, 5, 4}, {5, 4, 20, 15}},
         {"halves to even", Qt::LeftButton, {4.5, 3.5}, {20.5, 15.5}, {4, 4, 20, 16}, {4, 4, 20, 16}},
-        {"past the right and bottom edges", Qt::LeftButton, {30, 20}, {55, 47}, {30, 20, 55, 47}, {30, 20, 40, 30}},
+        {"past the right and bottom edges",
+         Qt::LeftButton,
+         {30, 20},
+         {55, 47},
+         {30, 20, 55, 47},
+         {30, 20, 40, 30}},
         {"past the left and top edges", Qt::RightButton, {10, 8}, {-7, -3}, {10, 8, -7, -3}, {0, 0, 10, 8}},
-        {"far outside to far outside", Qt::LeftButton, {-1e9, -1e9}, {1e9, 1e9}, {-32768, -32768, 32767, 32767},
+        {"far outside to far outside",
+         Qt::LeftButton,
+         {-1e9, -1e9},
+         {1e9, 1e9},
+         {-32768, -32768, 32767, 32767},
          {0, 0, 40, 30}},
         {"from far outside in", Qt::LeftButton, {1e9, 5}, {20, 25}, {32767, 5, 20, 25}, {20, 5, 40, 25}},
     };
@@ -208,7 +217,8 @@ TEST(Drop, WithoutMovingPutsEveryPixelBack)
     enum class DropBy { PressWithoutMove, PressOutsideAfterMove };
     for (const Case& c : cases) {
         for (const DropBy by : {DropBy::PressWithoutMove, DropBy::PressOutsideAfterMove}) {
-            SCOPED_TRACE(std::string(c.name) + (by == DropBy::PressWithoutMove ? ", press at once" : ", press outside"));
+            SCOPED_TRACE(std::string(c.name) +
+                         (by == DropBy::PressWithoutMove ? ", press at once" : ", press outside"));
             Session s;
             ASSERT_TRUE(s.Start());
             const QImage before = Kept(*s.w.Picture1);
@@ -234,8 +244,8 @@ TEST(Drop, ElsewhereCoversOnlyWhereTheMaskIsBlackAndOnlyInsideThePicture)
 {
     struct Case {
         const char* name;
-        QPoint to;                  // the selection's new top-left corner
-        std::vector<QPointF> via;   // mouse positions on the way
+        QPoint to;                // the selection's new top-left corner
+        std::vector<QPointF> via; // mouse positions on the way
     };
     const std::vector<Case> cases = {
         {"overlapping its old place", {16, 12}, {}},
@@ -248,7 +258,8 @@ TEST(Drop, ElsewhereCoversOnlyWhereTheMaskIsBlackAndOnlyInsideThePicture)
     enum class DropBy { PressWithoutMove, PressOutsideAfterMove };
     for (const Case& c : cases) {
         for (const DropBy by : {DropBy::PressWithoutMove, DropBy::PressOutsideAfterMove}) {
-            SCOPED_TRACE(std::string(c.name) + (by == DropBy::PressWithoutMove ? ", press at once" : ", press outside"));
+            SCOPED_TRACE(std::string(c.name) +
+                         (by == DropBy::PressWithoutMove ? ", press at once" : ", press outside"));
             Session s;
             ASSERT_TRUE(s.Start());
             const Rasters sel = BlockOf(s.original, BlockRect(kBlock));
@@ -467,7 +478,8 @@ TEST(Buttons, APressWhileAnotherButtonIsHeldAndItsReleaseAreIgnored)
         EXPECT_EQ(with.w.Picture1->MousePointer(), without.w.Picture1->MousePointer());
         for (const auto panel : {&Form1::Picture1, &Form1::Picture1Copy, &Form1::PicImage, &Form1::PicMask,
                                  &Form1::PicScaleImage, &Form1::PicScaleMask, &Form1::Picture2})
-            EXPECT_TRUE(SameImage(Kept(*(with.w.*panel)), Kept(*(without.w.*panel)))) << (with.w.*panel)->objectName().toStdString();
+            EXPECT_TRUE(SameImage(Kept(*(with.w.*panel)), Kept(*(without.w.*panel))))
+                << (with.w.*panel)->objectName().toStdString();
     }
 }
 
@@ -487,12 +499,30 @@ TEST(Buttons, HeldMovesAndReleasesThatNoPressBeganAreIgnored)
         std::function<void(GestureDriver&)> send;
     };
     const std::vector<Stray> strays = {
-        {"held move, left", [](GestureDriver& d) { d.MoveReporting(Qt::LeftButton, {30, 20}); }},
-        {"held move, right, inside", [](GestureDriver& d) { d.MoveReporting(Qt::RightButton, {15, 12}); }},
-        {"held move, far outside", [](GestureDriver& d) { d.MoveReporting(Qt::LeftButton, {-1e9, 1e9}); }},
-        {"release, left", [](GestureDriver& d) { d.Release(Qt::LeftButton, {30, 20}); }},
-        {"release, right", [](GestureDriver& d) { d.Release(Qt::RightButton, {15, 12}); }},
-        {"release, middle", [](GestureDriver& d) { d.Release(Qt::MiddleButton, {15, 12}); }},
+        {"held move, left",
+         [](GestureDriver& d) {
+             d.MoveReporting(Qt::LeftButton, {30, 20});
+         }},
+        {"held move, right, inside",
+         [](GestureDriver& d) {
+             d.MoveReporting(Qt::RightButton, {15, 12});
+         }},
+        {"held move, far outside",
+         [](GestureDriver& d) {
+             d.MoveReporting(Qt::LeftButton, {-1e9, 1e9});
+         }},
+        {"release, left",
+         [](GestureDriver& d) {
+             d.Release(Qt::LeftButton, {30, 20});
+         }},
+        {"release, right",
+         [](GestureDriver& d) {
+             d.Release(Qt::RightButton, {15, 12});
+         }},
+        {"release, middle",
+         [](GestureDriver& d) {
+             d.Release(Qt::MiddleButton, {15, 12});
+         }},
     };
     for (const Setup& setup : setups) {
         for (const Stray& stray : strays) {
@@ -530,9 +560,11 @@ TEST(Buttons, AReleaseLostElsewhereEndsTheGestureAtTheNextMoveOrPress)
          {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up(), To(25, 20)}},
         // A press with no move between: the panel sees that the first
         // button is up, so the press is not taken for an overlapping one.
-        {"press of another button", {Down(10, 8), To(22, 18), Lost(), Down(Qt::RightButton, 22, 18)},
+        {"press of another button",
+         {Down(10, 8), To(22, 18), Lost(), Down(Qt::RightButton, 22, 18)},
          {Down(10, 8), To(22, 18), Up(), Down(Qt::RightButton, 22, 18)}},
-        {"press of the same button", {Down(10, 8), To(22, 18), Lost(), Down(22, 18), To(30, 25)},
+        {"press of the same button",
+         {Down(10, 8), To(22, 18), Lost(), Down(22, 18), To(30, 25)},
          {Down(10, 8), To(22, 18), Up(), Down(22, 18), To(30, 25)}},
     };
     for (const Case& c : cases) {
@@ -562,10 +594,9 @@ TEST(Extremes, PositionsAreHeldWithin16BitsAndNoGestureOverflows)
         int held, heldNegated; // v and -v as 16-bit positions
     };
     const std::vector<Value> values = {
-        {1e9, 32767, -32768},      {-1e9, -32768, 32767},   {40000, 32767, -32768},
-        {-40000, -32768, 32767},   {32767.5, 32767, -32768}, {-32768.5, -32768, 32767},
-        {32766.5, 32766, -32766},  {FLT_MAX, 32767, -32768}, {-FLT_MAX, -32768, 32767},
-        {kInf, 32767, -32768},     {-kInf, -32768, 32767},
+        {1e9, 32767, -32768},      {-1e9, -32768, 32767},     {40000, 32767, -32768},   {-40000, -32768, 32767},
+        {32767.5, 32767, -32768},  {-32768.5, -32768, 32767}, {32766.5, 32766, -32766}, {FLT_MAX, 32767, -32768},
+        {-FLT_MAX, -32768, 32767}, {kInf, 32767, -32768},     {-kInf, -32768, 32767},
     };
     for (const auto [v, held, heldNegated] : values) {
         SCOPED_TRACE(v);
@@ -642,7 +673,9 @@ TEST(Invariants, HoldAfterEveryStepOfALongRandomSequence)
             return {snap(inRange(0, W)), snap(inRange(0, H))};
         if (pick < 92)
             return {snap(inRange(-15, W + 15)), snap(inRange(-15, H + 15))};
-        auto any = [&] { return chance(50) ? far[std::uniform_int_distribution<int>(0, 7)(rng)] : inRange(-20, W + 20); };
+        auto any = [&] {
+            return chance(50) ? far[std::uniform_int_distribution<int>(0, 7)(rng)] : inRange(-20, W + 20);
+        };
         return {any(), any()};
     };
     const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};

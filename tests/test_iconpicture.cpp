@@ -17,8 +17,8 @@ struct Probe {
 
 // Points well inside each shape, so they hold at every size.
 constexpr Probe kProbes[] = {
-    {"mask disc", 7, 8, 0xFF000000},     {"red disc", 22, 20, 0xFFE04030},
-    {"blue box", 14, 28, 0xFF3070D0}, {"white top right", 28, 4, 0xFFFFFFFF},
+    {"mask disc", 7, 8, 0xFF000000},          {"red disc", 22, 20, 0xFFE04030},
+    {"blue box", 14, 28, 0xFF3070D0},         {"white top right", 28, 4, 0xFFFFFFFF},
     {"white bottom left", 3, 28, 0xFFFFFFFF},
 };
 

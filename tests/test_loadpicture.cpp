@@ -64,9 +64,8 @@ QByteArray ProgressiveJpeg(const QImage& img)
     for (int shift = 0; shift < 24; shift += 8) {
         const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
         if (std::abs(a - e) > tolerance)
-            return ::testing::AssertionFailure()
-                   << std::hex << "0x" << actual << " is not within " << std::dec << tolerance << " of 0x"
-                   << std::hex << expected;
+            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not within " << std::dec
+                                                 << tolerance << " of 0x" << std::hex << expected;
     }
     return ::testing::AssertionSuccess();
 }
@@ -103,7 +102,10 @@ struct BadFile {
     enum class Needs { Anyone, NonRoot } needs = Needs::Anyone;
 };
 
-void PrintTo(const BadFile& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const BadFile& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
 
@@ -158,21 +160,31 @@ TEST_P(BadFiles, AreRefusedWithReasonAndFileName)
 
 const std::vector<BadFile> kBadFiles = {
     {"Empty", Bytes("empty.png", [] { return QByteArray(); }), Reason::NotAPicture},
-    {"TextNamedPng", Bytes("notes.png", [] { return QByteArray("Buy milk.\nCall Anna.\n"); }), Reason::NotAPicture},
-    {"UnknownBinary", Bytes("blob.dat", [] { return QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 10).repeated(20); }),
+    {"TextNamedPng", Bytes("notes.png", [] { return QByteArray("Buy milk.\nCall Anna.\n"); }),
+     Reason::NotAPicture},
+    {"UnknownBinary",
+     Bytes("blob.dat", [] { return QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 10).repeated(20); }),
      Reason::NotAPicture},
 
-    {"PngCutInPixels", Bytes("cut.png", [] { return Cut(fixtures::Encode(Noise(64, 64), "png"), 0.6); }), Reason::Damaged},
+    {"PngCutInPixels", Bytes("cut.png", [] { return Cut(fixtures::Encode(Noise(64, 64), "png"), 0.6); }),
+     Reason::Damaged},
     // Qt decodes these into a grey-filled picture without reporting failure.
-    {"JpegCutInScan", Bytes("cut.jpg", [] { return Cut(fixtures::Encode(Noise(64, 64), "jpeg"), 0.7); }), Reason::Damaged},
-    {"ProgressiveJpegCut", Bytes("prog.jpg", [] { return Cut(ProgressiveJpeg(Noise(64, 64)), 0.8); }), Reason::Damaged},
+    {"JpegCutInScan", Bytes("cut.jpg", [] { return Cut(fixtures::Encode(Noise(64, 64), "jpeg"), 0.7); }),
+     Reason::Damaged},
+    {"ProgressiveJpegCut", Bytes("prog.jpg", [] { return Cut(ProgressiveJpeg(Noise(64, 64)), 0.8); }),
+     Reason::Damaged},
     // Qt's GIF, BMP and XBM readers return partial pictures for these.
     {"GifCutInPixels", Bytes("cut.gif", [] { return Cut(NoisyGif(), 0.6); }), Reason::Damaged},
-    {"BmpCutInPixels", Bytes("cut.bmp", [] { return Cut(fixtures::Encode(Noise(64, 64), "bmp"), 0.6); }), Reason::Damaged},
-    {"XbmCut", Bytes("cut.xbm", [] { return Cut(fixtures::Encode(Noise(64, 64).convertToFormat(QImage::Format_Mono), "xbm"), 0.7); }),
+    {"BmpCutInPixels", Bytes("cut.bmp", [] { return Cut(fixtures::Encode(Noise(64, 64), "bmp"), 0.6); }),
      Reason::Damaged},
-    {"TiffCut", Bytes("cut.tif", [] { return Cut(fixtures::Encode(Noise(64, 64), "tiff"), 0.6); }), Reason::Damaged},
-    {"WebpCut", Bytes("cut.webp", [] { return Cut(fixtures::Encode(Noise(64, 64), "webp"), 0.6); }), Reason::Damaged},
+    {"XbmCut",
+     Bytes("cut.xbm",
+           [] { return Cut(fixtures::Encode(Noise(64, 64).convertToFormat(QImage::Format_Mono), "xbm"), 0.7); }),
+     Reason::Damaged},
+    {"TiffCut", Bytes("cut.tif", [] { return Cut(fixtures::Encode(Noise(64, 64), "tiff"), 0.6); }),
+     Reason::Damaged},
+    {"WebpCut", Bytes("cut.webp", [] { return Cut(fixtures::Encode(Noise(64, 64), "webp"), 0.6); }),
+     Reason::Damaged},
 
     {"Missing", [](const QTemporaryDir& dir) { return dir.filePath("absent.png"); }, Reason::Unreadable},
     {"Directory",
@@ -193,19 +205,23 @@ const std::vector<BadFile> kBadFiles = {
 
     {"Icns", Bytes("icon.icns", [] { return fixtures::IcnsHeader(); }), Reason::Unsupported},
     {"IcnsNamedPng", Bytes("icon.png", [] { return fixtures::IcnsHeader(); }), Reason::Unsupported},
-    {"Wbmp", Bytes("mono.wbmp", [] { return fixtures::Encode(Halves(8, 8, 0, tk::kWhite), "wbmp"); }), Reason::Unsupported},
+    {"Wbmp", Bytes("mono.wbmp", [] { return fixtures::Encode(Halves(8, 8, 0, tk::kWhite), "wbmp"); }),
+     Reason::Unsupported},
 
     {"Bmp20000x20000", Bytes("huge.bmp", [] { return fixtures::BmpHeaderOnly(20000, 20000); }), Reason::TooLarge},
     {"Png20000x20000", Bytes("huge.png", [] { return fixtures::PngHeaderOnly(20000, 20000); }), Reason::TooLarge},
     {"Png40000x10", Bytes("wide.png", [] { return fixtures::PngHeaderOnly(40000, 10); }), Reason::TooLarge},
     {"Bmp40000x10", Bytes("wide.bmp", [] { return fixtures::BmpHeaderOnly(40000, 10); }), Reason::TooLarge},
-    {"Bmp10x40000TopDown", Bytes("tall.bmp", [] { return fixtures::BmpHeaderOnly(10, -40000); }), Reason::TooLarge},
+    {"Bmp10x40000TopDown", Bytes("tall.bmp", [] { return fixtures::BmpHeaderOnly(10, -40000); }),
+     Reason::TooLarge},
     {"Png32768x1", Bytes("side.png", [] { return fixtures::PngHeaderOnly(32768, 1); }), Reason::TooLarge},
     {"Png8192x8193", Bytes("count.png", [] { return fixtures::PngHeaderOnly(8192, 8193); }), Reason::TooLarge},
-    {"PngWidthOver2To31", Bytes("neg.png", [] { return fixtures::PngHeaderOnly(0x80000001u, 1); }), Reason::TooLarge},
+    {"PngWidthOver2To31", Bytes("neg.png", [] { return fixtures::PngHeaderOnly(0x80000001u, 1); }),
+     Reason::TooLarge},
     // At the limits the size passes; these fail only for their missing pixels.
     {"Png32767x1HeaderOnly", Bytes("edge.png", [] { return fixtures::PngHeaderOnly(32767, 1); }), Reason::Damaged},
-    {"Png8192x8192HeaderOnly", Bytes("full.png", [] { return fixtures::PngHeaderOnly(8192, 8192); }), Reason::Damaged},
+    {"Png8192x8192HeaderOnly", Bytes("full.png", [] { return fixtures::PngHeaderOnly(8192, 8192); }),
+     Reason::Damaged},
 };
 
 INSTANTIATE_TEST_SUITE_P(LoadPicture, BadFiles, ::testing::ValuesIn(kBadFiles),
@@ -222,7 +238,10 @@ struct GoodFile {
     int tolerance;
 };
 
-void PrintTo(const GoodFile& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const GoodFile& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class GoodFiles : public ::testing::TestWithParam<GoodFile> {};
 
@@ -256,7 +275,8 @@ const std::vector<GoodFile> kGoodFiles = {
     {"Bmp", "a.bmp", [] { return Save(Halves(24, 12, kRed, kBlue), "bmp"); }, 24, 12, kRed, kBlue, 0},
     {"Png", "a.png", [] { return Save(Halves(24, 12, kRed, kYellow), "png"); }, 24, 12, kRed, kYellow, 0},
     {"Jpeg", "a.jpg", [] { return Save(Halves(32, 16, kRed, kBlue), "jpeg", 95); }, 32, 16, kRed, kBlue, 8},
-    {"ProgressiveJpeg", "p.jpg", [] { return ProgressiveJpeg(Halves(32, 16, kYellow, kBlue)); }, 32, 16, kYellow, kBlue, 12},
+    {"ProgressiveJpeg", "p.jpg", [] { return ProgressiveJpeg(Halves(32, 16, kYellow, kBlue)); }, 32, 16, kYellow,
+     kBlue, 12},
     {"Gif", "a.gif",
      [] {
          fixtures::GifFrame f = fixtures::FlatGifFrame(20, 10, 0);
@@ -267,27 +287,35 @@ const std::vector<GoodFile> kGoodFiles = {
      },
      20, 10, kRed, kBlue, 0},
     {"Ppm", "a.ppm", [] { return Save(Halves(24, 12, kRed, kBlue), "ppm"); }, 24, 12, kRed, kBlue, 0},
-    {"PlainPpm", "plain.ppm", [] { return QByteArray("P3\n4 2\n255\n255 0 0 255 0 0 0 0 255 0 0 255\n255 0 0 255 0 0 0 0 255 0 0 255\n"); },
+    {"PlainPpm", "plain.ppm",
+     [] { return QByteArray("P3\n4 2\n255\n255 0 0 255 0 0 0 0 255 0 0 255\n255 0 0 255 0 0 0 0 255 0 0 255\n"); },
      4, 2, kRed, kBlue, 0},
-    {"Pgm", "a.pgm", [] { return Save(Halves(24, 12, kGrey, tk::kWhite).convertToFormat(QImage::Format_Grayscale8), "pgm"); },
-     24, 12, kGrey, tk::kWhite, 0},
-    {"Pbm", "a.pbm", [] { return Save(Halves(24, 12, tk::kBlack, tk::kWhite).convertToFormat(QImage::Format_Mono), "pbm"); },
-     24, 12, tk::kBlack, tk::kWhite, 0},
-    {"Xbm", "a.xbm", [] { return Save(Halves(24, 12, tk::kBlack, tk::kWhite).convertToFormat(QImage::Format_Mono), "xbm"); },
-     24, 12, tk::kBlack, tk::kWhite, 0},
+    {"Pgm", "a.pgm",
+     [] { return Save(Halves(24, 12, kGrey, tk::kWhite).convertToFormat(QImage::Format_Grayscale8), "pgm"); }, 24,
+     12, kGrey, tk::kWhite, 0},
+    {"Pbm", "a.pbm",
+     [] { return Save(Halves(24, 12, tk::kBlack, tk::kWhite).convertToFormat(QImage::Format_Mono), "pbm"); }, 24,
+     12, tk::kBlack, tk::kWhite, 0},
+    {"Xbm", "a.xbm",
+     [] { return Save(Halves(24, 12, tk::kBlack, tk::kWhite).convertToFormat(QImage::Format_Mono), "xbm"); }, 24,
+     12, tk::kBlack, tk::kWhite, 0},
     {"Xpm", "a.xpm", [] { return Save(Halves(24, 12, kRed, kBlue), "xpm"); }, 24, 12, kRed, kBlue, 0},
     {"Tiff", "a.tif", [] { return Save(Halves(24, 12, kRed, kBlue), "tiff"); }, 24, 12, kRed, kBlue, 0},
     {"WebpLossy", "a.webp", [] { return Save(Halves(32, 16, kRed, kBlue), "webp", 90); }, 32, 16, kRed, kBlue, 12},
-    {"WebpLossless", "b.webp", [] { return Save(Halves(32, 16, kRed, kBlue), "webp", 100); }, 32, 16, kRed, kBlue, 0},
+    {"WebpLossless", "b.webp", [] { return Save(Halves(32, 16, kRed, kBlue), "webp", 100); }, 32, 16, kRed, kBlue,
+     0},
     {"Ico", "a.ico", [] { return Save(Halves(16, 16, kRed, kBlue), "ico"); }, 16, 16, kRed, kBlue, 0},
     {"Cur", "a.cur", [] { return Save(Halves(16, 16, kRed, kBlue), "cur"); }, 16, 16, kRed, kBlue, 0},
     // The contents decide, not the name.
-    {"BmpNamedPng", "really-a-bmp.png", [] { return Save(Halves(24, 12, kRed, kBlue), "bmp"); }, 24, 12, kRed, kBlue, 0},
-    {"JpegWithoutSuffix", "photo", [] { return Save(Halves(32, 16, kRed, kBlue), "jpeg", 95); }, 32, 16, kRed, kBlue, 8},
-    {"NonAsciiName", QStringLiteral("Bild \u00E4\u00F6 \u201Cx\u201D.png"), [] { return Save(Halves(24, 12, kRed, kBlue), "png"); },
-     24, 12, kRed, kBlue, 0},
+    {"BmpNamedPng", "really-a-bmp.png", [] { return Save(Halves(24, 12, kRed, kBlue), "bmp"); }, 24, 12, kRed,
+     kBlue, 0},
+    {"JpegWithoutSuffix", "photo", [] { return Save(Halves(32, 16, kRed, kBlue), "jpeg", 95); }, 32, 16, kRed,
+     kBlue, 8},
+    {"NonAsciiName", QStringLiteral("Bild \u00E4\u00F6 \u201Cx\u201D.png"),
+     [] { return Save(Halves(24, 12, kRed, kBlue), "png"); }, 24, 12, kRed, kBlue, 0},
     // A side exactly at the limit opens.
-    {"Png32767x1", "line.png", [] { return Save(Halves(32767, 1, kRed, kBlue), "png"); }, 32767, 1, kRed, kBlue, 0},
+    {"Png32767x1", "line.png", [] { return Save(Halves(32767, 1, kRed, kBlue), "png"); }, 32767, 1, kRed, kBlue,
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(LoadPicture, GoodFiles, ::testing::ValuesIn(kGoodFiles),
@@ -302,7 +330,10 @@ struct AlphaFile {
     int quality;
 };
 
-void PrintTo(const AlphaFile& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const AlphaFile& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class AlphaFiles : public ::testing::TestWithParam<AlphaFile> {};
 
@@ -312,13 +343,15 @@ TEST_P(AlphaFiles, AreCompositedOverWhite)
     // Row 0: transparent black, transparent red, half black, half red,
     // opaque 0xFEFFFF, opaque white, opaque black.
     QImage src(7, 1, QImage::Format_ARGB32);
-    const QRgb row[7] = {qRgba(0, 0, 0, 0),       qRgba(255, 0, 0, 0),       qRgba(0, 0, 0, 128),  qRgba(255, 0, 0, 128),
-                         qRgba(255, 255, 254, 255), qRgba(255, 255, 255, 255), qRgba(0, 0, 0, 255)};
+    const QRgb row[7] = {qRgba(0, 0, 0, 0),     qRgba(255, 0, 0, 0),       qRgba(0, 0, 0, 128),
+                         qRgba(255, 0, 0, 128), qRgba(255, 255, 254, 255), qRgba(255, 255, 255, 255),
+                         qRgba(0, 0, 0, 255)};
     for (int x = 0; x < 7; ++x)
         src.setPixel(x, 0, row[x]);
     QTemporaryDir dir;
     const QString path =
-        fixtures::WriteFile(dir, QStringLiteral("alpha.%1").arg(c.format), fixtures::Encode(src.convertToFormat(c.sourceFormat), c.format, c.quality));
+        fixtures::WriteFile(dir, QStringLiteral("alpha.%1").arg(c.format),
+                            fixtures::Encode(src.convertToFormat(c.sourceFormat), c.format, c.quality));
 
     const QImage img = LoadPicture(path).image();
     ASSERT_EQ(img.size(), QSize(7, 1));
@@ -361,7 +394,8 @@ TEST(LoadPicture, AnimatedGifGivesItsFirstFrame)
     const fixtures::GifFrame red = fixtures::FlatGifFrame(20, 10, 0);
     const fixtures::GifFrame blue = fixtures::FlatGifFrame(20, 10, 1);
     QTemporaryDir dir;
-    const QString path = fixtures::WriteFile(dir, "anim.gif", fixtures::MakeGif(20, 10, GifPalette(), {red, blue}));
+    const QString path =
+        fixtures::WriteFile(dir, "anim.gif", fixtures::MakeGif(20, 10, GifPalette(), {red, blue}));
     {
         QImageReader reader(path);
         ASSERT_EQ(reader.imageCount(), 2); // the fixture really is animated
@@ -384,15 +418,16 @@ TEST(LoadPicture, JpegOrientationTagIsApplied)
     // 32 x 16, red left half, blue right half.
     const QByteArray jpeg = fixtures::Encode(Halves(32, 16, kRed, kBlue), "jpeg", 95);
     const std::vector<Orientation> cases = {
-        {1, QSize(32, 16), kRed, kBlue},  // upright already
-        {6, QSize(16, 32), kRed, kBlue},  // turned a quarter clockwise: the left half goes on top
-        {8, QSize(16, 32), kBlue, kRed},  // a quarter anticlockwise: the left half goes below
-        {3, QSize(32, 16), kBlue, kRed},  // half a turn
+        {1, QSize(32, 16), kRed, kBlue}, // upright already
+        {6, QSize(16, 32), kRed, kBlue}, // turned a quarter clockwise: the left half goes on top
+        {8, QSize(16, 32), kBlue, kRed}, // a quarter anticlockwise: the left half goes below
+        {3, QSize(32, 16), kBlue, kRed}, // half a turn
     };
     QTemporaryDir dir;
     for (const Orientation& c : cases) {
         SCOPED_TRACE(c.tag);
-        const QString path = fixtures::WriteFile(dir, QStringLiteral("o%1.jpg").arg(c.tag), fixtures::WithExifOrientation(jpeg, c.tag));
+        const QString path = fixtures::WriteFile(dir, QStringLiteral("o%1.jpg").arg(c.tag),
+                                                 fixtures::WithExifOrientation(jpeg, c.tag));
         const QImage img = LoadPicture(path).image();
         ASSERT_EQ(img.size(), c.size);
         EXPECT_TRUE(Near(ColorAt(img, 2, 2), c.topLeft, 8));
@@ -422,16 +457,17 @@ TEST(LoadPicture, PictureAboveQtsDefaultAllocationLimitOpens)
 
 TEST(LoadPicture, SampleSceneHoldsWhatItsReadmeSays)
 {
-    const QString path = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../samples/scene.png"));
+    const QString path =
+        QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../samples/scene.png"));
     const QImage img = LoadPicture(path).image();
     ASSERT_EQ(img.size(), QSize(160, 120));
-    EXPECT_EQ(ColorAt(img, 80, 10), tk::kWhite);            // sky
-    EXPECT_EQ(ColorAt(img, 29, 61), tk::Color(0xFEFEFE));    // near-white pane stays
-    EXPECT_EQ(ColorAt(img, 53, 61), tk::Color(0xFEFFFF));    // RGB FF FF FE
-    EXPECT_EQ(ColorAt(img, 135, 100), tk::kWhite);           // transparent hole in the hill
-    EXPECT_EQ(ColorAt(img, 10, 5), tk::kWhite);              // transparent strip in the sky
-    EXPECT_EQ(ColorAt(img, 103, 80), tk::kBlack);            // trunk
-    EXPECT_EQ(ColorAt(img, 10, 110), tk::Color(0x239D3A));   // hill
+    EXPECT_EQ(ColorAt(img, 80, 10), tk::kWhite);           // sky
+    EXPECT_EQ(ColorAt(img, 29, 61), tk::Color(0xFEFEFE));  // near-white pane stays
+    EXPECT_EQ(ColorAt(img, 53, 61), tk::Color(0xFEFFFF));  // RGB FF FF FE
+    EXPECT_EQ(ColorAt(img, 135, 100), tk::kWhite);         // transparent hole in the hill
+    EXPECT_EQ(ColorAt(img, 10, 5), tk::kWhite);            // transparent strip in the sky
+    EXPECT_EQ(ColorAt(img, 103, 80), tk::kBlack);          // trunk
+    EXPECT_EQ(ColorAt(img, 10, 110), tk::Color(0x239D3A)); // hill
 
     // The file really holds alpha 0 there, and not white colour bytes.
     QImage raw(path);
@@ -449,7 +485,10 @@ struct CutFormat {
     // the picture is still whole.
     int closing = 0;
 };
-void PrintTo(const CutFormat& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const CutFormat& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class CutFiles : public ::testing::TestWithParam<CutFormat> {};
 
@@ -476,20 +515,21 @@ TEST_P(CutFiles, NoPrefixOpens)
 
 INSTANTIATE_TEST_SUITE_P(
     LoadPicture, CutFiles,
-    ::testing::Values(CutFormat{"Bmp", [] { return Save(Noise(40, 30), "bmp"); }},
-                      CutFormat{"Png", [] { return Save(Noise(40, 30), "png"); }, 12},
-                      CutFormat{"PngFlat", [] { return Save(Halves(200, 150, kRed, kBlue), "png"); }, 12},
-                      CutFormat{"Jpeg", [] { return Save(Noise(40, 30), "jpeg"); }, 2},
-                      CutFormat{"ProgressiveJpeg", [] { return ProgressiveJpeg(Noise(40, 30)); }, 2},
-                      CutFormat{"Gif", [] { return NoisyGif(); }, 1},
-                      CutFormat{"Ppm", [] { return Save(Noise(40, 30), "ppm"); }},
-                      CutFormat{"Pgm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Grayscale8), "pgm"); }},
-                      CutFormat{"Pbm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Mono), "pbm"); }},
-                      CutFormat{"Xbm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Mono), "xbm"); }, 3},
-                      CutFormat{"Xpm", [] { return Save(Halves(40, 30, kRed, kBlue), "xpm"); }, 3},
-                      CutFormat{"Tiff", [] { return Save(Noise(40, 30), "tiff"); }},
-                      CutFormat{"Webp", [] { return Save(Noise(40, 30), "webp"); }},
-                      CutFormat{"Ico", [] { return Save(Noise(32, 32), "ico"); }}),
+    ::testing::Values(
+        CutFormat{"Bmp", [] { return Save(Noise(40, 30), "bmp"); }},
+        CutFormat{"Png", [] { return Save(Noise(40, 30), "png"); }, 12},
+        CutFormat{"PngFlat", [] { return Save(Halves(200, 150, kRed, kBlue), "png"); }, 12},
+        CutFormat{"Jpeg", [] { return Save(Noise(40, 30), "jpeg"); }, 2},
+        CutFormat{"ProgressiveJpeg", [] { return ProgressiveJpeg(Noise(40, 30)); }, 2},
+        CutFormat{"Gif", [] { return NoisyGif(); }, 1},
+        CutFormat{"Ppm", [] { return Save(Noise(40, 30), "ppm"); }},
+        CutFormat{"Pgm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Grayscale8), "pgm"); }},
+        CutFormat{"Pbm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Mono), "pbm"); }},
+        CutFormat{"Xbm", [] { return Save(Noise(40, 30).convertToFormat(QImage::Format_Mono), "xbm"); }, 3},
+        CutFormat{"Xpm", [] { return Save(Halves(40, 30, kRed, kBlue), "xpm"); }, 3},
+        CutFormat{"Tiff", [] { return Save(Noise(40, 30), "tiff"); }},
+        CutFormat{"Webp", [] { return Save(Noise(40, 30), "webp"); }},
+        CutFormat{"Ico", [] { return Save(Noise(32, 32), "ico"); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- hostile files ---------------------------------------------------------
@@ -516,7 +556,10 @@ struct Outcome {
     std::optional<Reason> reason;
     const char* why = "";
 
-    static Outcome Opens(QSize size, std::vector<Pixel> pixels) { return {size, std::move(pixels), std::nullopt, ""}; }
+    static Outcome Opens(QSize size, std::vector<Pixel> pixels)
+    {
+        return {size, std::move(pixels), std::nullopt, ""};
+    }
     static Outcome Refused(Reason reason, const char* why) { return {QSize(), {}, reason, why}; }
 };
 
@@ -525,7 +568,10 @@ struct Hostile {
     Maker make;
     Outcome outcome;
 };
-void PrintTo(const Hostile& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const Hostile& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 QByteArray Be16s(std::initializer_list<std::uint16_t> values)
 {
@@ -560,7 +606,8 @@ QByteArray Png16WithTrnsColour()
 QByteArray PalettePngWithTrns()
 {
     const QByteArray plte("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
-    return MakePng(4, 1, 2, 3, QByteArray("\x00\x1B", 2), {{"PLTE", plte}, {"tRNS", QByteArray("\xFF\x00\x80", 3)}});
+    return MakePng(4, 1, 2, 3, QByteArray("\x00\x1B", 2),
+                   {{"PLTE", plte}, {"tRNS", QByteArray("\xFF\x00\x80", 3)}});
 }
 
 // 4 x 1 grey, 2 bits, levels 0 1 2 3, level 2 transparent.
@@ -584,9 +631,13 @@ QByteArray InterlacedPng()
     return MakePng(9, 9, 8, 2, data, {}, true);
 }
 
-QByteArray FlatPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, const std::vector<testbytes::PngChunk>& before = {})
+QByteArray FlatPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                   const std::vector<testbytes::PngChunk>& before = {})
 {
-    return MakePng(std::uint32_t(w), std::uint32_t(h), 8, 2, Rows(w * 3, h, [=](int i, int) { return i % 3 == 0 ? r : i % 3 == 1 ? g : b; }), before);
+    return MakePng(std::uint32_t(w), std::uint32_t(h), 8, 2,
+                   Rows(w * 3, h, [=](int i, int) { return i % 3 == 0   ? r
+                                                           : i % 3 == 1 ? g
+                                                                        : b; }), before);
 }
 
 // The byte at `at` changed: a CRC or a checksum no longer matches.
@@ -665,7 +716,8 @@ QByteArray ProgressiveFirstScanOnly()
     // Up to the second scan's segments (its tables may come first).
     qsizetype cut = second;
     for (qsizetype at = first + 2; at < second; ++at)
-        if (full[at] == char(0xFF) && full[at + 1] != 0 && (std::uint8_t(full[at + 1]) < 0xD0 || std::uint8_t(full[at + 1]) > 0xD7)) {
+        if (full[at] == char(0xFF) && full[at + 1] != 0 &&
+            (std::uint8_t(full[at + 1]) < 0xD0 || std::uint8_t(full[at + 1]) > 0xD7)) {
             cut = at;
             break;
         }
@@ -723,16 +775,17 @@ const std::vector<Hostile> kHostile = {
     {"PngWithHalfAnIend", Bytes("halfiend.png", [] { return FlatPng(3, 2, 1, 2, 3).chopped(5); }),
      Outcome::Opens({3, 2}, {{2, 1, 0xFF010203u}})},
     // Thousands of compressed text chunks are skipped, never inflated.
-    {"PngThousandsOfZtxt", Bytes("ztxt.png",
-                                 [] {
-                                     QByteArray z = QByteArray("k\0\0", 3) + qCompress(QByteArray(4000, 'z')).mid(4);
-                                     QByteArray png = FlatPng(4, 4, 9, 8, 7);
-                                     const qsizetype at = IndexOfChunk(png, "IDAT");
-                                     QByteArray chunks;
-                                     for (int i = 0; i < 3000; ++i)
-                                         fixtures::PutPngChunk(chunks, "zTXt", z);
-                                     return png.insert(at, chunks);
-                                 }),
+    {"PngThousandsOfZtxt",
+     Bytes("ztxt.png",
+           [] {
+               QByteArray z = QByteArray("k\0\0", 3) + qCompress(QByteArray(4000, 'z')).mid(4);
+               QByteArray png = FlatPng(4, 4, 9, 8, 7);
+               const qsizetype at = IndexOfChunk(png, "IDAT");
+               QByteArray chunks;
+               for (int i = 0; i < 3000; ++i)
+                   fixtures::PutPngChunk(chunks, "zTXt", z);
+               return png.insert(at, chunks);
+           }),
      Outcome::Opens({4, 4}, {{3, 3, 0xFF090807u}})},
     // A text chunk of 400 MB, declared and sparse, is skipped by seeking.
     {"PngWith400MbTextChunk",
@@ -743,12 +796,23 @@ const std::vector<Hostile> kHostile = {
          constexpr std::uint32_t kText = 400u << 20;
          fixtures::PutBE32(head, kText);
          head.append("tEXt", 4);
-         return Sparse("bigtext.png", [=] { return head; }, head.size() + kText + 4 + (png.size() - at), png.mid(at))(dir);
+         return Sparse(
+             "bigtext.png", [=] { return head; }, head.size() + kText + 4 + (png.size() - at), png.mid(at))(dir);
      },
      Outcome::Opens({4, 4}, {{0, 0, 0xFF090807u}})},
-    {"PngIdatCrcWrong", Bytes("crc.png", [] { const QByteArray p = FlatPng(3, 2, 1, 2, 3); return Flipped(p, IndexOfChunk(p, "IEND") - 1); }),
+    {"PngIdatCrcWrong",
+     Bytes("crc.png",
+           [] {
+               const QByteArray p = FlatPng(3, 2, 1, 2, 3);
+               return Flipped(p, IndexOfChunk(p, "IEND") - 1);
+           }),
      Outcome::Refused(Reason::Damaged, "damaged")},
-    {"PngTrnsCrcWrong", Bytes("trnscrc.png", [] { const QByteArray p = Grey2PngWithTrns(); return Flipped(p, IndexOfChunk(p, "IDAT") - 1); }),
+    {"PngTrnsCrcWrong",
+     Bytes("trnscrc.png",
+           [] {
+               const QByteArray p = Grey2PngWithTrns();
+               return Flipped(p, IndexOfChunk(p, "IDAT") - 1);
+           }),
      Outcome::Refused(Reason::Damaged, "damaged")},
     {"PngZlibChecksumWrong",
      Bytes("adler.png",
@@ -770,31 +834,49 @@ const std::vector<Hostile> kHostile = {
     {"PngCutInLastCrc", Bytes("cutcrc.png", [] { return FlatPng(3, 2, 1, 2, 3).chopped(14); }),
      Outcome::Refused(Reason::Damaged, "ends early")},
     {"PngUnknownCriticalChunk",
-     Bytes("crit.png", [] { QByteArray p = FlatPng(3, 2, 1, 2, 3); QByteArray c; fixtures::PutPngChunk(c, "CRIT", "x"); return p.insert(IndexOfChunk(p, "IDAT"), c); }),
+     Bytes("crit.png",
+           [] {
+               QByteArray p = FlatPng(3, 2, 1, 2, 3);
+               QByteArray c;
+               fixtures::PutPngChunk(c, "CRIT", "x");
+               return p.insert(IndexOfChunk(p, "IDAT"), c);
+           }),
      Outcome::Refused(Reason::Damaged, "damaged")},
     // Sides within the budget, 2 GB of IDAT declared, zeros: refused at once.
     {"SparsePngOf2Gb",
-     Sparse("sparse.png",
-            [] {
-                QByteArray p = fixtures::PngHeaderOnly(8000, 8000);
-                p.truncate(IndexOfChunk(p, "IDAT"));
-                fixtures::PutBE32(p, 0x7FFFFFF0u);
-                return p.append("IDAT", 4);
-            },
-            qint64(0x7FFFFFF0) + 64),
+     Sparse(
+         "sparse.png",
+         [] {
+             QByteArray p = fixtures::PngHeaderOnly(8000, 8000);
+             p.truncate(IndexOfChunk(p, "IDAT"));
+             fixtures::PutBE32(p, 0x7FFFFFF0u);
+             return p.append("IDAT", 4);
+         },
+         qint64(0x7FFFFFF0) + 64),
      Outcome::Refused(Reason::Damaged, "damaged")},
 
     // --- JPEG ----------------------------------------------------------------
     {"JpegWithoutEoi", Bytes("noeoi.jpg", [] { return JpegOf(Halves(32, 16, kRed, kBlue)).chopped(2); }),
      Outcome::Opens({32, 16}, {})},
-    {"ProgressiveJpegWithoutEoi", Bytes("pnoeoi.jpg", [] { return JpegOf(Halves(32, 16, kRed, kBlue), true).chopped(2); }),
+    {"ProgressiveJpegWithoutEoi",
+     Bytes("pnoeoi.jpg", [] { return JpegOf(Halves(32, 16, kRed, kBlue), true).chopped(2); }),
      Outcome::Opens({32, 16}, {})},
     {"JpegWithHalfAnEoi", Bytes("halfeoi.jpg", [] { return JpegOf(Halves(32, 16, kRed, kBlue)).chopped(1); }),
      Outcome::Opens({32, 16}, {})},
     // Scan data cut short but closed with an end marker: Qt shows grey.
-    {"JpegCutScanWithEoi", Bytes("cuteoi.jpg", [] { const QByteArray j = JpegOf(Noise(64, 64)); return j.left(j.size() * 2 / 3) + QByteArray("\xFF\xD9", 2); }),
+    {"JpegCutScanWithEoi",
+     Bytes("cuteoi.jpg",
+           [] {
+               const QByteArray j = JpegOf(Noise(64, 64));
+               return j.left(j.size() * 2 / 3) + QByteArray("\xFF\xD9", 2);
+           }),
      Outcome::Refused(Reason::Damaged, "damaged")},
-    {"JpegCutScanWithoutEoi", Bytes("cut.jpg", [] { const QByteArray j = JpegOf(Noise(64, 64)); return j.left(j.size() * 2 / 3); }),
+    {"JpegCutScanWithoutEoi",
+     Bytes("cut.jpg",
+           [] {
+               const QByteArray j = JpegOf(Noise(64, 64));
+               return j.left(j.size() * 2 / 3);
+           }),
      Outcome::Refused(Reason::Damaged, "damaged")},
     {"JpegCorruptScan",
      Bytes("corrupt.jpg",
@@ -806,70 +888,121 @@ const std::vector<Hostile> kHostile = {
                return j;
            }),
      Outcome::Refused(Reason::Damaged, "damaged")},
-    {"ProgressiveJpegFirstScanOnly", Bytes("dc.jpg", ProgressiveFirstScanOnly), Outcome::Refused(Reason::Damaged, "ends early")},
+    {"ProgressiveJpegFirstScanOnly", Bytes("dc.jpg", ProgressiveFirstScanOnly),
+     Outcome::Refused(Reason::Damaged, "ends early")},
     // A sparse 60 GB file that starts like a JPEG: refused from its start.
-    {"Sparse60GbJpegStart", Sparse("sparse.jpg", [] { return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20); }, qint64(60) << 30),
+    {"Sparse60GbJpegStart",
+     Sparse(
+         "sparse.jpg",
+         [] { return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20); },
+         qint64(60) << 30),
      Outcome::Refused(Reason::Damaged, "damaged")},
     // ... and one with a frame and a scan whose data runs into the hole.
-    {"Sparse60GbJpegScan", Sparse("sparsescan.jpg", [] { return JpegHeadersOnly(8192, 8192); }, qint64(60) << 30),
+    {"Sparse60GbJpegScan",
+     Sparse(
+         "sparsescan.jpg", [] { return JpegHeadersOnly(8192, 8192); }, qint64(60) << 30),
      Outcome::Refused(Reason::Damaged, "never written")},
-    {"SparseXbm", Sparse("sparse.xbm", [] { return QByteArray("#define s_width 8192\n#define s_height 8192\nstatic char s_bits[] = {\n"); }, qint64(60) << 30),
+    {"SparseXbm",
+     Sparse(
+         "sparse.xbm",
+         [] { return QByteArray("#define s_width 8192\n#define s_height 8192\nstatic char s_bits[] = {\n"); },
+         qint64(60) << 30),
      Outcome::Refused(Reason::NotAPicture, "does not hold a picture")},
-    {"SparseXpm", Sparse("sparse.xpm", [] { return QByteArray("/* XPM */\nstatic char *p[] = {\n\"8192 8192 1 1\",\n\"a c #102030\",\n"); }, qint64(60) << 30),
+    {"SparseXpm",
+     Sparse(
+         "sparse.xpm",
+         [] { return QByteArray("/* XPM */\nstatic char *p[] = {\n\"8192 8192 1 1\",\n\"a c #102030\",\n"); },
+         qint64(60) << 30),
      Outcome::Refused(Reason::Damaged, "no text")},
 
     // --- GIF -----------------------------------------------------------------
-    {"GifWithoutTrailer", Bytes("notrailer.gif",
-                                [] {
-                                    fixtures::GifFrame f = fixtures::FlatGifFrame(6, 4, 1);
-                                    return fixtures::MakeGif(6, 4, GifPalette(), {f}).chopped(1);
-                                }),
+    {"GifWithoutTrailer",
+     Bytes("notrailer.gif",
+           [] {
+               fixtures::GifFrame f = fixtures::FlatGifFrame(6, 4, 1);
+               return fixtures::MakeGif(6, 4, GifPalette(), {f}).chopped(1);
+           }),
      Outcome::Opens({6, 4}, {{0, 0, 0xFF0000FFu}, {5, 3, 0xFF0000FFu}})},
-    {"GifLzwShortOfPixels", Bytes("short.gif",
-                                  [] {
-                                      QByteArray g = fixtures::GifFrameHeaderOnly(4, 4, 4, 4); // one pixel of 16
-                                      return g;
-                                  }),
+    {"GifLzwShortOfPixels",
+     Bytes("short.gif",
+           [] {
+               QByteArray g = fixtures::GifFrameHeaderOnly(4, 4, 4, 4); // one pixel of 16
+               return g;
+           }),
      Outcome::Refused(Reason::Damaged, "first image")},
 
     // --- BMP -----------------------------------------------------------------
     // Runs that end rows and the picture early: those pixels are skipped,
     // transparent, white, the same on every open.
-    {"BmpRle8EndingEarly", Bytes("rle.bmp", [] { return Rle8(4, 3, QByteArray("\x02\x00\x00\x00\x04\x01\x00\x00\x01\x02\x00\x01", 12)); }),
-     Outcome::Opens({4, 3}, {{0, 2, 0xFFFF0000u}, {1, 2, 0xFFFF0000u}, {2, 2, kWhiteWord}, {3, 2, kWhiteWord}, {3, 1, 0xFF00FF00u},
-                             {0, 0, 0xFF0000FFu}, {1, 0, kWhiteWord}, {3, 0, kWhiteWord}})},
+    {"BmpRle8EndingEarly",
+     Bytes("rle.bmp",
+           [] { return Rle8(4, 3, QByteArray("\x02\x00\x00\x00\x04\x01\x00\x00\x01\x02\x00\x01", 12)); }),
+     Outcome::Opens({4, 3}, {{0, 2, 0xFFFF0000u},
+                             {1, 2, 0xFFFF0000u},
+                             {2, 2, kWhiteWord},
+                             {3, 2, kWhiteWord},
+                             {3, 1, 0xFF00FF00u},
+                             {0, 0, 0xFF0000FFu},
+                             {1, 0, kWhiteWord},
+                             {3, 0, kWhiteWord}})},
     {"BmpRle8CutWithoutEnd", Bytes("rlecut.bmp", [] { return Rle8(4, 3, QByteArray("\x04\x00\x00\x00\x04", 5)); }),
      Outcome::Refused(Reason::Damaged, "ends early")},
     {"BmpRle8ColourPastPalette", Bytes("rlepal.bmp", [] { return Rle8(4, 1, QByteArray("\x04\x09\x00\x01", 4)); }),
      Outcome::Refused(Reason::Damaged, "palette")},
 
     // --- XBM, PNM ------------------------------------------------------------
-    {"XbmShortOfData", Bytes("short.xbm", [] { return QByteArray("#define s_width 16\n#define s_height 4\nstatic char s_bits[] = {\n 0xff, 0x00, 0x0f };\n"); }),
+    {"XbmShortOfData",
+     Bytes("short.xbm",
+           [] {
+               return QByteArray(
+                   "#define s_width 16\n#define s_height 4\nstatic char s_bits[] = {\n 0xff, 0x00, 0x0f };\n");
+           }),
      Outcome::Refused(Reason::Damaged, "3 of the 8 values")},
-    {"XbmWithoutClosing", Bytes("open.xbm", [] { return QByteArray("#define o_width 8\n#define o_height 2\nstatic char o_bits[] = {\n 0x01, 0x80,\n"); }),
+    {"XbmWithoutClosing",
+     Bytes("open.xbm",
+           [] {
+               return QByteArray(
+                   "#define o_width 8\n#define o_height 2\nstatic char o_bits[] = {\n 0x01, 0x80,\n");
+           }),
      Outcome::Opens({8, 2}, {{0, 0, 0xFF000000u}, {1, 0, kWhiteWord}, {7, 1, 0xFF000000u}})},
-    {"PpmSampleAboveMaxval", Bytes("max.ppm", [] { return QByteArray("P6 2 1 100\n") + QByteArray("\x10\x20\x30\x64\x65\x00", 6); }),
+    {"PpmSampleAboveMaxval",
+     Bytes("max.ppm", [] { return QByteArray("P6 2 1 100\n") + QByteArray("\x10\x20\x30\x64\x65\x00", 6); }),
      Outcome::Refused(Reason::Damaged, "above its maximum value 100")},
     {"PlainPgmSampleAboveMaxval", Bytes("max.pgm", [] { return QByteArray("P2 2 1 15\n3 16\n"); }),
      Outcome::Refused(Reason::Damaged, "above its maximum value 15")},
-    {"PpmMaxval100Scaled", Bytes("scale.ppm", [] { return QByteArray("P6 2 1 100\n") + QByteArray("\x00\x32\x64\x19\x4B\x01", 6); }),
+    {"PpmMaxval100Scaled",
+     Bytes("scale.ppm", [] { return QByteArray("P6 2 1 100\n") + QByteArray("\x00\x32\x64\x19\x4B\x01", 6); }),
      Outcome::Opens({2, 1}, {{0, 0, 0xFF0080FFu}, {1, 0, 0xFF40BF03u}})},
     {"Pgm16Bit", Bytes("wide.pgm", [] { return QByteArray("P5 2 1 1000\n") + QByteArray("\x01\xF4\x03\xE8", 4); }),
      Outcome::Opens({2, 1}, {{0, 0, 0xFF808080u}, {1, 0, kWhiteWord}})},
-    {"PlainPbmPackedBits", Bytes("packed.pbm", [] { return QByteArray("P1\n# bits need no spaces\n4 2\n0110\n1 0 0 1\n"); }),
+    {"PlainPbmPackedBits",
+     Bytes("packed.pbm", [] { return QByteArray("P1\n# bits need no spaces\n4 2\n0110\n1 0 0 1\n"); }),
      Outcome::Opens({4, 2}, {{0, 0, kWhiteWord}, {1, 0, 0xFF000000u}, {0, 1, 0xFF000000u}, {1, 1, kWhiteWord}})},
     {"PpmShortOfSamples", Bytes("short.ppm", [] { return QByteArray("P6 2 2 255\n") + QByteArray(9, '\x40'); }),
      Outcome::Refused(Reason::Damaged, "ends early")},
 
     // --- formats recognised but not read -------------------------------------
-    {"Svg", Bytes("drawing.svg", [] { return QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>\n"); }),
+    {"Svg",
+     Bytes("drawing.svg",
+           [] {
+               return QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" "
+                                 "height=\"4\"/>\n");
+           }),
      Outcome::Refused(Reason::Unsupported, "SVG pictures are not supported")},
     {"SvgNamedPng", Bytes("drawing.png", [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"); }),
      Outcome::Refused(Reason::Unsupported, "SVG pictures are not supported")},
     {"Pdf", Bytes("doc.pdf", [] { return QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n"); }),
      Outcome::Refused(Reason::Unsupported, "PDF pictures are not supported")},
-    {"IcnsNamed", Bytes("apple.icns", [] { return fixtures::IcnsHeader(); }), Outcome::Refused(Reason::Unsupported, "ICNS pictures are not supported")},
-    {"Heif", Bytes("photo.heic", [] { QByteArray b("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24); return b; }),
+    {"IcnsNamed", Bytes("apple.icns", [] { return fixtures::IcnsHeader(); }),
+     Outcome::Refused(Reason::Unsupported, "ICNS pictures are not supported")},
+    {"Heif",
+     Bytes("photo.heic",
+           [] {
+               QByteArray b("\0\0\0\x18"
+                            "ftypheic\0\0\0\0mif1heic",
+                            24);
+               return b;
+           }),
      Outcome::Refused(Reason::Unsupported, "HEIF pictures are not supported")},
 
     // --- what the system says ------------------------------------------------
@@ -895,7 +1028,8 @@ TEST_P(HostileFiles, OpenExactlyOrAreRefusedWithTheTrueReason)
         const tk::StdPicture pic = LoadPicture(path);
         ASSERT_EQ(QSize(pic.Width(), pic.Height()), c.outcome.size);
         for (const Pixel& p : c.outcome.pixels)
-            EXPECT_EQ(WordAt(pic.image(), p.x, p.y), p.word) << std::hex << "at " << std::dec << p.x << ", " << p.y;
+            EXPECT_EQ(WordAt(pic.image(), p.x, p.y), p.word)
+                << std::hex << "at " << std::dec << p.x << ", " << p.y;
         // The same file gives the same pixels every time.
         EXPECT_EQ(LoadPicture(path).image(), pic.image());
         return;
@@ -907,7 +1041,8 @@ TEST_P(HostileFiles, OpenExactlyOrAreRefusedWithTheTrueReason)
         EXPECT_EQ(int(e.reason()), int(*c.outcome.reason)) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QLatin1String(c.outcome.why))) << e.message().toStdString();
         const QString shown = tk::DisplayFileName(QFileInfo(path).fileName());
-        EXPECT_TRUE(e.message().contains(QStringLiteral("\u201C%1\u201D").arg(shown))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\u201C%1\u201D").arg(shown)))
+            << e.message().toStdString();
     }
 }
 
@@ -931,8 +1066,11 @@ TEST(LoadPicture, FilesWithoutTheirClosingMarkerMatchTheWholeFile)
     QTemporaryDir dir;
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        const QImage whole = LoadPicture(fixtures::WriteFile(dir, QString::fromLatin1(name) + "-whole", bytes)).image();
-        const QImage open = LoadPicture(fixtures::WriteFile(dir, QString::fromLatin1(name) + "-open", bytes.chopped(closing.at(name)))).image();
+        const QImage whole =
+            LoadPicture(fixtures::WriteFile(dir, QString::fromLatin1(name) + "-whole", bytes)).image();
+        const QImage open = LoadPicture(fixtures::WriteFile(dir, QString::fromLatin1(name) + "-open",
+                                                            bytes.chopped(closing.at(name))))
+                                .image();
         EXPECT_EQ(open, whole);
     }
 }
@@ -1002,6 +1140,7 @@ TEST(LoadPicture, FileRewrittenWhileBeingReadIsRefused)
         FAIL() << "opened a file that changed";
     } catch (const PictureLoadError& e) {
         EXPECT_EQ(int(e.reason()), int(Reason::Unreadable));
-        EXPECT_TRUE(e.message().contains(QLatin1String("changed while it was being read"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String("changed while it was being read")))
+            << e.message().toStdString();
     }
 }

@@ -79,22 +79,26 @@ TEST(Probe, TextForEachKindOfPixelBeforeAndAfterALift)
     ASSERT_TRUE(OpenPicture(w, dir, ProbePicture()));
 
     const std::vector<ProbeCase> opened = {
-        {"white", {1, 1},
+        {"white",
+         {1, 1},
          Lines({"Picture1  x 1, y 1", "PicDatei  #FFFFFF  transparent", "PicMask  #FFFFFF  transparent",
                 "PicImage  #000000  transparent", "Picture1  #FFFFFF  transparent",
                 "(#FFFFFF AND #FFFFFF) XOR #000000 = #FFFFFF",
                 "white AND PicMask, XOR PicImage: the cut-out on white"})},
-        {"near white", {2, 2},
+        {"near white",
+         {2, 2},
          Lines({"Picture1  x 2, y 2", "PicDatei  #FEFFFF  opaque", "PicMask  #000000  opaque",
                 "PicImage  #FEFFFF  opaque", "Picture1  #FEFFFF  opaque",
                 "(#FFFFFF AND #000000) XOR #FEFFFF = #FEFFFF",
                 "white AND PicMask, XOR PicImage: the cut-out on white", "near white: stays opaque"})},
-        {"black", {3, 2},
+        {"black",
+         {3, 2},
          Lines({"Picture1  x 3, y 2", "PicDatei  #000000  opaque", "PicMask  #000000  opaque",
                 "PicImage  #000000  opaque", "Picture1  #000000  opaque",
                 "(#FFFFFF AND #000000) XOR #000000 = #000000",
                 "white AND PicMask, XOR PicImage: the cut-out on white"})},
-        {"colour", {4, 2},
+        {"colour",
+         {4, 2},
          Lines({"Picture1  x 4, y 2", "PicDatei  #2080C0  opaque", "PicMask  #000000  opaque",
                 "PicImage  #2080C0  opaque", "Picture1  #2080C0  opaque",
                 "(#FFFFFF AND #000000) XOR #2080C0 = #2080C0",
@@ -108,7 +112,8 @@ TEST(Probe, TextForEachKindOfPixelBeforeAndAfterALift)
     // Any panel that shows the picture gives the same lines under its own
     // name and point.
     EXPECT_EQ(ProbeText(w, w.PicMask, {2, 2}),
-              QString(opened[1].want).replace(QStringLiteral("Picture1  x 2, y 2"), QStringLiteral("PicMask  x 2, y 2")));
+              QString(opened[1].want)
+                  .replace(QStringLiteral("Picture1  x 2, y 2"), QStringLiteral("PicMask  x 2, y 2")));
 
     // Mark the block and one white column beside it, lift it and let it
     // float with its white column over the pale pixel.
@@ -119,24 +124,28 @@ TEST(Probe, TextForEachKindOfPixelBeforeAndAfterALift)
     ASSERT_TRUE(CornersAre(w.State(), {14, 7, 19, 11}));
 
     const std::vector<ProbeCase> lifted = {
-        {"lifted hole", {10, 2},
+        {"lifted hole",
+         {10, 2},
          Lines({"Picture1  x 10, y 2", "PicDatei  #2080C0  opaque", "PicMask  #FFFFFF  transparent",
                 "PicImage  #000000  transparent", "Picture1  #FFFFFF  transparent",
                 "(#FFFFFF AND #FFFFFF) XOR #000000 = #FFFFFF",
                 "white AND PicMask, XOR PicImage: the cut-out on white"})},
-        {"floating piece, its transparent part over a near-white pixel", {18, 8},
+        {"floating piece, its transparent part over a near-white pixel",
+         {18, 8},
          Lines({"Picture1  x 18, y 8", "PicDatei  #F0F8FF  opaque", "PicMask  #000000  opaque",
                 "PicImage  #F0F8FF  opaque", "Picture1  #F0F8FF  transparent",
                 "(#F0F8FF AND #FFFFFF) XOR #000000 = #F0F8FF",
                 "Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece",
                 "near white: stays opaque"})},
-        {"floating piece, its opaque part", {17, 8},
+        {"floating piece, its opaque part",
+         {17, 8},
          Lines({"Picture1  x 17, y 8", "PicDatei  #FFFFFF  transparent", "PicMask  #FFFFFF  transparent",
                 "PicImage  #000000  transparent", "Picture1  #2080C0  opaque",
                 "(#FFFFFF AND #000000) XOR #2080C0 = #2080C0",
                 "Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece"})},
         // The frame's corner dot is always drawn: inverted on Picture1.
-        {"under the frame", {14, 7},
+        {"under the frame",
+         {14, 7},
          Lines({"Picture1  x 14, y 7", "PicDatei  #FFFFFF  transparent", "PicMask  #FFFFFF  transparent",
                 "PicImage  #000000  transparent", "Picture1  #DF7F3F  opaque",
                 "(#FFFFFF AND #000000) XOR #2080C0 = #2080C0",
@@ -199,10 +208,13 @@ struct CountCase {
 TEST(Counts, LineGroupsDigitsAndSaysOneOrMany)
 {
     const std::vector<CountCase> cases = {
-        {"issue example", {12935, 4812, 96}, "4,812 transparent pixels (37.2 %) · 96 near-white pixels stay opaque"},
+        {"issue example",
+         {12935, 4812, 96},
+         "4,812 transparent pixels (37.2 %) · 96 near-white pixels stay opaque"},
         {"one each", {4, 1, 1}, "1 transparent pixel (25.0 %) · 1 near-white pixel stays opaque"},
         {"none", {10, 0, 0}, "0 transparent pixels (0.0 %) · 0 near-white pixels stay opaque"},
-        {"millions", {16777216, 16777216, 0},
+        {"millions",
+         {16777216, 16777216, 0},
          "16,777,216 transparent pixels (100.0 %) · 0 near-white pixels stay opaque"},
         {"nothing counted", {0, 0, 0}, "0 transparent pixels (0.0 %) · 0 near-white pixels stay opaque"},
     };
@@ -307,9 +319,8 @@ TEST(LoupeView, CellsGridOutlineAndNearWhiteMarks)
     // A panel of our own: pixel (x, y) is blue, except one near-white pixel.
     tk::PictureBox panel(nullptr, kWhite, kBlack);
     panel.SetAutoSize(true);
-    panel.SetPicture(tk::StdPicture(MakeImage(40, 40, [](int x, int y) {
-        return x == 21 && y == 20 ? kNearWhite : kBlue;
-    })));
+    panel.SetPicture(
+        tk::StdPicture(MakeImage(40, 40, [](int x, int y) { return x == 21 && y == 20 ? kNearWhite : kBlue; })));
     LoupeView v;
     v.Show(&panel, {20, 20});
     for (const int zoom : {4, 6, 8, 32}) {
@@ -515,7 +526,8 @@ TEST(NearWhiteSearch, ReadingOrderWrappingRound)
     panel.SetPicture(tk::StdPicture(MakeImage(3, 3, [](int, int) { return kWhite; })));
     EXPECT_EQ(FindNearWhite(panel, {1, 1}, SearchDirection::Forward), std::nullopt);
     // The only one is where the search starts: found last, after a round.
-    panel.SetPicture(tk::StdPicture(MakeImage(3, 3, [](int x, int y) { return x == 1 && y == 1 ? kPale : kWhite; })));
+    panel.SetPicture(
+        tk::StdPicture(MakeImage(3, 3, [](int x, int y) { return x == 1 && y == 1 ? kPale : kWhite; })));
     EXPECT_EQ(FindNearWhite(panel, {1, 1}, SearchDirection::Backward), QPoint(1, 1));
 }
 
@@ -588,10 +600,28 @@ TEST(WorkingInTheLoupe, GesturesActOnPicture1AsTheSameGesturesOnPicture1)
     // picture), release, drag again with the right button, drop outside,
     // and a press with the tool off.
     const std::vector<Step> script = {
-        To(3, 3),    Down(5, 4),  To(9, 8),    To(16, 12),  Up(),        To(10, 9),  Down(10, 9),
-        To(14, 12),  To(60, -20), To(22, 18),  Up(),        To(23, 19),  Down(Qt::RightButton, 23, 19),
-        To(30, 25),  Up(Qt::RightButton), To(2, 2), Down(2, 2), Up(),    To(8, 8),   Down(8, 8),
-        To(12, 12),  Up(),
+        To(3, 3),
+        Down(5, 4),
+        To(9, 8),
+        To(16, 12),
+        Up(),
+        To(10, 9),
+        Down(10, 9),
+        To(14, 12),
+        To(60, -20),
+        To(22, 18),
+        Up(),
+        To(23, 19),
+        Down(Qt::RightButton, 23, 19),
+        To(30, 25),
+        Up(Qt::RightButton),
+        To(2, 2),
+        Down(2, 2),
+        Up(),
+        To(8, 8),
+        Down(8, 8),
+        To(12, 12),
+        Up(),
     };
     for (std::size_t i = 0; i < script.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));

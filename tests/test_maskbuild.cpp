@@ -98,7 +98,8 @@ TEST_P(MaskBuildTable, OutputsFollowTheKeyRule)
     const MaskCase& c = GetParam();
     Panels p;
     if (c.oldW > 0) {
-        const QImage old = MakeImage(c.oldW, c.oldH, [](int x, int y) { return Color(0x123456 + x * 7 + y * 131); });
+        const QImage old =
+            MakeImage(c.oldW, c.oldH, [](int x, int y) { return Color(0x123456 + x * 7 + y * 131); });
         for (tk::PictureBox* out : {&p.mask, &p.inverse, &p.image}) {
             out->SetWidth(c.oldW);
             out->SetHeight(c.oldH);
@@ -122,16 +123,17 @@ const Color kNearWhite[] = {0xFEFFFF, 0xFFFEFF, 0xFFFFFE, 0x7FFFFF, 0xFFFF7F, 0x
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MaskBuildTable,
-    ::testing::Values(
-        MaskCase{"NoKeyPixel", 9, 7, [](int x, int y) { return Color(0x010203 * (x + 1) + 0x100000 * y) & 0xFEFFFF; }},
-        MaskCase{"KeyOnly", 8, 5, [](int, int) { return kWhite; }},
-        MaskCase{"OneBitFromWhiteStaysOpaque", 7, 3,
-                 [](int x, int y) { return y == 1 ? kWhite : kNearWhite[(x + y) % 7]; }},
-        MaskCase{"SinglePixelKey", 1, 1, [](int, int) { return kWhite; }},
-        MaskCase{"SinglePixelBlack", 1, 1, [](int, int) { return kBlack; }},
-        MaskCase{"LargerOutputsShrinkAndLoseOldContent", 6, 4,
-                 [](int x, int y) { return (x + y) % 2 ? kWhite : Color(0x4080C0); }, 40, 30},
-        MaskCase{"SmallerOutputsGrow", 30, 20, [](int x, int) { return x < 10 ? kWhite : Color(0x00AA00); }, 3, 2}),
+    ::testing::Values(MaskCase{"NoKeyPixel", 9, 7,
+                               [](int x, int y) { return Color(0x010203 * (x + 1) + 0x100000 * y) & 0xFEFFFF; }},
+                      MaskCase{"KeyOnly", 8, 5, [](int, int) { return kWhite; }},
+                      MaskCase{"OneBitFromWhiteStaysOpaque", 7, 3,
+                               [](int x, int y) { return y == 1 ? kWhite : kNearWhite[(x + y) % 7]; }},
+                      MaskCase{"SinglePixelKey", 1, 1, [](int, int) { return kWhite; }},
+                      MaskCase{"SinglePixelBlack", 1, 1, [](int, int) { return kBlack; }},
+                      MaskCase{"LargerOutputsShrinkAndLoseOldContent", 6, 4,
+                               [](int x, int y) { return (x + y) % 2 ? kWhite : Color(0x4080C0); }, 40, 30},
+                      MaskCase{"SmallerOutputsGrow", 30, 20,
+                               [](int x, int) { return x < 10 ? kWhite : Color(0x00AA00); }, 3, 2}),
     [](const ::testing::TestParamInfo<MaskCase>& i) { return std::string(i.param.name); });
 
 TEST(MaskBuild, InvariantsHoldOnARandomPicture)
@@ -213,9 +215,8 @@ long long AddressSpaceBytes()
 TEST(MaskBuild, OutOfMemoryPartWayStillCleansUpAndReturns)
 {
     constexpr int kSide = 4096; // 64 MiB per colour panel
-    const QImage source = MakeImage(kSide, kSide, [](int x, int y) {
-        return ((x / 700 + y / 500) & 1) ? kWhite : Color(0x604020);
-    });
+    const QImage source =
+        MakeImage(kSide, kSide, [](int x, int y) { return ((x / 700 + y / 500) & 1) ? kWhite : Color(0x604020); });
     Panels p;
     p.Load(source);
     auto filled = [](Color c) {

@@ -83,7 +83,10 @@ struct HugeFile {
     std::optional<QSize> opensAs = std::nullopt;
 };
 
-void PrintTo(const HugeFile& h, std::ostream* os) { *os << h.label; }
+void PrintTo(const HugeFile& h, std::ostream* os)
+{
+    *os << h.label;
+}
 
 QByteArray Jpeg(std::uint16_t w, std::uint16_t h)
 {
@@ -102,8 +105,8 @@ const std::vector<HugeFile> kHugeFiles = {
     {"BmpTopDown2To31", "tall.bmp", [] { return fixtures::BmpHeaderOnly(4, -0x7FFFFFFF); }},
     {"GifScreen65535Square", "screen.gif", [] { return fixtures::GifFrameHeaderOnly(65535, 65535, 1, 1); }},
     // A frame is clipped to the screen.
-    {"GifFrame65535SquareOnA1x1Screen", "frame.gif", [] { return fixtures::GifFrameHeaderOnly(1, 1, 65535, 65535); },
-     QSize(1, 1)},
+    {"GifFrame65535SquareOnA1x1Screen", "frame.gif",
+     [] { return fixtures::GifFrameHeaderOnly(1, 1, 65535, 65535); }, QSize(1, 1)},
     // A screen without size takes its first frame's.
     {"GifFrame65535SquareOnAnEmptyScreen", "empty.gif",
      [] { return fixtures::GifFrameHeaderOnly(0, 0, 65535, 65535); }},
@@ -245,9 +248,10 @@ TEST(RefusedFiles, TwoHundredInARowLeaveResidentMemoryFlat)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray png = fixtures::Encode(testsupport::MakeImage(64, 64, [](int x, int y) {
-        return tk::Color((x * 2654435761u) ^ (y * 40503u)) & 0xFFFFFF;
-    }), "png");
+    const QByteArray png = fixtures::Encode(
+        testsupport::MakeImage(
+            64, 64, [](int x, int y) { return tk::Color((x * 2654435761u) ^ (y * 40503u)) & 0xFFFFFF; }),
+        "png");
     const QByteArray jpeg = fixtures::Encode(Small(), "jpeg");
     std::vector<QString> paths = {
         fixtures::WriteFile(dir, "cut.png", png.left(png.size() / 2)),
@@ -300,8 +304,8 @@ TEST(RefusedFiles, TwoHundredInARowLeaveResidentMemoryFlat)
 
     EXPECT_EQ(messages, 200) << "every refused file gives one message";
     constexpr long kSlack = 4L * 1024 * 1024;
-    EXPECT_LE(*after - *before, kSlack) << "resident memory grew from " << *before / 1024 << " KiB to "
-                                        << *after / 1024 << " KiB";
+    EXPECT_LE(*after - *before, kSlack)
+        << "resident memory grew from " << *before / 1024 << " KiB to " << *after / 1024 << " KiB";
 }
 
 } // namespace
@@ -340,7 +344,8 @@ TEST(OutOfMemory, IsItsOwnReasonWithWhatThePictureNeeds)
                 tk::LoadPicture(path);
                 _exit(kOpened);
             } catch (const PictureLoadError& e) {
-                const bool says = e.message().contains(QLatin1String("not enough memory to open it (8192 x 8192 pixels need about 256 MB)"));
+                const bool says = e.message().contains(
+                    QLatin1String("not enough memory to open it (8192 x 8192 pixels need about 256 MB)"));
                 _exit(e.reason() == Reason::OutOfMemory && says ? 0 : kRefused + int(e.reason()));
             } catch (...) {
                 _exit(kOtherError);

@@ -168,9 +168,8 @@ TEST_F(OpenTest, GoodPictureBecomesTheCompositeOnWhite)
     EXPECT_TRUE(SameImage(Kept(*w_.PicDatei), pic));
 
     const QImage image = Kept(*w_.PicImage), mask = Kept(*w_.PicMask);
-    const QImage composite = MakeImage(23, 17, [&](int x, int y) {
-        return (kWhite & ColorAt(mask, x, y)) ^ ColorAt(image, x, y);
-    });
+    const QImage composite =
+        MakeImage(23, 17, [&](int x, int y) { return (kWhite & ColorAt(mask, x, y)) ^ ColorAt(image, x, y); });
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 23; ++x) {
             const bool white = ColorAt(pic, x, y) == kWhite;
@@ -465,7 +464,8 @@ QString GoodIn(const QString& dir, const QString& name)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFiles,
     ::testing::Values(
-        BadFile{"EmptyFile", [](const QString& d) { return WriteIn(d, QStringLiteral("empty.png"), QByteArray()); },
+        BadFile{"EmptyFile",
+                [](const QString& d) { return WriteIn(d, QStringLiteral("empty.png"), QByteArray()); },
                 "is empty"},
         BadFile{"TruncatedPng",
                 [](const QString& d) {
@@ -515,8 +515,8 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "does not exist", false,
                 [](const QString& path) { QDir(QFileInfo(path).path()).removeRecursively(); }},
-        BadFile{"BecomesAFolderAfterChoice", [](const QString& d) { return GoodIn(d, QStringLiteral("turned.png")); },
-                "folder", false,
+        BadFile{"BecomesAFolderAfterChoice",
+                [](const QString& d) { return GoodIn(d, QStringLiteral("turned.png")); }, "folder", false,
                 [](const QString& path) {
                     QFile::remove(path);
                     QDir().mkdir(path);

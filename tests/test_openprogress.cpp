@@ -30,7 +30,8 @@ namespace {
 // window comes up while rows are still to come.
 QImage Tall(tk::Color base)
 {
-    return MakeImage(64, 3000, [=](int x, int y) { return (x + y) % 7 == 0 ? tk::kWhite : tk::Color(base + y % 200); });
+    return MakeImage(64, 3000,
+                     [=](int x, int y) { return (x + y) % 7 == 0 ? tk::kWhite : tk::Color(base + y % 200); });
 }
 
 class OpenProgressTest : public ::testing::Test {
@@ -63,8 +64,9 @@ protected:
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<QProgressDialog*>(top); d && d->isVisible()) {
                     shown_ = true;
-                    cursor_ = QApplication::overrideCursor() ? std::optional(QApplication::overrideCursor()->shape())
-                                                             : std::nullopt;
+                    cursor_ = QApplication::overrideCursor()
+                                  ? std::optional(QApplication::overrideCursor()->shape())
+                                  : std::nullopt;
                     poll->stop();
                     f(*d);
                     return;
@@ -122,7 +124,8 @@ TEST_F(OpenProgressTest, ARefusedFileEndsTheBusyPointerBeforeItsMessage)
     std::optional<Qt::CursorShape> during;
     tk::SetMsgSink([&](tk::MsgIcon, const QString&, const QString& text) {
         messages_.push_back(text);
-        during = QApplication::overrideCursor() ? std::optional(QApplication::overrideCursor()->shape()) : std::nullopt;
+        during =
+            QApplication::overrideCursor() ? std::optional(QApplication::overrideCursor()->shape()) : std::nullopt;
     });
     const QString path = dir_.filePath(QStringLiteral("empty.png"));
     QFile(path).open(QIODevice::WriteOnly);

@@ -44,36 +44,40 @@ TEST(PanelChanges, EveryKindOfChangeIsReportedWithTheRectangleItTouched)
          [](tk::PictureBox& p, tk::PictureBox&) { p.Line(10, 10, 20, 15, tk::BoxFill::Outline, kBlue); },
          QRect(10, 10, 11, 6)},
         {"a block transfer",
-         [](tk::PictureBox& p, tk::PictureBox& o) { tk::BitBlt(p.hDC(), 3, 4, 30, 20, o.hDC(), 0, 0, tk::SRCINVERT); },
+         [](tk::PictureBox& p, tk::PictureBox& o) {
+             tk::BitBlt(p.hDC(), 3, 4, 30, 20, o.hDC(), 0, 0, tk::SRCINVERT);
+         },
          QRect(3, 4, 30, 20)},
         {"whole tiles shared by a copy",
-         [](tk::PictureBox& p, tk::PictureBox& o) { tk::BitBlt(p.hDC(), 0, 0, 300, 200, o.hDC(), 0, 0, tk::SRCCOPY); },
+         [](tk::PictureBox& p, tk::PictureBox& o) {
+             tk::BitBlt(p.hDC(), 0, 0, 300, 200, o.hDC(), 0, 0, tk::SRCCOPY);
+         },
          QRect(0, 0, 300, 200)},
         {"scaled painting",
          [](tk::PictureBox& p, tk::PictureBox& o) { p.PaintPicture(o.Image(), 40, 50, 20, 10, 0, 0, 40, 20); },
          QRect(40, 50, 20, 10)},
-        {"a new picture", [](tk::PictureBox& p, tk::PictureBox&) { p.SetPicture(tk::StdPicture(Pattern(300, 200))); },
+        {"a new picture",
+         [](tk::PictureBox& p, tk::PictureBox&) { p.SetPicture(tk::StdPicture(Pattern(300, 200))); },
          QRect(0, 0, 300, 200)},
         {"a new size", [](tk::PictureBox& p, tk::PictureBox&) { p.SetWidth(320); }, QRect(0, 0, 320, 200)},
         // Without a picture over it, the background is what shows.
-        {"a new background colour", [](tk::PictureBox& p, tk::PictureBox&) {
+        {"a new background colour",
+         [](tk::PictureBox& p, tk::PictureBox&) {
              p.SetPicture(tk::StdPicture());
              p.SetBackColor(kBlue);
          },
          QRect(0, 0, 300, 200)},
-        {"nothing: a background colour under a picture", [](tk::PictureBox& p, tk::PictureBox&) {
-             p.SetBackColor(kBlue);
-         },
-         QRect()},
-        {"drawing dropped", [](tk::PictureBox& p, tk::PictureBox&) {
+        {"nothing: a background colour under a picture",
+         [](tk::PictureBox& p, tk::PictureBox&) { p.SetBackColor(kBlue); }, QRect()},
+        {"drawing dropped",
+         [](tk::PictureBox& p, tk::PictureBox&) {
              p.Line(1, 1, 5, 5, tk::BoxFill::Filled, kBlue);
              p.Cls();
          },
          QRect(1, 1, 5, 5)},
         {"nothing: a clear with nothing drawn", [](tk::PictureBox& p, tk::PictureBox&) { p.Cls(); }, QRect()},
-        {"nothing: a box wholly outside", [](tk::PictureBox& p, tk::PictureBox&) {
-             p.Line(400, 400, 410, 410, tk::BoxFill::Filled, kBlue);
-         },
+        {"nothing: a box wholly outside",
+         [](tk::PictureBox& p, tk::PictureBox&) { p.Line(400, 400, 410, 410, tk::BoxFill::Filled, kBlue); },
          QRect()},
     };
     for (const ChangeCase& c : cases) {
@@ -107,8 +111,8 @@ TEST(PixelRuns, EveryPixelOfABlockOnceInReadingOrderPerPart)
 {
     const QImage picture = Pattern(300, 260); // three tile columns, three tile rows
     const tk::StdPicture p(picture);
-    for (const QRect block : {QRect(0, 0, 300, 260), QRect(120, 100, 20, 60), QRect(290, 250, 40, 40),
-                              QRect(-5, -5, 3, 3)}) {
+    for (const QRect block :
+         {QRect(0, 0, 300, 260), QRect(120, 100, 20, 60), QRect(290, 250, 40, 40), QRect(-5, -5, 3, 3)}) {
         for (const tk::Spread spread : {tk::Spread::CallingThread, tk::Spread::OverThreads}) {
             SCOPED_TRACE(std::to_string(block.x()) + "," + std::to_string(block.y()));
             const QRect inside = block & QRect(0, 0, 300, 260);

@@ -50,9 +50,9 @@ void SideBySide(Form1& w, bool on)
 std::vector<std::pair<QWidget*, QLabel*>> Labelled(const Form1& w)
 {
     auto label = [&](const char* n) { return w.Client()->findChild<QLabel*>(QString::fromLatin1(n)); };
-    return {{w.Picture1, label("Label8")},      {w.PicMask, label("Label3")},      {w.PicImage, label("Label2")},
-            {w.Picture1Copy, label("Label7")},  {w.Picture2, label("Label1")},     {w.PicScaleImage, label("Label4")},
-            {w.PicScaleMask, label("Label5")},  {w.PicDatei, label("Label6")},     {w.Picture3, label("Label9")}};
+    return {{w.Picture1, label("Label8")},     {w.PicMask, label("Label3")},  {w.PicImage, label("Label2")},
+            {w.Picture1Copy, label("Label7")}, {w.Picture2, label("Label1")}, {w.PicScaleImage, label("Label4")},
+            {w.PicScaleMask, label("Label5")}, {w.PicDatei, label("Label6")}, {w.Picture3, label("Label9")}};
 }
 
 testing::AssertionResult NoneCoversAnother(const Form1& w)
@@ -203,9 +203,10 @@ TEST(PanelLayout, GesturesAndCommandsWorkTheSameSideBySide)
     GestureDriver a(designed.Picture1), b(grid.Picture1);
     designed.MenuItem(1)->trigger();
     grid.MenuItem(1)->trigger();
-    const std::vector<Step> script = {Down(5, 4), To(16, 12), Up(),        To(10, 9), Down(10, 9), To(60, -20),
-                                      To(22, 18), Up(),       To(23, 19), Down(Qt::RightButton, 23, 19),
-                                      To(30, 25), Up(Qt::RightButton), To(2, 2), Down(2, 2), Up()};
+    const std::vector<Step> script = {
+        Down(5, 4),  To(16, 12),          Up(),     To(10, 9),  Down(10, 9),
+        To(60, -20), To(22, 18),          Up(),     To(23, 19), Down(Qt::RightButton, 23, 19),
+        To(30, 25),  Up(Qt::RightButton), To(2, 2), Down(2, 2), Up()};
     for (std::size_t i = 0; i < script.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
         Play(a, {script[i]});
@@ -233,9 +234,12 @@ TEST(PanelHelp, EveryPanelSaysWhatItHolds)
         {"PicMask", "PicMask", "The mask: white where the picture is white (transparent), black elsewhere"},
         {"PicImage", "PicImage",
          "The cut-out image: black where the picture is white (transparent), the picture elsewhere"},
-        {"Picture1", "Picture1", nullptr},   {"Picture2", "Picture2", nullptr},
-        {"Picture1Copy", "Picture1Copy", nullptr}, {"PicScaleImage", "PicScaleImage", nullptr},
-        {"PicScaleMask", "PicScaleMask", nullptr}, {"PicDatei", "PicDatei", nullptr},
+        {"Picture1", "Picture1", nullptr},
+        {"Picture2", "Picture2", nullptr},
+        {"Picture1Copy", "Picture1Copy", nullptr},
+        {"PicScaleImage", "PicScaleImage", nullptr},
+        {"PicScaleMask", "PicScaleMask", nullptr},
+        {"PicDatei", "PicDatei", nullptr},
         {"PicIcon", "Thumbnail", nullptr},
     };
     for (const Described& d : table) {

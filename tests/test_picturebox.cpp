@@ -41,7 +41,10 @@ namespace {
 constexpr Color kGrey = 0xE0E0E0;
 
 // Distinct in every pixel of pictures up to 256 x 256.
-Color Ramp(int x, int y) { return Color(0x400000 + x + (y << 8)); }
+Color Ramp(int x, int y)
+{
+    return Color(0x400000 + x + (y << 8));
+}
 
 std::vector<Color> Pixels(const QImage& img)
 {
@@ -51,7 +54,10 @@ std::vector<Color> Pixels(const QImage& img)
             v.push_back(ColorAt(img, x, y));
     return v;
 }
-std::vector<Color> Pixels(const PictureBox& p) { return Pixels(Kept(p)); }
+std::vector<Color> Pixels(const PictureBox& p)
+{
+    return Pixels(Kept(p));
+}
 
 bool AllOpaque(const QImage& img)
 {
@@ -222,8 +228,8 @@ TEST(PanelSize, ResizeKeepsTheOverlapAndFillsWithBackColor)
         ASSERT_EQ(Kept(p).size(), QSize(c.w, c.h));
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
-                ASSERT_EQ(PanelColor(p, x, y), x < 7 && y < 5 ? was(x, y) : kGreen) << c.w << "x" << c.h << " at " << x << ","
-                                                                                  << y;
+                ASSERT_EQ(PanelColor(p, x, y), x < 7 && y < 5 ? was(x, y) : kGreen)
+                    << c.w << "x" << c.h << " at " << x << "," << y;
         EXPECT_TRUE(AllOpaque(Kept(p)));
     }
 }
@@ -447,7 +453,8 @@ TEST(PanelLine, PenFilledBoxIncludesBothCorners)
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 9; ++x) {
                 const bool inside = x >= 2 && x <= 5 && y >= 3 && y <= 7;
-                ASSERT_EQ(PanelColor(p, x, y), inside ? c.expected : Ramp(x, y)) << c.name << " at " << x << "," << y;
+                ASSERT_EQ(PanelColor(p, x, y), inside ? c.expected : Ramp(x, y))
+                    << c.name << " at " << x << "," << y;
             }
         EXPECT_TRUE(AllOpaque(Kept(p))) << c.name;
     }
@@ -494,8 +501,8 @@ TEST(PanelPaintPicture, NearestNeighbourClippedToThePicture)
 {
     struct Case {
         const char* name;
-        int pw, ph;  // the picture
-        int w, h;    // the panel
+        int pw, ph; // the picture
+        int w, h;   // the panel
         int x1, y1, w1, h1, x2, y2, w2, h2;
     };
     const std::vector<Case> cases = {
@@ -622,11 +629,8 @@ TEST(PanelColours, SystemColourCodesResolveFromThePalette)
         Color code, expected;
     };
     const std::vector<Case> cases = {
-        {kSysWindowBackground, 0x030201},
-        {kSysWindowText, 0x060504},
-        {kSysButtonFace, 0x090807},
-        {kSysButtonText, 0x0C0B0A},
-        {0x12345678, 0x345678}, // not a system code: only the colour bits
+        {kSysWindowBackground, 0x030201}, {kSysWindowText, 0x060504}, {kSysButtonFace, 0x090807},
+        {kSysButtonText, 0x0C0B0A},       {0x12345678, 0x345678}, // not a system code: only the colour bits
         {0x00ABCDEF, 0xABCDEF},
     };
     for (const Case& c : cases) {
@@ -669,9 +673,15 @@ TEST(PanelMouse, EventsReportButtonShiftAndPosition)
     p.SetWidth(40);
     p.SetHeight(30);
     std::vector<MouseRecord> got;
-    QObject::connect(&p, &PictureBox::MouseDown, [&](int b, int s, float x, float y) { got.push_back({'D', b, s, x, y}); });
-    QObject::connect(&p, &PictureBox::MouseMove, [&](int b, int s, float x, float y) { got.push_back({'M', b, s, x, y}); });
-    QObject::connect(&p, &PictureBox::MouseUp, [&](int b, int s, float x, float y) { got.push_back({'U', b, s, x, y}); });
+    QObject::connect(&p, &PictureBox::MouseDown, [&](int b, int s, float x, float y) {
+        got.push_back({'D', b, s, x, y});
+    });
+    QObject::connect(&p, &PictureBox::MouseMove, [&](int b, int s, float x, float y) {
+        got.push_back({'M', b, s, x, y});
+    });
+    QObject::connect(&p, &PictureBox::MouseUp, [&](int b, int s, float x, float y) {
+        got.push_back({'U', b, s, x, y});
+    });
 
     struct Case {
         QEvent::Type type;
@@ -683,23 +693,81 @@ TEST(PanelMouse, EventsReportButtonShiftAndPosition)
     };
     const auto none = Qt::NoModifier;
     const std::vector<Case> cases = {
-        {QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, none, {3.25, 4.5}, MouseRecord{'D', 1, 0, 3.25f, 4.5f}},
-        {QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, Qt::ShiftModifier, {7, 8}, MouseRecord{'D', 2, 1, 7, 8}},
-        {QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, Qt::ControlModifier, {1, 2}, MouseRecord{'D', 4, 2, 1, 2}},
-        {QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier, {0, 0}, MouseRecord{'D', 1, 4, 0, 0}},
-        {QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier,
-         {5, 5}, MouseRecord{'D', 1, 7, 5, 5}},
-        {QEvent::MouseMove, Qt::NoButton, Qt::NoButton, none, {10.5, 11.75}, MouseRecord{'M', 0, 0, 10.5f, 11.75f}},
+        {QEvent::MouseButtonPress,
+         Qt::LeftButton,
+         Qt::LeftButton,
+         none,
+         {3.25, 4.5},
+         MouseRecord{'D', 1, 0, 3.25f, 4.5f}},
+        {QEvent::MouseButtonPress,
+         Qt::RightButton,
+         Qt::RightButton,
+         Qt::ShiftModifier,
+         {7, 8},
+         MouseRecord{'D', 2, 1, 7, 8}},
+        {QEvent::MouseButtonPress,
+         Qt::MiddleButton,
+         Qt::MiddleButton,
+         Qt::ControlModifier,
+         {1, 2},
+         MouseRecord{'D', 4, 2, 1, 2}},
+        {QEvent::MouseButtonPress,
+         Qt::LeftButton,
+         Qt::LeftButton,
+         Qt::AltModifier,
+         {0, 0},
+         MouseRecord{'D', 1, 4, 0, 0}},
+        {QEvent::MouseButtonPress,
+         Qt::LeftButton,
+         Qt::LeftButton,
+         Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier,
+         {5, 5},
+         MouseRecord{'D', 1, 7, 5, 5}},
+        {QEvent::MouseMove,
+         Qt::NoButton,
+         Qt::NoButton,
+         none,
+         {10.5, 11.75},
+         MouseRecord{'M', 0, 0, 10.5f, 11.75f}},
         {QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, none, {12, 13}, MouseRecord{'M', 1, 0, 12, 13}},
-        {QEvent::MouseMove, Qt::NoButton, Qt::RightButton, Qt::ShiftModifier, {12, 13}, MouseRecord{'M', 2, 1, 12, 13}},
-        {QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::MiddleButton, none, {12, 13}, MouseRecord{'M', 5, 0, 12, 13}},
-        {QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton | Qt::MiddleButton, none, {1, 1},
+        {QEvent::MouseMove,
+         Qt::NoButton,
+         Qt::RightButton,
+         Qt::ShiftModifier,
+         {12, 13},
+         MouseRecord{'M', 2, 1, 12, 13}},
+        {QEvent::MouseMove,
+         Qt::NoButton,
+         Qt::LeftButton | Qt::MiddleButton,
+         none,
+         {12, 13},
+         MouseRecord{'M', 5, 0, 12, 13}},
+        {QEvent::MouseMove,
+         Qt::NoButton,
+         Qt::LeftButton | Qt::RightButton | Qt::MiddleButton,
+         none,
+         {1, 1},
          MouseRecord{'M', 7, 0, 1, 1}},
         // While held, positions outside the panel are reported as they are.
         {QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, none, {-5.5, 45}, MouseRecord{'M', 1, 0, -5.5f, 45}},
-        {QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, none, {-5.5, 45}, MouseRecord{'U', 1, 0, -5.5f, 45}},
-        {QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::LeftButton, Qt::ShiftModifier, {2, 3}, MouseRecord{'U', 4, 1, 2, 3}},
-        {QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, none, {50, -1}, MouseRecord{'U', 2, 0, 50, -1}},
+        {QEvent::MouseButtonRelease,
+         Qt::LeftButton,
+         Qt::NoButton,
+         none,
+         {-5.5, 45},
+         MouseRecord{'U', 1, 0, -5.5f, 45}},
+        {QEvent::MouseButtonRelease,
+         Qt::MiddleButton,
+         Qt::LeftButton,
+         Qt::ShiftModifier,
+         {2, 3},
+         MouseRecord{'U', 4, 1, 2, 3}},
+        {QEvent::MouseButtonRelease,
+         Qt::RightButton,
+         Qt::NoButton,
+         none,
+         {50, -1},
+         MouseRecord{'U', 2, 0, 50, -1}},
         // Buttons the program has no number for raise nothing.
         {QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton, none, {2, 2}, std::nullopt},
         {QEvent::MouseButtonRelease, Qt::ForwardButton, Qt::NoButton, none, {2, 2}, std::nullopt},
@@ -787,7 +855,6 @@ TEST(PanelRepaint, PendingRectCollectsDrawingUntilRefresh)
 }
 
 namespace {
-
 
 } // namespace
 
@@ -901,7 +968,8 @@ const StdPicture& StarvedPicture(int which)
     static const StdPicture pictures[] = {
         StdPicture(MakeImage(kStarvedW, kStarvedH, Ramp)),
         StdPicture(MakeImage(kStarvedW, kStarvedH, [](int x, int y) { return Color(0x0F0F0F * ((x + y) % 17)); })),
-        StdPicture(MakeImage(kStarvedW + 30, kStarvedH + 20, [](int x, int y) { return Color(0x102030 + x * 7 + y * 0x0300); })),
+        StdPicture(MakeImage(kStarvedW + 30, kStarvedH + 20,
+                             [](int x, int y) { return Color(0x102030 + x * 7 + y * 0x0300); })),
         StdPicture(MakeImage(kTileSide + 9, 60, [](int x, int y) { return Color(0x204000 + x + y); })),
         // Stored as one block: a panel taking its size cannot share its
         // tiles and copies it in.
@@ -941,8 +1009,8 @@ testing::AssertionResult Same(const Seen& a, const Seen& b)
     if (QSize(a.w, a.h) != QSize(b.w, b.h))
         return testing::AssertionFailure() << "size " << a.w << "x" << a.h << " against " << b.w << "x" << b.h;
     if (a.back != b.back)
-        return testing::AssertionFailure() << "BackColor " << testsupport::Hex(a.back) << " against "
-                                           << testsupport::Hex(b.back);
+        return testing::AssertionFailure()
+               << "BackColor " << testsupport::Hex(a.back) << " against " << testsupport::Hex(b.back);
     if (a.picture != b.picture)
         return testing::AssertionFailure() << "another picture";
     if (a.pending != b.pending)

@@ -49,7 +49,10 @@ struct HeaderCase {
     std::function<QByteArray()> bytes;
     std::optional<Sides> sides; // nothing: the header is not there
 };
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class DeclaredSides : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -68,8 +71,8 @@ const std::vector<HeaderCase> kHeaderCases = {
     // Sides past the int range stay as declared, not negative.
     {"PngHugeWidth", Kind::Png, [] { return fixtures::PngHeaderOnly(0x80000001u, 1); }, Sides{0x80000001ll, 1}},
     {"PngCutInIhdr", Kind::Png, [] { return fixtures::PngHeaderOnly(300, 200).left(18); }, std::nullopt},
-    {"PngWrongSignature", Kind::Png, [] { return QByteArray("\x89PNX\r\n\x1A\n").append(fixtures::PngHeaderOnly(1, 1).mid(8)); },
-     std::nullopt},
+    {"PngWrongSignature", Kind::Png,
+     [] { return QByteArray("\x89PNX\r\n\x1A\n").append(fixtures::PngHeaderOnly(1, 1).mid(8)); }, std::nullopt},
     {"PngFirstChunkNotIhdr", Kind::Png,
      [] {
          QByteArray b("\x89PNG\r\n\x1A\n", 8);
@@ -95,12 +98,14 @@ const std::vector<HeaderCase> kHeaderCases = {
          return b;
      },
      Sides{70, 50}},
-    {"BmpInfoTooShort", Kind::Bmp, [] { return fixtures::BmpHeaderOnly(4, 4).replace(14, 1, "\x20", 1); }, std::nullopt},
+    {"BmpInfoTooShort", Kind::Bmp, [] { return fixtures::BmpHeaderOnly(4, 4).replace(14, 1, "\x20", 1); },
+     std::nullopt},
     {"BmpCut", Kind::Bmp, [] { return fixtures::BmpHeaderOnly(4, 4).left(30); }, std::nullopt},
 
     // Qt allocates the screen, whatever the frame.
     {"GifScreen", Kind::Gif, [] { return fixtures::GifFrameHeaderOnly(9000, 8000, 10, 10); }, Sides{9000, 8000}},
-    {"GifZeroScreenTakesFrame", Kind::Gif, [] { return fixtures::GifFrameHeaderOnly(0, 0, 30, 20); }, Sides{30, 20}},
+    {"GifZeroScreenTakesFrame", Kind::Gif, [] { return fixtures::GifFrameHeaderOnly(0, 0, 30, 20); },
+     Sides{30, 20}},
     {"GifZeroScreenAfterExtension", Kind::Gif,
      [] {
          fixtures::GifFrame f = fixtures::FlatGifFrame(12, 7, 0);
@@ -112,10 +117,12 @@ const std::vector<HeaderCase> kHeaderCases = {
 
     {"IcoDib", Kind::Ico, [] { return fixtures::IconFile(1, fixtures::IconDib(48, 40)); }, Sides{48, 40}},
     {"CurDibTopDown", Kind::Ico, [] { return fixtures::IconFile(2, fixtures::IconDib(20, -30)); }, Sides{20, 30}},
-    {"IcoPng", Kind::Ico, [] { return fixtures::IconFile(1, fixtures::PngHeaderOnly(700, 500)); }, Sides{700, 500}},
+    {"IcoPng", Kind::Ico, [] { return fixtures::IconFile(1, fixtures::PngHeaderOnly(700, 500)); },
+     Sides{700, 500}},
     {"IcoWrongType", Kind::Ico,
      [] { return fixtures::IconFile(1, fixtures::IconDib(8, 8)).replace(2, 1, "\x03", 1); }, std::nullopt},
-    {"IcoOffsetPastEnd", Kind::Ico, [] { return fixtures::IconFile(1, fixtures::IconDib(8, 8)).left(30); }, std::nullopt},
+    {"IcoOffsetPastEnd", Kind::Ico, [] { return fixtures::IconFile(1, fixtures::IconDib(8, 8)).left(30); },
+     std::nullopt},
 
     {"TiffLittle", Kind::Tiff, [] { return fixtures::TiffHeaderOnly(100000, 3); }, Sides{100000, 3}},
     {"TiffBigShort", Kind::Tiff,
@@ -134,30 +141,37 @@ const std::vector<HeaderCase> kHeaderCases = {
          return b;
      },
      Sides{321, 123}},
-    {"TiffWithoutLength", Kind::Tiff, [] { return fixtures::TiffHeaderOnly(5, 5).left(8 + 2 + 12); }, std::nullopt},
+    {"TiffWithoutLength", Kind::Tiff, [] { return fixtures::TiffHeaderOnly(5, 5).left(8 + 2 + 12); },
+     std::nullopt},
 
     {"WebpCanvas", Kind::WebP, [] { return fixtures::WebpCanvas(16000, 9000); }, Sides{16000, 9000}},
-    {"WebpLossless", Kind::WebP, [] { return fixtures::Encode(QImage(33, 17, QImage::Format_RGB32), "webp", 100); },
-     Sides{33, 17}},
-    {"WebpLossy", Kind::WebP, [] { return fixtures::Encode(QImage(40, 24, QImage::Format_RGB32), "webp", 50); }, Sides{40, 24}},
+    {"WebpLossless", Kind::WebP,
+     [] { return fixtures::Encode(QImage(33, 17, QImage::Format_RGB32), "webp", 100); }, Sides{33, 17}},
+    {"WebpLossy", Kind::WebP, [] { return fixtures::Encode(QImage(40, 24, QImage::Format_RGB32), "webp", 50); },
+     Sides{40, 24}},
 
-    {"PpmWithComments", Kind::Pnm, [] { return QByteArray("P6 # made by hand\n# another\n 12\t# w\n34\n255\n"); }, Sides{12, 34}},
+    {"PpmWithComments", Kind::Pnm, [] { return QByteArray("P6 # made by hand\n# another\n 12\t# w\n34\n255\n"); },
+     Sides{12, 34}},
     {"PbmHuge", Kind::Pnm, [] { return fixtures::PnmHeaderOnly("P4", 5000000000ull, 2); }, Sides{5000000000ll, 2}},
     {"PnmNoHeight", Kind::Pnm, [] { return QByteArray("P5\n12 "); }, std::nullopt},
     {"PnmWrongMagic", Kind::Pnm, [] { return QByteArray("P7\n12 34\n"); }, std::nullopt},
     // Saturates far past any side instead of wrapping around.
-    {"PnmSaturates", Kind::Pnm, [] { return QByteArray("P5 99999999999999999999999 1 255\n"); }, Sides{std::int64_t(1) << 40, 1}},
+    {"PnmSaturates", Kind::Pnm, [] { return QByteArray("P5 99999999999999999999999 1 255\n"); },
+     Sides{std::int64_t(1) << 40, 1}},
 
     {"Xpm", Kind::Xpm, [] { return fixtures::XpmHeaderOnly(40000, 2); }, Sides{40000, 2}},
     {"XpmWithoutBrace", Kind::Xpm, [] { return QByteArray("/* XPM */\n\"4 4 1 1\""); }, std::nullopt},
 
     {"Xbm", Kind::Xbm, [] { return fixtures::XbmHeaderOnly(32767, 2048); }, Sides{32767, 2048}},
-    {"XbmExtraSpaces", Kind::Xbm, [] { return QByteArray("#define  a_height\t7\n  #define a_width 9\n"); }, Sides{9, 7}},
+    {"XbmExtraSpaces", Kind::Xbm, [] { return QByteArray("#define  a_height\t7\n  #define a_width 9\n"); },
+     Sides{9, 7}},
     {"XbmWithoutHeight", Kind::Xbm, [] { return QByteArray("#define a_width 9\n"); }, std::nullopt},
 
     {"Jpeg", Kind::Jpeg, [] { return Encoded(40, 8, "jpeg"); }, Sides{40, 8}},
-    {"JpegAfterExif", Kind::Jpeg, [] { return fixtures::WithExifOrientation(Encoded(40, 8, "jpeg"), 6); }, Sides{40, 8}},
-    {"JpegJunkBeforeFrame", Kind::Jpeg, [] { return QByteArray("\xFF\xD8\x00\x00\xFF\xC0\x00\x0B\x08\x00\x08\x00\x08", 13); }, std::nullopt},
+    {"JpegAfterExif", Kind::Jpeg, [] { return fixtures::WithExifOrientation(Encoded(40, 8, "jpeg"), 6); },
+     Sides{40, 8}},
+    {"JpegJunkBeforeFrame", Kind::Jpeg,
+     [] { return QByteArray("\xFF\xD8\x00\x00\xFF\xC0\x00\x0B\x08\x00\x08\x00\x08", 13); }, std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(PictureHeaders, DeclaredSides, ::testing::ValuesIn(kHeaderCases),
@@ -173,7 +187,10 @@ struct EndCase {
     std::function<QByteArray()> bytes;
     Ending ending;
 };
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class Structure : public ::testing::TestWithParam<EndCase> {};
 
@@ -205,10 +222,11 @@ const std::vector<EndCase> kEndCases = {
     {"Jpeg", Kind::Jpeg, [] { return Encoded(16, 16, "jpeg"); }, Ending::Complete},
     {"JpegWithoutEoi", Kind::Jpeg, [] { return Encoded(16, 16, "jpeg").chopped(2); }, Ending::LacksEndMarker},
     {"JpegOnlySoi", Kind::Jpeg, [] { return QByteArray("\xFF\xD8", 2); }, Ending::EndsEarly},
-    {"JpegSegmentPastEnd", Kind::Jpeg, [] { return QByteArray("\xFF\xD8\xFF\xE0\x10\x00", 6); }, Ending::EndsEarly},
+    {"JpegSegmentPastEnd", Kind::Jpeg, [] { return QByteArray("\xFF\xD8\xFF\xE0\x10\x00", 6); },
+     Ending::EndsEarly},
     // Zeros where a marker should be: a decoder skips them with a warning.
-    {"JpegJunkBetweenSegments", Kind::Jpeg, [] { return QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x00\x00\x00", 11); },
-     Ending::Corrupt},
+    {"JpegJunkBetweenSegments", Kind::Jpeg,
+     [] { return QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x00\x00\x00", 11); }, Ending::Corrupt},
     // Scan data of an 8 x 8 frame far longer than any coding of it needs.
     {"JpegScanFarPastItsFrame", Kind::Jpeg,
      [] {
@@ -238,13 +256,23 @@ const std::vector<EndCase> kEndCases = {
     {"Bmp", Kind::Bmp, [] { return Encoded(5, 3, "bmp"); }, Ending::Complete},
     {"BmpShortOfPixels", Kind::Bmp, [] { return Encoded(5, 3, "bmp").chopped(1); }, Ending::EndsEarly},
     // 2^31 rows of 4 bytes: the product is not formed.
-    {"BmpRowsTimesHeightHuge", Kind::Bmp, [] { return fixtures::BmpHeaderOnly(1, 0x7FFFFFFF); }, Ending::EndsEarly},
-    {"Xbm", Kind::Xbm, [] { return fixtures::XbmHeaderOnly(8, 1); }, Ending::Complete},
-    {"XbmUnclosedButWhole", Kind::Xbm, [] { return QByteArray("#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x00,"); },
-     Ending::Complete},
-    {"XbmShortOfValues", Kind::Xbm, [] { return QByteArray("#define a_width 16\n#define a_height 2\nstatic char a_bits[] = { 0x00, 0xff, 0x0f };\n"); },
+    {"BmpRowsTimesHeightHuge", Kind::Bmp, [] { return fixtures::BmpHeaderOnly(1, 0x7FFFFFFF); },
      Ending::EndsEarly},
-    {"XbmX10Words", Kind::Xbm, [] { return QByteArray("#define a_width 16\n#define a_height 2\nstatic short a_bits[] = { 0x0000, 0xffff };\n"); },
+    {"Xbm", Kind::Xbm, [] { return fixtures::XbmHeaderOnly(8, 1); }, Ending::Complete},
+    {"XbmUnclosedButWhole", Kind::Xbm,
+     [] { return QByteArray("#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x00,"); },
+     Ending::Complete},
+    {"XbmShortOfValues", Kind::Xbm,
+     [] {
+         return QByteArray(
+             "#define a_width 16\n#define a_height 2\nstatic char a_bits[] = { 0x00, 0xff, 0x0f };\n");
+     },
+     Ending::EndsEarly},
+    {"XbmX10Words", Kind::Xbm,
+     [] {
+         return QByteArray(
+             "#define a_width 16\n#define a_height 2\nstatic short a_bits[] = { 0x0000, 0xffff };\n");
+     },
      Ending::Complete},
     {"PngLeftToLibspng", Kind::Png, [] { return fixtures::PngHeaderOnly(2, 2).chopped(12); }, Ending::Complete},
 };

@@ -42,7 +42,8 @@ TEST_F(QtTranslations, GermanGivesQtsButtonsInGerman)
         << "Qt's German translation is missing (Debian package qt6-translations-l10n)";
     EXPECT_EQ(CancelText(), QStringLiteral("Abbrechen"));
     // The file dialog's own labels come from the same translation.
-    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open").remove(QLatin1Char('&')), QStringLiteral("Öffnen"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open").remove(QLatin1Char('&')),
+              QStringLiteral("Öffnen"));
 }
 
 TEST_F(QtTranslations, RegionalLocaleFallsBackToItsLanguage)

@@ -61,7 +61,8 @@ struct ColorBuf {
     int w, h, pad;
     std::vector<std::uint32_t> words;
 
-    ColorBuf(int w_, int h_, int pad_ = 3) : w(w_), h(h_), pad(pad_), words(std::size_t((w_ + pad_) * h_), kPadWord)
+    ColorBuf(int w_, int h_, int pad_ = 3)
+        : w(w_), h(h_), pad(pad_), words(std::size_t((w_ + pad_) * h_), kPadWord)
     {
     }
     tk::ColorSurface Surface() { return {words.data(), std::ptrdiff_t(w + pad) * 4, w, h}; }
@@ -81,7 +82,8 @@ struct MonoBuf {
     int w, h, stride;
     std::vector<std::uint8_t> bytes;
 
-    MonoBuf(int w_, int h_, int pad = 2) : w(w_), h(h_), stride((w_ + 7) / 8 + pad), bytes(std::size_t(stride * h_), kPadByte)
+    MonoBuf(int w_, int h_, int pad = 2)
+        : w(w_), h(h_), stride((w_ + 7) / 8 + pad), bytes(std::size_t(stride * h_), kPadByte)
     {
     }
     tk::MonoSurface Surface() { return {bytes.data(), stride, w, h}; }
@@ -179,9 +181,10 @@ TEST(ColorOps, OverlappingBlocksOnOneSurface)
                 for (int x = 0; x < 12 + b.pad; ++x) {
                     const bool inside = x >= dx && x < dx + w && y >= dy && y < dy + h;
                     const std::uint32_t want =
-                        inside ? ColorModel(op, snapshot.At(x, y), snapshot.At(sx + x - dx, sy + y - dy)) : snapshot.At(x, y);
-                    ASSERT_EQ(b.At(x, y), want) << OpName(op) << " shift " << sh[0] << "," << sh[1] << " at " << x
-                                                << "," << y;
+                        inside ? ColorModel(op, snapshot.At(x, y), snapshot.At(sx + x - dx, sy + y - dy))
+                               : snapshot.At(x, y);
+                    ASSERT_EQ(b.At(x, y), want)
+                        << OpName(op) << " shift " << sh[0] << "," << sh[1] << " at " << x << "," << y;
                 }
             }
         }
@@ -199,35 +202,35 @@ TEST(ColorToMono, EveryBitOffsetAndWidthMatchesModel)
                                      tk::ToStored(0x000000u)};
     // The wide rows run past the packer's chunk of 256 tests.
     for (const int kW : {37, 600})
-    for (RasterOp op : kOps) {
-        for (int dx = 0; dx < 16; ++dx) {
-            for (int w = 1; dx + w <= kW; w += (w < 18 ? 1 : kW > 100 ? 61 : 5)) {
-                MonoBuf d(kW, 2);
-                d.FillRandom(rng);
-                const MonoBuf before = d;
-                ColorBuf s(kW, 1);
-                for (int x = 0; x < kW; ++x)
-                    s.At(x, 0) = palette[rng() % 5];
-                const int sx = (dx * 7) % (kW - w + 1);
-                tk::BlitColorToMono(d.Surface(), dx, 1, s.Surface(), sx, 0, w, 1, key, op);
-                for (std::size_t i = 0; i < d.bytes.size(); ++i) {
-                    const int y = int(i) / d.stride;
-                    const int bx = int(i) % d.stride;
-                    for (int bit = 0; bit < 8; ++bit) {
-                        const int x = bx * 8 + bit;
-                        const int was = (before.bytes[i] >> (7 - bit)) & 1;
-                        int want = was;
-                        if (y == 1 && x >= dx && x < dx + w) {
-                            const int one = (s.At(sx + x - dx, 0) & 0x00FFFFFFu) == (key & 0x00FFFFFFu);
-                            want = MonoModel(op, was, one);
+        for (RasterOp op : kOps) {
+            for (int dx = 0; dx < 16; ++dx) {
+                for (int w = 1; dx + w <= kW; w += (w < 18 ? 1 : kW > 100 ? 61 : 5)) {
+                    MonoBuf d(kW, 2);
+                    d.FillRandom(rng);
+                    const MonoBuf before = d;
+                    ColorBuf s(kW, 1);
+                    for (int x = 0; x < kW; ++x)
+                        s.At(x, 0) = palette[rng() % 5];
+                    const int sx = (dx * 7) % (kW - w + 1);
+                    tk::BlitColorToMono(d.Surface(), dx, 1, s.Surface(), sx, 0, w, 1, key, op);
+                    for (std::size_t i = 0; i < d.bytes.size(); ++i) {
+                        const int y = int(i) / d.stride;
+                        const int bx = int(i) % d.stride;
+                        for (int bit = 0; bit < 8; ++bit) {
+                            const int x = bx * 8 + bit;
+                            const int was = (before.bytes[i] >> (7 - bit)) & 1;
+                            int want = was;
+                            if (y == 1 && x >= dx && x < dx + w) {
+                                const int one = (s.At(sx + x - dx, 0) & 0x00FFFFFFu) == (key & 0x00FFFFFFu);
+                                want = MonoModel(op, was, one);
+                            }
+                            ASSERT_EQ((d.bytes[i] >> (7 - bit)) & 1, want)
+                                << OpName(op) << " dx " << dx << " w " << w << " at bit " << x << " row " << y;
                         }
-                        ASSERT_EQ((d.bytes[i] >> (7 - bit)) & 1, want)
-                            << OpName(op) << " dx " << dx << " w " << w << " at bit " << x << " row " << y;
                     }
                 }
             }
         }
-    }
 }
 
 // Monochrome to colour at every source bit offset: 1 gives the "one" word,
@@ -280,7 +283,8 @@ TEST(MonoToMono, EveryOffsetPairMatchesModel)
                     for (int x = 0; x < d.stride * 8; ++x) {
                         const int was = before.Get(x, 0);
                         const int want = (x >= dx && x < dx + w) ? MonoModel(op, was, s.Get(sx + x - dx, 0)) : was;
-                        ASSERT_EQ(d.Get(x, 0), want) << OpName(op) << " sx " << sx << " dx " << dx << " w " << w << " at " << x;
+                        ASSERT_EQ(d.Get(x, 0), want)
+                            << OpName(op) << " sx " << sx << " dx " << dx << " w " << w << " at " << x;
                     }
                 }
             }
@@ -303,10 +307,11 @@ TEST(MonoToMono, OverlappingBlocksOnOneSurface)
                 for (int y = 0; y < 6; ++y) {
                     for (int x = 0; x < 48; ++x) {
                         const bool inside = x >= dx && x < dx + w && y >= ddy && y < ddy + h;
-                        const int want = inside ? MonoModel(op, snapshot.Get(x, y), snapshot.Get(sx + x - dx, sy + y - ddy))
-                                                : snapshot.Get(x, y);
-                        ASSERT_EQ(b.Get(x, y), want) << OpName(op) << " shift " << shift << "," << dy << " at " << x << ","
-                                                     << y;
+                        const int want =
+                            inside ? MonoModel(op, snapshot.Get(x, y), snapshot.Get(sx + x - dx, sy + y - ddy))
+                                   : snapshot.Get(x, y);
+                        ASSERT_EQ(b.Get(x, y), want)
+                            << OpName(op) << " shift " << shift << "," << dy << " at " << x << "," << y;
                     }
                 }
             }

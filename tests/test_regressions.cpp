@@ -104,7 +104,8 @@ TEST_P(RegressionFile, IsRefusedWithAMessageOrOpens)
         return;
     }
     ASSERT_EQ(messages_.size(), 1) << messages_.join(u'\n').toStdString();
-    EXPECT_TRUE(messages_.front().startsWith(QStringLiteral("Cannot open \u201C") + Name() + QStringLiteral("\u201D: ")))
+    EXPECT_TRUE(
+        messages_.front().startsWith(QStringLiteral("Cannot open \u201C") + Name() + QStringLiteral("\u201D: ")))
         << messages_.front().toStdString();
     EXPECT_EQ(w_.windowTitle(), QStringLiteral("Velumbra"));
 }
@@ -124,7 +125,8 @@ TEST(KeptFiles, EveryAllowedFormatHasASeed)
     QStringList suffixes;
     for (const QString& path : FilesIn("tests/fuzz/corpus"))
         suffixes << QFileInfo(path).suffix();
-    for (const char* format : {"bmp", "cur", "gif", "ico", "jpg", "png", "pbm", "pgm", "ppm", "xbm", "xpm", "tif", "webp"})
+    for (const char* format :
+         {"bmp", "cur", "gif", "ico", "jpg", "png", "pbm", "pgm", "ppm", "xbm", "xpm", "tif", "webp"})
         EXPECT_TRUE(suffixes.contains(QLatin1String(format))) << format;
 }
 

@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QGuiApplication>
-#include <QClipboard>
+#include <QMimeData>
 
 #include <cfloat>
 #include <cmath>
@@ -73,15 +73,18 @@ testing::AssertionResult MaskAndImageAgree(const QImage& image, const QImage& ma
                 return testing::AssertionFailure() << what << ": mask pixel (" << x << ", " << y << ") is "
                                                    << testsupport::Hex(tk::FromStored(m[x]));
             if (mc == (kStoredWhite & kColourBits) && (i[x] & kColourBits) != 0)
-                return testing::AssertionFailure() << what << ": image pixel (" << x << ", " << y << ") is "
-                                                   << testsupport::Hex(tk::FromStored(i[x]))
-                                                   << " under a white mask";
+                return testing::AssertionFailure()
+                       << what << ": image pixel (" << x << ", " << y << ") is "
+                       << testsupport::Hex(tk::FromStored(i[x])) << " under a white mask";
         }
     }
     return testing::AssertionSuccess();
 }
 
-bool IsFlag(int v) { return v == 0 || v == -1; }
+bool IsFlag(int v)
+{
+    return v == 0 || v == -1;
+}
 
 testing::AssertionResult StateInRange(const SelectionState& s)
 {
@@ -117,7 +120,10 @@ testing::AssertionResult StateInRange(const SelectionState& s)
     return testing::AssertionSuccess();
 }
 
-QSize SizeOf(const tk::PictureBox& p) { return QSize(p.Width(), p.Height()); }
+QSize SizeOf(const tk::PictureBox& p)
+{
+    return QSize(p.Width(), p.Height());
+}
 
 testing::AssertionResult Holds(const Form1& w)
 {
@@ -127,18 +133,18 @@ testing::AssertionResult Holds(const Form1& w)
     const QSize picture = SizeOf(*w.Picture1);
     for (const tk::PictureBox* p : {w.Picture1Copy, w.PicImage, w.PicMask})
         if (SizeOf(*p) != picture)
-            return testing::AssertionFailure() << p->objectName().toStdString() << " is " << p->Width() << " x "
-                                               << p->Height() << ", Picture1 " << picture.width() << " x "
-                                               << picture.height();
+            return testing::AssertionFailure()
+                   << p->objectName().toStdString() << " is " << p->Width() << " x " << p->Height()
+                   << ", Picture1 " << picture.width() << " x " << picture.height();
     if (auto r = MaskAndImageAgree(Kept(*w.PicImage), Kept(*w.PicMask), "PicImage over PicMask"); !r)
         return r;
     if (s.Marked != 0 || s.Lifted != 0) {
         const QSize marked(s.X2 - s.X1, s.Y2 - s.Y1);
         for (const tk::PictureBox* p : {w.PicScaleImage, w.PicScaleMask})
             if (SizeOf(*p) != marked)
-                return testing::AssertionFailure() << p->objectName().toStdString() << " is " << p->Width()
-                                                   << " x " << p->Height() << ", the selection "
-                                                   << marked.width() << " x " << marked.height();
+                return testing::AssertionFailure()
+                       << p->objectName().toStdString() << " is " << p->Width() << " x " << p->Height()
+                       << ", the selection " << marked.width() << " x " << marked.height();
         if (auto r = MaskAndImageAgree(Kept(*w.PicScaleImage), Kept(*w.PicScaleMask),
                                        "PicScaleImage over PicScaleMask");
             !r)
@@ -188,14 +194,13 @@ std::vector<File> Files()
     const QImage pattern = PatternPicture(kLargestSide, kLargestSide);
     const QByteArray png = fixtures::Encode(pattern, "png");
     const QByteArray jpeg = fixtures::Encode(PatternPicture(48, 20), "jpeg");
-    const QByteArray gif = fixtures::MakeGif(
-        kLargestSide, 3, {qRgb(255, 255, 255), qRgb(200, 0, 0), qRgb(0, 0, 0)},
-        {[] {
-            fixtures::GifFrame f = fixtures::FlatGifFrame(kLargestSide, 3, 0);
-            for (std::size_t i = 0; i < f.indices.size(); ++i)
-                f.indices[i] = std::uint8_t(i % 3);
-            return f;
-        }()});
+    const QByteArray gif =
+        fixtures::MakeGif(kLargestSide, 3, {qRgb(255, 255, 255), qRgb(200, 0, 0), qRgb(0, 0, 0)}, {[] {
+                              fixtures::GifFrame f = fixtures::FlatGifFrame(kLargestSide, 3, 0);
+                              for (std::size_t i = 0; i < f.indices.size(); ++i)
+                                  f.indices[i] = std::uint8_t(i % 3);
+                              return f;
+                          }()});
     std::vector<File> files = {
         {"pattern.png", png, K::Good, {kLargestSide, kLargestSide}},
         {"small.bmp", fixtures::Encode(PatternPicture(9, 7), "bmp"), K::Good, {9, 7}},
@@ -317,13 +322,14 @@ protected:
             if (s_.w.windowTitle() != QStringLiteral("Velumbra - ") + file->name)
                 return testing::AssertionFailure() << "caption " << s_.w.windowTitle().toStdString();
             if (SizeOf(*s_.w.Picture1) != file->size)
-                return testing::AssertionFailure() << "Picture1 is " << s_.w.Picture1->Width() << " x "
-                                                   << s_.w.Picture1->Height();
+                return testing::AssertionFailure()
+                       << "Picture1 is " << s_.w.Picture1->Width() << " x " << s_.w.Picture1->Height();
             return testing::AssertionSuccess();
         }
         if (messages_.size() != 1 || !messages_.front().contains(file->name))
-            return testing::AssertionFailure() << messages_.size() << " messages, the first: "
-                                               << (messages_.empty() ? "" : messages_.front().toStdString());
+            return testing::AssertionFailure()
+                   << messages_.size()
+                   << " messages, the first: " << (messages_.empty() ? "" : messages_.front().toStdString());
         if (s_.w.windowTitle() != caption || SizeOf(*s_.w.Picture1) != size)
             return testing::AssertionFailure() << "a refused file changed the caption or the picture";
         if (quiet)
@@ -402,8 +408,8 @@ protected:
             return testing::AssertionFailure() << "the window said: " << messages_.front().toStdString();
         const QImage written(path);
         if (written.size() != SizeOf(*s_.w.Picture1))
-            return testing::AssertionFailure() << "the written picture is " << written.width() << " x "
-                                               << written.height();
+            return testing::AssertionFailure()
+                   << "the written picture is " << written.width() << " x " << written.height();
         return Unchanged(s_.w, before);
     }
 
@@ -420,9 +426,25 @@ TEST_F(RandomSession, EveryEventKeepsTheRastersAndTheStateSound)
     auto chance = [&](int percent) { return below(100) < percent; };
     auto inRange = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     // Values around the 16-bit edges and beyond, where conversions saturate.
-    const double far[] = {32767.0,  32767.49, 32767.5, 32768.0, 32768.5,  40000.0, 65535.0, 65536.0,
-                          -32767.5, -32768.0, -32768.5, -32769.0, -65536.0, 1e9,     -1e9,    FLT_MAX,
-                          -FLT_MAX, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const double far[] = {32767.0,
+                          32767.49,
+                          32767.5,
+                          32768.0,
+                          32768.5,
+                          40000.0,
+                          65535.0,
+                          65536.0,
+                          -32767.5,
+                          -32768.0,
+                          -32768.5,
+                          -32769.0,
+                          -65536.0,
+                          1e9,
+                          -1e9,
+                          FLT_MAX,
+                          -FLT_MAX,
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
     auto position = [&]() -> QPointF {
         const SelectionState& st = s_.w.State();
         const double W = s_.w.Picture1->ScaleWidth(), H = s_.w.Picture1->ScaleHeight();
@@ -496,9 +518,10 @@ TEST_F(RandomSession, EveryEventKeepsTheRastersAndTheStateSound)
                 } else if (chance(30)) {
                     QGuiApplication::clipboard()->clear();
                 }
-                what << "Einfügen " << (offered.isNull() ? std::string("(as it is)")
-                                                         : std::to_string(offered.width()) + " x " +
-                                                               std::to_string(offered.height()));
+                what << "Einfügen "
+                     << (offered.isNull()
+                             ? std::string("(as it is)")
+                             : std::to_string(offered.width()) + " x " + std::to_string(offered.height()));
                 ok = Paste(t, offered);
             } else if (r >= 102) {
                 const char* commands[] = {"mnuSaveAs", "mnuExportTransparent", "mnuExportMask", "mnuExportCutOut"};

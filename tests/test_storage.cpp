@@ -56,8 +56,8 @@ bool SameWords(const QImage& a, const QImage& b)
 
 std::vector<tk::PictureBox*> Panels(Form1& w)
 {
-    return {w.Picture1, w.Picture1Copy, w.Picture2,     w.PicIcon,      w.PicDatei,
-            w.PicDummy, w.PicImage,     w.PicMask,      w.PicScaleImage, w.PicScaleMask};
+    return {w.Picture1, w.Picture1Copy, w.Picture2, w.PicIcon,       w.PicDatei,
+            w.PicDummy, w.PicImage,     w.PicMask,  w.PicScaleImage, w.PicScaleMask};
 }
 
 testing::AssertionResult SameWindows(Form1& tiled, Form1& plain)

@@ -227,7 +227,7 @@ TEST(MenuCommands, DuringAHeldGestureEndTheGestureFirst)
     struct Case {
         const char* name;
         Session::Tool tool;
-        std::vector<Step> before;  // ends with a button held
+        std::vector<Step> before; // ends with a button held
         Qt::MouseButton held;
     };
     std::vector<Step> dragging = MarkBlock();
@@ -238,7 +238,9 @@ TEST(MenuCommands, DuringAHeldGestureEndTheGestureFirst)
         grabbing.push_back(st);
     const std::vector<Case> cases = {
         {"marking", Session::Tool::Mark, {Down(5, 4), To(20, 15)}, Qt::LeftButton},
-        {"marking with the right button", Session::Tool::Mark, {Down(Qt::RightButton, 20, 15), To(5, 4)},
+        {"marking with the right button",
+         Session::Tool::Mark,
+         {Down(Qt::RightButton, 20, 15), To(5, 4)},
          Qt::RightButton},
         {"empty marking", Session::Tool::Mark, {Down(5, 4)}, Qt::LeftButton},
         {"drag", Session::Tool::Mark, dragging, Qt::LeftButton},

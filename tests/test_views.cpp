@@ -40,17 +40,16 @@ constexpr Color kViewBack = 0x996633;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (ColorAt(img, x, y) != c)
-                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is "
-                                                     << Hex(ColorAt(img, x, y)) << ", want " << Hex(c);
+                return ::testing::AssertionFailure()
+                       << "(" << x << ", " << y << ") is " << Hex(ColorAt(img, x, y)) << ", want " << Hex(c);
     return ::testing::AssertionSuccess();
 }
 
 // 40 x 30: a white column band (transparent) and colours elsewhere.
 QImage SamplePicture()
 {
-    return MakeImage(40, 30, [](int x, int y) {
-        return x < 10 ? kWhite : Color(0x0000C0 + (x << 10) + (y << 17));
-    });
+    return MakeImage(40, 30,
+                     [](int x, int y) { return x < 10 ? kWhite : Color(0x0000C0 + (x << 10) + (y << 17)); });
 }
 
 class Views : public ::testing::Test {

@@ -47,7 +47,7 @@ void Release(Form1& w, float x, float y, int button)
 
 struct Placement {
     const char* name;
-    QRect rect; // pixels, relative to the client area
+    QRect rect;                    // pixels, relative to the client area
     const char* caption = nullptr; // labels only
 };
 
@@ -135,8 +135,8 @@ TEST(WindowMenu, DateiHoldsTheFourItemsInOrder)
     QMenu* menu = top[0]->menu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> items = menu->actions();
-    const QStringList captions = {QStringLiteral("Öffnen"), QStringLiteral("Markieren"), QStringLiteral("Kopieren"),
-                                  QStringLiteral("Alles Markieren")};
+    const QStringList captions = {QStringLiteral("Öffnen"), QStringLiteral("Markieren"),
+                                  QStringLiteral("Kopieren"), QStringLiteral("Alles Markieren")};
     // The four come first; whatever follows them is set apart.
     ASSERT_GT(items.size(), captions.size());
     EXPECT_TRUE(items[captions.size()]->isSeparator());
@@ -391,9 +391,9 @@ TEST(WindowUnload, ClosingClearsTheSevenPanelsDrawing)
         bool cleared;
     };
     const std::vector<Row> table = {
-        {w.Picture1, true},       {w.Picture2, true},      {w.Picture1Copy, true},  {w.PicImage, true},
-        {w.PicMask, true},        {w.PicScaleImage, true}, {w.PicScaleMask, true},  {w.PicDatei, false},
-        {w.PicDummy, false},
+        {w.Picture1, true},     {w.Picture2, true},  {w.Picture1Copy, true},
+        {w.PicImage, true},     {w.PicMask, true},   {w.PicScaleImage, true},
+        {w.PicScaleMask, true}, {w.PicDatei, false}, {w.PicDummy, false},
     };
     std::vector<QImage> backgrounds, drawn;
     for (const Row& r : table) {

@@ -54,8 +54,8 @@ std::string Hex(tk::Color c)
 testing::AssertionResult SameImage(const QImage& actual, const QImage& expected)
 {
     if (actual.size() != expected.size())
-        return testing::AssertionFailure() << "size " << actual.width() << " x " << actual.height() << ", expected "
-                                           << expected.width() << " x " << expected.height();
+        return testing::AssertionFailure() << "size " << actual.width() << " x " << actual.height()
+                                           << ", expected " << expected.width() << " x " << expected.height();
     int differing = 0;
     int fx = -1, fy = -1;
     for (int y = 0; y < actual.height(); ++y)
@@ -66,8 +66,8 @@ testing::AssertionResult SameImage(const QImage& actual, const QImage& expected)
             }
     if (differing == 0)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << differing << " pixels differ; first at (" << fx << ", " << fy << "): "
-                                       << Hex(ColorAt(actual, fx, fy)) << ", expected "
+    return testing::AssertionFailure() << differing << " pixels differ; first at (" << fx << ", " << fy
+                                       << "): " << Hex(ColorAt(actual, fx, fy)) << ", expected "
                                        << Hex(ColorAt(expected, fx, fy));
 }
 

@@ -56,8 +56,14 @@ void FailOnQuestions();
 void AnswerQuestions(tk::MsgAnswer answer, int* asked = nullptr);
 
 // The panel's kept image.
-inline QImage Kept(const tk::PictureBox& p) { return p.Image().image(); }
-inline tk::Color PanelColor(const tk::PictureBox& p, int x, int y) { return ColorAt(Kept(p), x, y); }
+inline QImage Kept(const tk::PictureBox& p)
+{
+    return p.Image().image();
+}
+inline tk::Color PanelColor(const tk::PictureBox& p, int x, int y)
+{
+    return ColorAt(Kept(p), x, y);
+}
 
 // Records the regions of the paint events a widget receives.
 class PaintSpy : public QObject {

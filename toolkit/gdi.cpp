@@ -27,15 +27,12 @@ struct MonoBitmap {
     HDC selectedInto = 0;
     bool stock = false;
 
-    MonoSurface Surface()
-    {
-        return MonoSurface{bits.data(), stride, width, height};
-    }
+    MonoSurface Surface() { return MonoSurface{bits.data(), stride, width, height}; }
 };
 
 struct Device {
     KeptImage* panel = nullptr; // null for a memory device
-    HBITMAP bitmap = 0;          // memory devices only
+    HBITMAP bitmap = 0;         // memory devices only
     Color back = kWhite;
     Color text = kBlack;
 };
@@ -116,10 +113,26 @@ bool ClipBlock(int dstW, int dstH, int srcW, int srcH, long long x, long long y,
 {
     if (w <= 0 || h <= 0)
         return false;
-    if (x < 0) { sx -= x; w += x; x = 0; }
-    if (y < 0) { sy -= y; h += y; y = 0; }
-    if (sx < 0) { x -= sx; w += sx; sx = 0; }
-    if (sy < 0) { y -= sy; h += sy; sy = 0; }
+    if (x < 0) {
+        sx -= x;
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        sy -= y;
+        h += y;
+        y = 0;
+    }
+    if (sx < 0) {
+        x -= sx;
+        w += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        y -= sy;
+        h += sy;
+        sy = 0;
+    }
     w = std::min({w, dstW - x, srcW - sx});
     h = std::min({h, dstH - y, srcH - sy});
     if (w <= 0 || h <= 0)

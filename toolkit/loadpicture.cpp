@@ -105,7 +105,8 @@ QImage OverWhite(QImage image)
 {
     const Sides size{image.width(), image.height()};
     const QImage::Format f = image.format();
-    const bool inPlace = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    const bool inPlace =
+        f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
     if (inPlace) {
         for (int y = 0; y < image.height(); ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
@@ -128,17 +129,15 @@ QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending
         RefuseIfTooLarge(png.Size());
         return png.Decode(sink);
     }
-    case Kind::Pnm:
-        return DecodePnm(dev, sink);
+    case Kind::Pnm: return DecodePnm(dev, sink);
     case Kind::Bmp:
         if (IsRunLengthBmp(dev))
             return DecodeRunLengthBmp(dev, sink);
         break;
-    default:
-        break;
+    default: break;
     }
-    QImage image = OverWhite(ReadWithQt(dev, kind, format,
-                                        ending == Ending::LacksEndMarker ? EndMarker::Missing : EndMarker::Present));
+    QImage image = OverWhite(
+        ReadWithQt(dev, kind, format, ending == Ending::LacksEndMarker ? EndMarker::Missing : EndMarker::Present));
     RefuseIfTooLarge({image.width(), image.height()}); // for headers that gave no size
     if (sink)
         for (int y = 0; y < image.height(); ++y)
@@ -174,9 +173,7 @@ StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& 
 } // namespace
 
 PictureLoadError::PictureLoadError(Reason reason, QString path, QString detail)
-    : ToolkitError(ComposeMessage(path, detail).toStdString()),
-      reason_(reason),
-      path_(std::move(path)),
+    : ToolkitError(ComposeMessage(path, detail).toStdString()), reason_(reason), path_(std::move(path)),
       message_(QString::fromStdString(what()))
 {
 }
@@ -204,11 +201,12 @@ StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow)
         }
         throw PictureLoadError(r.reason, path, r.detail);
     } catch (const std::bad_alloc&) {
-        const QString detail = size ? QStringLiteral("there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
-                                          .arg(size->width)
-                                          .arg(size->height)
-                                          .arg(std::max<qint64>(1, qint64(size->width * size->height * 4 / (1024 * 1024))))
-                                    : QStringLiteral("there is not enough memory to open it");
+        const QString detail =
+            size ? QStringLiteral("there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
+                       .arg(size->width)
+                       .arg(size->height)
+                       .arg(std::max<qint64>(1, qint64(size->width * size->height * 4 / (1024 * 1024))))
+                 : QStringLiteral("there is not enough memory to open it");
         throw PictureLoadError(Reason::OutOfMemory, path, detail);
     }
 }

@@ -32,7 +32,10 @@ private:
 };
 
 // The empty picture.
-inline StdPicture LoadPicture() { return StdPicture(); }
+inline StdPicture LoadPicture()
+{
+    return StdPicture();
+}
 
 // Reads the picture at `path`, detecting the format from the contents.
 // Allowed: BMP, CUR, GIF, ICO, JPEG, PNG, PBM, PGM, PPM, XBM, XPM, TIFF, WebP.

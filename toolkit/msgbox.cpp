@@ -47,13 +47,12 @@ MsgAnswer AskBox(QWidget* parent, const QString& title, const QString& text, Msg
         return TheAskSink()(buttons, title, text);
     if (buttons == MsgButtons::YesNo) {
         // Replacing a file cannot be undone: No is the default.
-        const auto b = QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                             QMessageBox::No);
+        const auto b =
+            QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         return b == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
     }
-    const auto b = QMessageBox::question(parent, title, text,
-                                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                         QMessageBox::Save);
+    const auto b = QMessageBox::question(
+        parent, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     switch (b) {
     case QMessageBox::Save: return MsgAnswer::Save;
     case QMessageBox::Discard: return MsgAnswer::Discard;

@@ -11,11 +11,11 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -49,8 +49,8 @@ bool WithinBudget(QSize size)
 // some of Qt's other readers cannot be trusted with damaged files.
 bool LoaderDecodes(const QByteArray& format)
 {
-    for (const char* f : {"bmp", "cur", "gif", "ico", "jpeg", "jpg", "png", "pbm", "pgm", "ppm", "xbm", "xpm", "tif",
-                          "tiff", "webp"})
+    for (const char* f : {"bmp", "cur", "gif", "ico", "jpeg", "jpg", "png", "pbm", "pgm", "ppm", "xbm", "xpm",
+                          "tif", "tiff", "webp"})
         if (format == f)
             return true;
     return false;

@@ -159,7 +159,8 @@ std::vector<std::uint8_t> GifPicture(int w, int h, int shift)
     std::vector<std::uint8_t> px(std::size_t(w * h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            px[std::size_t(y * w + x)] = std::uint8_t(((x + shift) / 4 + y / 5) % 4 == 0 ? 0 : (x * 3 + y + shift) % 4);
+            px[std::size_t(y * w + x)] =
+                std::uint8_t(((x + shift) / 4 + y / 5) % 4 == 0 ? 0 : (x * 3 + y + shift) % 4);
     return px;
 }
 
@@ -417,17 +418,33 @@ std::map<const char*, QByteArray> PngVariants()
         alpha.append(char(i * 36));
     }
     return {
-        {"png-rgb16-trns.png", MakePng(w, h, 16, 2, Filtered(w * 6, h, [](int i, int y) { return std::uint8_t(i % 6 < 2 ? 0x12 : (i + y) * 9); }),
-                                       {{"tRNS", Be16(0x1212, 0x1212, 0x1212)}})},
-        {"png-gray16-trns.png", MakePng(w, h, 16, 0, Filtered(w * 2, h, wave), {{"tRNS", Be16(0x2525, 0, 0).left(2)}})},
-        {"png-gray2-trns.png", MakePng(w, h, 2, 0, Filtered((w * 2 + 7) / 8, h, wave), {{"tRNS", QByteArray("\0\x02", 2)}})},
+        {"png-rgb16-trns.png",
+         MakePng(w, h, 16, 2,
+                 Filtered(w * 6, h, [](int i, int y) { return std::uint8_t(i % 6 < 2 ? 0x12 : (i + y) * 9); }),
+                 {{"tRNS", Be16(0x1212, 0x1212, 0x1212)}})},
+        {"png-gray16-trns.png",
+         MakePng(w, h, 16, 0, Filtered(w * 2, h, wave), {{"tRNS", Be16(0x2525, 0, 0).left(2)}})},
+        {"png-gray2-trns.png",
+         MakePng(w, h, 2, 0, Filtered((w * 2 + 7) / 8, h, wave), {{"tRNS", QByteArray("\0\x02", 2)}})},
         {"png-gray1.png", MakePng(w, h, 1, 0, Filtered((w + 7) / 8, h, wave))},
-        {"png-palette4-trns.png", MakePng(w, h, 4, 3, Filtered((w * 4 + 7) / 8, h, [](int i, int y) { return std::uint8_t(((i + y) % 8) * 0x11 & 0x77); }, 0),
-                                          {{"PLTE", palette}, {"tRNS", alpha}})},
+        {"png-palette4-trns.png",
+         MakePng(w, h, 4, 3,
+                 Filtered((w * 4 + 7) / 8, h,
+                          [](int i, int y) { return std::uint8_t(((i + y) % 8) * 0x11 & 0x77); }, 0),
+                 {{"PLTE", palette}, {"tRNS", alpha}})},
         {"png-graya8.png", MakePng(w, h, 8, 4, Filtered(w * 2, h, wave))},
         {"png-rgba16.png", MakePng(w, h, 16, 6, Filtered(w * 8, h, wave))},
-        {"png-interlaced.png", MakePng(w, h, 8, 6, Adam7(w, h, 4, [](int x, int y, int k) { return std::uint8_t(k == 3 ? (x * 20) : (x * 17 + y * 29 + k * 80)); }), {}, true)},
-        {"png-interlaced16.png", MakePng(w, h, 16, 2, Adam7(w, h, 6, [](int x, int y, int k) { return std::uint8_t(x * 13 + y * 7 + k * 50); }), {}, true)},
+        {"png-interlaced.png", MakePng(w, h, 8, 6,
+                                       Adam7(w, h, 4,
+                                             [](int x, int y, int k) {
+                                                 return std::uint8_t(k == 3 ? (x * 20)
+                                                                            : (x * 17 + y * 29 + k * 80));
+                                             }),
+                                       {}, true)},
+        {"png-interlaced16.png",
+         MakePng(w, h, 16, 2,
+                 Adam7(w, h, 6, [](int x, int y, int k) { return std::uint8_t(x * 13 + y * 7 + k * 50); }), {},
+                 true)},
         {"png-text-chunks.png",
          MakePng(w, h, 8, 2, Filtered(w * 3, h, wave),
                  {{"tEXt", QByteArray("Comment\0a few words", 19)},
@@ -442,8 +459,8 @@ std::map<const char*, QByteArray> PngVariants()
 QByteArray PnmText(char kind, const QImage& rgb)
 {
     const int w = rgb.width(), h = rgb.height();
-    QByteArray b = QByteArray("P") + kind + "\n# made for the fuzz corpus\n" + QByteArray::number(w) + " "
-                   + QByteArray::number(h) + "\n";
+    QByteArray b = QByteArray("P") + kind + "\n# made for the fuzz corpus\n" + QByteArray::number(w) + " " +
+                   QByteArray::number(h) + "\n";
     if (kind != '1')
         b += "255\n";
     for (int y = 0; y < h; ++y) {
@@ -454,8 +471,8 @@ QByteArray PnmText(char kind, const QImage& rgb)
             else if (kind == '2')
                 b += QByteArray::number(qGray(c)) + " ";
             else
-                b += QByteArray::number(qRed(c)) + " " + QByteArray::number(qGreen(c)) + " "
-                     + QByteArray::number(qBlue(c)) + " ";
+                b += QByteArray::number(qRed(c)) + " " + QByteArray::number(qGreen(c)) + " " +
+                     QByteArray::number(qBlue(c)) + " ";
         }
         b += "\n";
     }
@@ -534,12 +551,16 @@ int main(int argc, char** argv)
         {"webp-alpha.webp", Write(argb, "webp", [](QImageWriter& w) { w.setQuality(75); })},
         // Complete data without the closing marker: these open.
         {"jpeg-no-eoi.jpg", Write(rgb, "jpeg").chopped(2)},
-        {"jpeg-progressive-no-eoi.jpg", Write(rgb, "jpeg", [](QImageWriter& w) { w.setProgressiveScanWrite(true); }).chopped(2)},
+        {"jpeg-progressive-no-eoi.jpg",
+         Write(rgb, "jpeg", [](QImageWriter& w) { w.setProgressiveScanWrite(true); }).chopped(2)},
         {"gif-no-trailer.gif", Gif(kW, kH, {still}).chopped(1)},
         {"bmp-rle4.bmp", BmpRle4()},
-        {"ppm-maxval-100.ppm", QByteArray("P6\n# a comment\n3 2\n100\n") + QByteArray("\x00\x32\x64\x64\x00\x10\x01\x02\x03\x63\x62\x61\x00\x00\x00\x64\x64\x64", 18)},
+        {"ppm-maxval-100.ppm",
+         QByteArray("P6\n# a comment\n3 2\n100\n") +
+             QByteArray("\x00\x32\x64\x64\x00\x10\x01\x02\x03\x63\x62\x61\x00\x00\x00\x64\x64\x64", 18)},
         {"pgm-16bit.pgm", QByteArray("P5 2 2 1000\n") + QByteArray("\x00\x00\x01\xF4\x03\xE8\x02\x00", 8)},
-        {"xbm-x10.xbm", QByteArray("#define a_width 16\n#define a_height 2\nstatic short a_bits[] = {\n 0x0f0f, 0xf00f };\n")},
+        {"xbm-x10.xbm",
+         QByteArray("#define a_width 16\n#define a_height 2\nstatic short a_bits[] = {\n 0x0f0f, 0xf00f };\n")},
     };
     std::vector<std::pair<const char*, QByteArray>> all = files;
     for (auto& [name, bytes] : PngVariants())
@@ -548,7 +569,8 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const auto& [name, bytes] : all) {
         QFile f(dir.filePath(QString::fromLatin1(name)));
-        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "make_fuzz_corpus: cannot write %s\n", name);
             ++failures;
             continue;

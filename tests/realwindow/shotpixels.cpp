@@ -58,8 +58,8 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -269,10 +269,10 @@ std::vector<Check> ParseChecks(const QStringList& texts, QPoint origin)
 {
     std::vector<Check> checks;
     for (const QString& check : texts) {
-        const Rule rule = check.contains(QStringLiteral("!=")) ? Rule::None
+        const Rule rule = check.contains(QStringLiteral("!="))   ? Rule::None
                           : check.contains(QStringLiteral("~=")) ? Rule::Some
                                                                  : Rule::All;
-        const QString op = rule == Rule::None ? QStringLiteral("!=")
+        const QString op = rule == Rule::None   ? QStringLiteral("!=")
                            : rule == Rule::Some ? QStringLiteral("~=")
                                                 : QStringLiteral("=");
         const QStringList kv = check.split(op);
@@ -491,8 +491,8 @@ std::optional<CursorShot> ReadCursor(xcb_connection_t* c)
     if (!reply)
         return std::nullopt;
     const std::uint32_t* px = xcb_xfixes_get_cursor_image_cursor_image(reply);
-    const int n = std::min(xcb_xfixes_get_cursor_image_cursor_image_length(reply),
-                           int(reply->width) * int(reply->height));
+    const int n =
+        std::min(xcb_xfixes_get_cursor_image_cursor_image_length(reply), int(reply->width) * int(reply->height));
     CursorShot shot;
     shot.visible = std::any_of(px, px + n, [](std::uint32_t argb) { return (argb >> 24) != 0; });
     shot.print = QStringLiteral("%1x%2+%3+%4:%5")
@@ -644,7 +644,10 @@ QString Compare(const QImage& got, const QImage& want)
     }
     if (bad == 0)
         return {};
-    return QStringLiteral("%1 of %2 pixels differ, first at %3").arg(bad).arg(got.width() * got.height()).arg(first);
+    return QStringLiteral("%1 of %2 pixels differ, first at %3")
+        .arg(bad)
+        .arg(got.width() * got.height())
+        .arg(first);
 }
 
 // Owns the clipboard through a window of its own, then destroys the window:
@@ -684,7 +687,8 @@ int ClipboardCommand(const QStringList& args)
             if (want.isNull())
                 Usage(QStringLiteral("cannot read ") + o.rest[i]);
         } else if (a.startsWith(QLatin1String("--"))) {
-            Usage(QStringLiteral("clipboard [--wait MS] [--save FILE] [--equals FILE] [CHECK]... | clipboard --empty"));
+            Usage(QStringLiteral(
+                "clipboard [--wait MS] [--save FILE] [--equals FILE] [CHECK]... | clipboard --empty"));
         } else {
             checkTexts << a;
         }

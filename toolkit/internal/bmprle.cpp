@@ -47,7 +47,8 @@ Palette ReadPalette(ByteSource& in, qint64 infoSize, std::uint32_t bitsPerPixel,
         std::uint8_t bgrx[4];
         if (!in.Read(bgrx, 4))
             RefuseDamaged(QStringLiteral("ends early"));
-        p.colours.push_back(0xFF000000u | (std::uint32_t(bgrx[2]) << 16) | (std::uint32_t(bgrx[1]) << 8) | bgrx[0]);
+        p.colours.push_back(0xFF000000u | (std::uint32_t(bgrx[2]) << 16) | (std::uint32_t(bgrx[1]) << 8) |
+                            bgrx[0]);
     }
     return p;
 }
@@ -137,7 +138,9 @@ QImage DecodeRunLengthBmp(QIODevice& file, const RowSink& sink)
             std::uint8_t literal[256];
             if (!data.Read(literal, bytes + (bytes & 1)))
                 RefuseDamaged(QStringLiteral("ends early"));
-            put(value, [&](int i) { return four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0x0F) : literal[i]; });
+            put(value, [&](int i) {
+                return four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0x0F) : literal[i];
+            });
         }
     }
     if (sink)

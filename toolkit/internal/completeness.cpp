@@ -203,8 +203,9 @@ Structure JpegStructure(ByteSource& in)
         const qint64 limit = coverage.ScanByteLimit();
         next = SkipScanData(in, hole < in.Size() ? std::min(limit, hole - in.Offset()) : limit);
         if (next == -2)
-            return Corrupt(in.Offset() >= hole && hole < in.Size() ? QStringLiteral("runs into a part of the file that was never written")
-                                                                   : QStringLiteral("runs far past its picture"));
+            return Corrupt(in.Offset() >= hole && hole < in.Size()
+                               ? QStringLiteral("runs into a part of the file that was never written")
+                               : QStringLiteral("runs far past its picture"));
         if (next == -1) // the file ends in the last scan: complete only if it was
             return coverage.Complete() ? Structure{Ending::LacksEndMarker, {}} : Short();
     }
@@ -404,8 +405,8 @@ Structure XbmStructure(QIODevice& dev)
     qint64 values = 0;
     bool inValue = false;
     for (int c = in.Get(); c >= 0 && values < needed; c = in.Get()) {
-        const bool part = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' ||
-                          c == 'X';
+        const bool part =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X';
         if (!part && inValue)
             ++values;
         inValue = part;
@@ -425,24 +426,19 @@ Structure CheckStructure(Kind kind, QIODevice& dev)
         return Short();
     ByteSource in(dev);
     switch (kind) {
-    case Kind::Jpeg:
-        return JpegStructure(in);
-    case Kind::Gif:
-        return GifStructure(in);
-    case Kind::Bmp:
-        return BmpStructure(in);
-    case Kind::Xbm:
-        return XbmStructure(dev);
+    case Kind::Jpeg: return JpegStructure(in);
+    case Kind::Gif: return GifStructure(in);
+    case Kind::Bmp: return BmpStructure(in);
+    case Kind::Xbm: return XbmStructure(dev);
     case Kind::Xpm:
         // Text: a hole of a sparse file, all zeros, cannot be part of it,
         // and Qt's reader would search it line by line.
         return in.FirstHole() < in.Size() ? Corrupt(QStringLiteral("holds bytes that are no text")) : Structure{};
-    case Kind::Png:  // libspng checks every chunk itself
-    case Kind::Pnm:  // our own reader checks every sample
+    case Kind::Png: // libspng checks every chunk itself
+    case Kind::Pnm: // our own reader checks every sample
     case Kind::Ico:
     case Kind::Tiff:
-    case Kind::WebP:
-        return {}; // their readers fail on short data by themselves
+    case Kind::WebP: return {}; // their readers fail on short data by themselves
     }
     return {};
 }

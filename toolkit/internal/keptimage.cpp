@@ -145,7 +145,9 @@ void DeferTransfersFrom(std::int64_t pixels)
     g_deferredPixels = pixels < 0 ? kDeferredPixels : pixels;
 }
 
-KeptImage::KeptImage(QWidget& screen) : screen_(screen) {}
+KeptImage::KeptImage(QWidget& screen) : screen_(screen)
+{
+}
 
 TiledImage KeptImage::Install(TiledImage next)
 {
@@ -523,9 +525,8 @@ bool KeptImage::FillBox(const QRect& box, const Pen& pen)
     // every other tile of that colour and size, instead of writing it.
     std::vector<std::pair<int, TiledImage::SolidBuffer>> solids;
     if (!invert && tiles_.Lazy()) {
-        auto partial = std::stable_partition(jobs.begin(), jobs.end(), [&](const TileJob& job) {
-            return job.part != tiles_.TileRect(job.tile);
-        });
+        auto partial = std::stable_partition(
+            jobs.begin(), jobs.end(), [&](const TileJob& job) { return job.part != tiles_.TileRect(job.tile); });
         for (auto it = partial; it != jobs.end(); ++it) {
             solids.emplace_back(it->tile, tiles_.SolidFor(it->tile, pen.stored));
             if (TiledImage::IsNull(solids.back().second))

@@ -89,12 +89,9 @@ void ImageRowOverWhite(const QImage& image, int y, std::uint32_t* out)
     const uchar* line = image.constScanLine(y);
     const auto* words = reinterpret_cast<const std::uint32_t*>(line);
     switch (image.format()) {
-    case QImage::Format_RGB32:
-        return OpaqueRow(words, out, w);
-    case QImage::Format_ARGB32_Premultiplied:
-        return PremultipliedRowOverWhite(words, out, w);
-    default:
-        break;
+    case QImage::Format_RGB32: return OpaqueRow(words, out, w);
+    case QImage::Format_ARGB32_Premultiplied: return PremultipliedRowOverWhite(words, out, w);
+    default: break;
     }
     // Any other format: Qt converts this one row (a single row is never
     // spread over threads), then it is composited as above.
@@ -102,7 +99,8 @@ void ImageRowOverWhite(const QImage& image, int y, std::uint32_t* out)
     if (!image.colorTable().isEmpty())
         row.setColorTable(image.colorTable());
     const bool alpha = image.hasAlphaChannel();
-    const QImage converted = row.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage converted =
+        row.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     const auto* in = reinterpret_cast<const std::uint32_t*>(converted.constScanLine(0));
     if (alpha)
         PremultipliedRowOverWhite(in, out, w);

@@ -79,7 +79,7 @@ private:
             try {
                 threads_.emplace_back([this] { Serve(); });
             } catch (const std::exception&) { // no thread (system_error) or no room to keep it (bad_alloc)
-                startFailed_ = true; // tried again by no later batch: each try costs a system call
+                startFailed_ = true;          // tried again by no later batch: each try costs a system call
             }
         }
     }

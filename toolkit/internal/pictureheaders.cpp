@@ -144,7 +144,8 @@ std::optional<Sides> IconDeclaredSides(ByteSource& in)
     if (!h)
         return std::nullopt;
     // The height counts the colour rows and the mask rows.
-    const std::int64_t width = std::int32_t(sig[4] | (sig[5] << 8) | (sig[6] << 16) | (std::uint32_t(sig[7]) << 24));
+    const std::int64_t width =
+        std::int32_t(sig[4] | (sig[5] << 8) | (sig[6] << 16) | (std::uint32_t(sig[7]) << 24));
     const std::int64_t height = std::int32_t(*h);
     return Sides{width < 0 ? -width : width, (height < 0 ? -height : height) / 2};
 }

@@ -13,12 +13,14 @@ namespace tk::load {
 void RefuseIfTooLarge(const Sides& size)
 {
     if (size.width < 1 || size.height < 1)
-        Refuse(PictureLoadError::Reason::Damaged,
-               QStringLiteral("the file is damaged: its picture is %1 x %2 pixels").arg(size.width).arg(size.height));
+        Refuse(
+            PictureLoadError::Reason::Damaged,
+            QStringLiteral("the file is damaged: its picture is %1 x %2 pixels").arg(size.width).arg(size.height));
     if (size.width <= kMaxSide && size.height <= kMaxSide && size.width * size.height <= kMaxPixels)
         return;
     Refuse(PictureLoadError::Reason::TooLarge,
-           QStringLiteral("the picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be opened")
+           QStringLiteral(
+               "the picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be opened")
                .arg(size.width)
                .arg(size.height)
                .arg(kMaxSide)
@@ -37,8 +39,9 @@ void RefuseOutOfMemory(Sides size)
 
 QImage WrapRgb32(void* memory, Sides size)
 {
-    QImage image(static_cast<uchar*>(memory), int(size.width), int(size.height), int(size.width) * 4,
-                 QImage::Format_RGB32, [](void* p) { std::free(p); }, memory);
+    QImage image(
+        static_cast<uchar*>(memory), int(size.width), int(size.height), int(size.width) * 4, QImage::Format_RGB32,
+        [](void* p) { std::free(p); }, memory);
     if (image.isNull()) {
         std::free(memory);
         RefuseOutOfMemory(size);

@@ -160,9 +160,11 @@ PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file)
     spng_ihdr ihdr{};
     if (const int error = spng_get_ihdr(ctx_.get(), &ihdr)) {
         if (stream_->TooManySkipped())
-            Refuse(Reason::Unsupported, QStringLiteral("PNG files with more than %1 extra chunks are not supported")
-                                            .arg(kMaxSkippedChunks));
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNG header is not valid (%1)").arg(SpngReason(error)));
+            Refuse(Reason::Unsupported,
+                   QStringLiteral("PNG files with more than %1 extra chunks are not supported")
+                       .arg(kMaxSkippedChunks));
+        Refuse(Reason::Damaged,
+               QStringLiteral("the file is damaged: its PNG header is not valid (%1)").arg(SpngReason(error)));
     }
     size_ = Sides{ihdr.width, ihdr.height};
     bitDepth_ = ihdr.bit_depth;
@@ -215,14 +217,17 @@ QImage PngDecoder::Decode(const RowSink& sink)
         if (stream_->OverLimit())
             Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNG data runs far past its picture"));
         if (stream_->TooManySkipped())
-            Refuse(Reason::Unsupported, QStringLiteral("PNG files with more than %1 extra chunks are not supported")
-                                            .arg(kMaxSkippedChunks));
+            Refuse(Reason::Unsupported,
+                   QStringLiteral("PNG files with more than %1 extra chunks are not supported")
+                       .arg(kMaxSkippedChunks));
         if (error == SPNG_IO_EOF || error == SPNG_EOF)
             Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNG data ends early"));
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNG data cannot be decoded (%1)").arg(SpngReason(error)));
+        Refuse(Reason::Damaged,
+               QStringLiteral("the file is damaged: its PNG data cannot be decoded (%1)").arg(SpngReason(error)));
     };
 
-    if (const int error = spng_decode_image(ctx_.get(), nullptr, 0, fmt, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+    if (const int error =
+            spng_decode_image(ctx_.get(), nullptr, 0, fmt, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         refuseDecode(error);
 
     if (!interlaced_) {

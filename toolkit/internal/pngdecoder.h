@@ -13,8 +13,8 @@
 #include "toolkit/internal/pictureheaders.h"
 #include "toolkit/internal/rowsink.h"
 
-#include <QImage>
 #include <QIODevice>
+#include <QImage>
 
 #include <memory>
 

@@ -35,7 +35,8 @@ public:
         if (c < 0)
             RefuseShort();
         if (c < '0' || c > '9')
-            Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNM data holds a character that is no number"));
+            Refuse(Reason::Damaged,
+                   QStringLiteral("the file is damaged: its PNM data holds a character that is no number"));
         std::uint64_t v = 0;
         while (c >= '0' && c <= '9') {
             v = std::min<std::uint64_t>(v * 10 + std::uint64_t(c - '0'), std::uint64_t(1) << 32);
@@ -53,7 +54,8 @@ public:
             return c - '0';
         if (c < 0)
             RefuseShort();
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNM data holds a character that is no bit"));
+        Refuse(Reason::Damaged,
+               QStringLiteral("the file is damaged: its PNM data holds a character that is no bit"));
     }
 
     // The character that ended the last number.
@@ -139,7 +141,9 @@ QImage Decode(QIODevice& file, const RowSink& sink)
     if (!bitmap) {
         h.maxval = text.Number();
         if (h.maxval < 1 || h.maxval > 65535)
-            Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNM maximum value %1 is not between 1 and 65535").arg(h.maxval));
+            Refuse(Reason::Damaged,
+                   QStringLiteral("the file is damaged: its PNM maximum value %1 is not between 1 and 65535")
+                       .arg(h.maxval));
     }
     // The binary raster starts after exactly one white-space character.
     if (h.kind >= 4 && !IsSpace(text.Last()))
@@ -154,13 +158,16 @@ QImage Decode(QIODevice& file, const RowSink& sink)
     const std::uint32_t half = h.maxval / 2;
     auto scale = [&](std::uint32_t v) {
         if (v > h.maxval)
-            Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNM data holds a sample of %1, above its maximum value %2")
-                                        .arg(v)
-                                        .arg(h.maxval));
+            Refuse(Reason::Damaged,
+                   QStringLiteral(
+                       "the file is damaged: its PNM data holds a sample of %1, above its maximum value %2")
+                       .arg(v)
+                       .arg(h.maxval));
         return (v * 255 + half) / h.maxval;
     };
     std::vector<std::uint8_t> raw;
-    const std::size_t rowBytes = h.kind == 4 ? std::size_t(h.width + 7) / 8 : std::size_t(h.width) * std::size_t(channels * sampleBytes);
+    const std::size_t rowBytes =
+        h.kind == 4 ? std::size_t(h.width + 7) / 8 : std::size_t(h.width) * std::size_t(channels * sampleBytes);
     if (h.kind >= 4)
         raw.resize(rowBytes);
 
@@ -170,15 +177,9 @@ QImage Decode(QIODevice& file, const RowSink& sink)
             RefuseShort();
         for (int x = 0; x < h.width; ++x) {
             switch (h.kind) {
-            case 1:
-                out[x] = text.Bit() ? Grey(0) : Grey(255);
-                break;
-            case 4:
-                out[x] = (raw[std::size_t(x) / 8] >> (7 - x % 8)) & 1 ? Grey(0) : Grey(255);
-                break;
-            case 2:
-                out[x] = Grey(scale(text.Number()));
-                break;
+            case 1: out[x] = text.Bit() ? Grey(0) : Grey(255); break;
+            case 4: out[x] = (raw[std::size_t(x) / 8] >> (7 - x % 8)) & 1 ? Grey(0) : Grey(255); break;
+            case 2: out[x] = Grey(scale(text.Number())); break;
             case 3: {
                 const std::uint32_t r = scale(text.Number()), g = scale(text.Number()), b = scale(text.Number());
                 out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;

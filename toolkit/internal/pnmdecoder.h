@@ -9,8 +9,8 @@
 
 #include "toolkit/internal/rowsink.h"
 
-#include <QImage>
 #include <QIODevice>
+#include <QImage>
 
 namespace tk::load {
 

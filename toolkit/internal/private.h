@@ -8,5 +8,6 @@
 // velumbra_toolkit_internal, which says so.
 
 #ifndef VELUMBRA_TOOLKIT_INTERNAL
-#error "toolkit/internal/ is private to the toolkit: include the public toolkit headers, or link velumbra_toolkit_internal"
+#error                                                                                                            \
+    "toolkit/internal/ is private to the toolkit: include the public toolkit headers, or link velumbra_toolkit_internal"
 #endif

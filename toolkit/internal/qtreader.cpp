@@ -119,7 +119,9 @@ QImage ReadWithQt(QIODevice& file, Kind kind, const QByteArray& format, EndMarke
     if (image.isNull() && warning.contains(QLatin1String("out of memory"), Qt::CaseInsensitive))
         Refuse(Reason::OutOfMemory, QStringLiteral("there is not enough memory to open it"));
     if (kind == Kind::Jpeg && !warning.isEmpty())
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its JPEG decoder reports \u201C%1\u201D").arg(warning.trimmed()));
+        Refuse(
+            Reason::Damaged,
+            QStringLiteral("the file is damaged: its JPEG decoder reports \u201C%1\u201D").arg(warning.trimmed()));
     if (image.isNull()) {
         if (reader.error() == QImageReader::DeviceError)
             Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read (%1)").arg(reader.errorString()));

@@ -11,8 +11,8 @@
 
 #include "toolkit/internal/pictureformat.h"
 
-#include <QImage>
 #include <QIODevice>
+#include <QImage>
 
 namespace tk::load {
 

@@ -74,7 +74,7 @@ ColorSpanFn ColorSpanFor(RasterOp op)
 }
 
 using OntoSpanFn = void (*)(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
-                           const std::uint32_t* __restrict s, int n);
+                            const std::uint32_t* __restrict s, int n);
 
 VELUMBRA_WIDE_LOOP
 void AndOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a, const std::uint32_t* __restrict s,
@@ -268,8 +268,8 @@ std::vector<std::uint8_t>& MonoScratch(int nbytes)
 
 } // namespace
 
-void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,
-                      int w, int h, RasterOp op)
+void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy, int w,
+                      int h, RasterOp op)
 {
     const ColorSpanFn fn = ColorSpanFor(op);
     const bool sameRows = dst.bits == src.bits;
@@ -305,8 +305,8 @@ void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSu
         fn(dst.Row(dy + y) + dx, base.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
 }
 
-void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,
-                     int w, int h, std::uint32_t keyStored, RasterOp op)
+void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy, int w, int h,
+                     std::uint32_t keyStored, RasterOp op)
 {
     const MonoOps ops = MonoOpsFor(op);
     const std::uint32_t key = keyStored & kColorBits;
@@ -321,8 +321,8 @@ void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface&
     }
 }
 
-void BlitMonoToColor(const ColorSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy,
-                     int w, int h, std::uint32_t oneStored, std::uint32_t zeroStored, RasterOp op)
+void BlitMonoToColor(const ColorSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy, int w, int h,
+                     std::uint32_t oneStored, std::uint32_t zeroStored, RasterOp op)
 {
     const ColorSpanFn fn = ColorSpanFor(op);
     const std::uint32_t one = oneStored | kOpaque;
@@ -343,8 +343,8 @@ void BlitMonoToColor(const ColorSurface& dst, int dx, int dy, const MonoSurface&
     }
 }
 
-void BlitMonoToMono(const MonoSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy,
-                    int w, int h, RasterOp op)
+void BlitMonoToMono(const MonoSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy, int w, int h,
+                    RasterOp op)
 {
     const MonoOps ops = MonoOpsFor(op);
     const int off = dx & 7;

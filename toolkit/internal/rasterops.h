@@ -41,8 +41,8 @@ struct MonoSurface {
     bool At(int x, int y) const { return (Row(y)[x >> 3] >> (7 - (x & 7))) & 1; }
 };
 
-void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,
-                      int w, int h, RasterOp op);
+void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy, int w,
+                      int h, RasterOp op);
 
 // dst = base op src, for And and Xor, with base read at dst's coordinates:
 // a shared block combines straight into a fresh one without being copied
@@ -51,15 +51,15 @@ void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSu
                           const ColorSurface& src, int sx, int sy, int w, int h, RasterOp op);
 
 // A source word whose colour bits equal keyStored's becomes 1, any other 0.
-void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy,
-                     int w, int h, std::uint32_t keyStored, RasterOp op);
+void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy, int w, int h,
+                     std::uint32_t keyStored, RasterOp op);
 
 // 1 becomes oneStored, 0 becomes zeroStored (both stored words).
-void BlitMonoToColor(const ColorSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy,
-                     int w, int h, std::uint32_t oneStored, std::uint32_t zeroStored, RasterOp op);
+void BlitMonoToColor(const ColorSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy, int w, int h,
+                     std::uint32_t oneStored, std::uint32_t zeroStored, RasterOp op);
 
-void BlitMonoToMono(const MonoSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy,
-                    int w, int h, RasterOp op);
+void BlitMonoToMono(const MonoSurface& dst, int dx, int dy, const MonoSurface& src, int sx, int sy, int w, int h,
+                    RasterOp op);
 
 void FillRect(const ColorSurface& dst, int x, int y, int w, int h, std::uint32_t stored);
 void InvertRect(const ColorSurface& dst, int x, int y, int w, int h);

@@ -27,14 +27,11 @@ QString SystemPhrase(int error)
 [[noreturn]] void RefuseOpen(int error)
 {
     switch (error) {
-    case ENOENT:
-        Refuse(Reason::Unreadable, QStringLiteral("the file does not exist"));
+    case ENOENT: Refuse(Reason::Unreadable, QStringLiteral("the file does not exist"));
     case ENOTDIR:
         Refuse(Reason::Unreadable, QStringLiteral("the file does not exist (a part of its path is not a folder)"));
-    case ENOMEM:
-        Refuse(Reason::OutOfMemory, QStringLiteral("there is not enough memory to open it"));
-    default:
-        Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read (%1)").arg(SystemPhrase(error)));
+    case ENOMEM: Refuse(Reason::OutOfMemory, QStringLiteral("there is not enough memory to open it"));
+    default: Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read (%1)").arg(SystemPhrase(error)));
     }
 }
 

@@ -122,8 +122,8 @@ QImage FilledBuffer(int w, int h, std::uint32_t stored)
 {
     QImage buf = NewBuffer(w, h);
     if (!buf.isNull())
-        FillRect(ColorSurface{reinterpret_cast<std::uint32_t*>(buf.bits()), buf.bytesPerLine(), w, h}, 0, 0, w,
-                 h, stored);
+        FillRect(ColorSurface{reinterpret_cast<std::uint32_t*>(buf.bits()), buf.bytesPerLine(), w, h}, 0, 0, w, h,
+                 stored);
     return buf;
 }
 
@@ -247,8 +247,8 @@ void TiledImage::RealiseTile(const Tile& t)
                 // Combined straight from the old pixels into the new buffer.
                 for (const Recipe::Piece& p : r->steps[0]) {
                     RealiseTile(p.src);
-                    BlitColorToColorOnto(dst, p.to.x(), p.to.y(), from, SurfaceOf(p.src, p.at.x() + p.to.width(),
-                                                                                  p.at.y() + p.to.height()),
+                    BlitColorToColorOnto(dst, p.to.x(), p.to.y(), from,
+                                         SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height()),
                                          p.at.x(), p.at.y(), p.to.width(), p.to.height(), r->steps[0].op);
                 }
                 k = 1;
@@ -259,8 +259,9 @@ void TiledImage::RealiseTile(const Tile& t)
         for (; k < r->steps.size(); ++k)
             for (const Recipe::Piece& p : r->steps[k]) {
                 RealiseTile(p.src);
-                BlitColorToColor(dst, p.to.x(), p.to.y(), SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height()),
-                                 p.at.x(), p.at.y(), p.to.width(), p.to.height(), r->steps[k].op);
+                BlitColorToColor(dst, p.to.x(), p.to.y(),
+                                 SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height()), p.at.x(),
+                                 p.at.y(), p.to.width(), p.to.height(), r->steps[k].op);
             }
         r->from = Tile{};
         r->steps.clear();

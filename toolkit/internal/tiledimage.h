@@ -77,7 +77,8 @@ public:
     {
         if (r.isEmpty())
             return 0;
-        return std::size_t(r.right() / side_ - r.left() / side_ + 1) * std::size_t(r.bottom() / side_ - r.top() / side_ + 1);
+        return std::size_t(r.right() / side_ - r.left() / side_ + 1) *
+               std::size_t(r.bottom() / side_ - r.top() / side_ + 1);
     }
     // Calls f(tile, part) for each tile that r meets, part being r inside
     // that tile in image coordinates. r must lie inside the image.
