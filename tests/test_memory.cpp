@@ -303,7 +303,14 @@ TEST(RefusedFiles, TwoHundredInARowLeaveResidentMemoryFlat)
     tk::SetMsgSink({});
 
     EXPECT_EQ(messages, 200) << "every refused file gives one message";
+#ifdef VELUMBRA_ASAN
+    // AddressSanitizer's shadow pages and size-class caches are counted as
+    // resident too and do not all go back when purged; its leak checker
+    // finds real leaks there.
+    constexpr long kSlack = 8L * 1024 * 1024;
+#else
     constexpr long kSlack = 4L * 1024 * 1024;
+#endif
     EXPECT_LE(*after - *before, kSlack)
         << "resident memory grew from " << *before / 1024 << " KiB to " << *after / 1024 << " KiB";
 }
