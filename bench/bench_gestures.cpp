@@ -58,21 +58,9 @@ constexpr int kSweepX = 37, kSweepY = 23;
 // The whole-picture sizes: 16 and 64 MP.
 constexpr Size kWholeSizes[] = {{4096, 4096}, {8192, 8192}};
 
-// The PNG files, written once per size, removed at the end.
-const QString& PictureDir()
-{
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
-        bench::AtTeardown([d] { delete d; });
-        return d;
-    }();
-    static const QString path = dir->path();
-    return path;
-}
-
 QString Png(Size s)
 {
-    return bench::ScenePng(PictureDir(), s.w, s.h);
+    return bench::ScenePng(bench::ScratchDir(), s.w, s.h);
 }
 
 void Send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF at)

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -91,6 +92,17 @@ public:
 void AtTeardown(std::function<void()> f)
 {
     Teardowns().push_back(std::move(f));
+}
+
+const QString& ScratchDir()
+{
+    static QTemporaryDir* dir = [] {
+        auto* d = new QTemporaryDir;
+        AtTeardown([d] { delete d; });
+        return d;
+    }();
+    static const QString path = dir->path();
+    return path;
 }
 
 void AtSummary(int order, std::function<void(const Results&, std::FILE*)> f)

@@ -9,11 +9,17 @@
 #include <map>
 #include <string>
 
+#include <QString>
+
 namespace bench {
 
 // Runs before the application object goes, after the last benchmark: for
 // widgets a benchmark keeps between runs.
 void AtTeardown(std::function<void()> f);
+
+// A folder of the benchmarks' own for the files they write, removed at the
+// end of the run.
+const QString& ScratchDir();
 
 // One benchmark's outcome: seconds of real time per iteration and its
 // counters as reported (rates already per second).

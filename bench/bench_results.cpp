@@ -30,17 +30,6 @@ namespace {
 
 using bench::Size;
 
-const QString& Dir()
-{
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
-        bench::AtTeardown([d] { delete d; });
-        return d;
-    }();
-    static const QString path = dir->path();
-    return path;
-}
-
 // One window at a time, kept between the runs of one benchmark.
 struct Rig {
     std::string key;
@@ -55,7 +44,7 @@ Rig& RigFor(const std::string& key, Size s)
     (void)registered;
     if (rig.key != key) {
         rig = Rig{};
-        rig.png = bench::ScenePng(Dir(), s.w, s.h);
+        rig.png = bench::ScenePng(bench::ScratchDir(), s.w, s.h);
         rig.w = std::make_unique<Form1>();
         if (!rig.png.isEmpty())
             rig.w->OpenFile(rig.png);
@@ -79,8 +68,8 @@ void SaveAs(benchmark::State& state, Size s)
         state.SkipWithError("the picture did not open");
         return;
     }
-    const QString ours = QDir(Dir()).filePath(QStringLiteral("saved.png"));
-    const QString theirs = QDir(Dir()).filePath(QStringLiteral("qt.png"));
+    const QString ours = QDir(bench::ScratchDir()).filePath(QStringLiteral("saved.png"));
+    const QString theirs = QDir(bench::ScratchDir()).filePath(QStringLiteral("qt.png"));
     const QImage picture = ResultImage(AsDropped(*rig.w), ResultKind::Picture);
     double refSeconds = 0;
     for (auto _ : state) {

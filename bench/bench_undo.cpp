@@ -34,17 +34,6 @@ constexpr int kSelection = 256;
 constexpr int kMoves = 8;
 constexpr std::uint64_t kTileBytes = 128 * 128 * 4;
 
-const QString& PictureDir()
-{
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
-        bench::AtTeardown([d] { delete d; });
-        return d;
-    }();
-    static const QString path = dir->path();
-    return path;
-}
-
 void Send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF at)
 {
     QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
@@ -61,7 +50,7 @@ struct UndoRig {
 
     explicit UndoRig(Size s)
     {
-        const QString path = bench::ScenePng(PictureDir(), s.w, s.h);
+        const QString path = bench::ScenePng(bench::ScratchDir(), s.w, s.h);
         if (path.isEmpty())
             return;
         w.OpenFile(path);
