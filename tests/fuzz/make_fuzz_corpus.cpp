@@ -276,6 +276,33 @@ QByteArray IconFile(int type, int w, int h, const QByteArray& payload, int hotX 
     return b;
 }
 
+// A run-length BMP around its encoded pixels: the file and info headers and
+// the four colours of the GIF palette.
+QByteArray RunLengthBmp(int w, int h, std::uint16_t bitsPerPixel, std::uint32_t compression,
+                        const QByteArray& pixels)
+{
+    const std::uint32_t offset = 14 + 40 + 4 * 4;
+    QByteArray b("BM");
+    PutLE32(b, offset + std::uint32_t(pixels.size()));
+    PutLE32(b, 0);
+    PutLE32(b, offset);
+    PutLE32(b, 40);
+    PutLE32(b, w);
+    PutLE32(b, h);
+    PutLE16(b, 1);
+    PutLE16(b, bitsPerPixel);
+    PutLE32(b, compression);
+    PutLE32(b, std::uint32_t(pixels.size()));
+    PutLE32(b, 2835);
+    PutLE32(b, 2835);
+    PutLE32(b, 4);
+    PutLE32(b, 0);
+    for (const QRgb c : kGifPalette)
+        PutLE32(b, c & 0xFFFFFF);
+    b.append(pixels);
+    return b;
+}
+
 // An 8-bit run-length BMP: runs, a literal stretch, a delta and the ends.
 QByteArray BmpRle8()
 {
@@ -295,27 +322,8 @@ QByteArray BmpRle8()
         pixels.append(char(0));
         pixels.append("\x00\x00", 2); // end of line
     }
-    pixels.append("\x00\x01", 2); // end of bitmap
-    const std::uint32_t offset = 14 + 40 + 4 * 4;
-    QByteArray b("BM");
-    PutLE32(b, offset + std::uint32_t(pixels.size()));
-    PutLE32(b, 0);
-    PutLE32(b, offset);
-    PutLE32(b, 40);
-    PutLE32(b, w);
-    PutLE32(b, h);
-    PutLE16(b, 1);
-    PutLE16(b, 8);
-    PutLE32(b, 1); // BI_RLE8
-    PutLE32(b, std::uint32_t(pixels.size()));
-    PutLE32(b, 2835);
-    PutLE32(b, 2835);
-    PutLE32(b, 4);
-    PutLE32(b, 0);
-    for (const QRgb c : kGifPalette)
-        PutLE32(b, c & 0xFFFFFF);
-    b.append(pixels);
-    return b;
+    pixels.append("\x00\x01", 2);            // end of bitmap
+    return RunLengthBmp(w, h, 8, 1, pixels); // BI_RLE8
 }
 
 // A 4-bit run-length BMP: encoded runs of two alternating colours, an odd
@@ -339,27 +347,8 @@ QByteArray BmpRle4()
         pixels.append(char(0x33));
         pixels.append("\x00\x00", 2);
     }
-    pixels.append("\x00\x01", 2); // end of bitmap, two rows early
-    const std::uint32_t offset = 14 + 40 + 4 * 4;
-    QByteArray b("BM");
-    PutLE32(b, offset + std::uint32_t(pixels.size()));
-    PutLE32(b, 0);
-    PutLE32(b, offset);
-    PutLE32(b, 40);
-    PutLE32(b, w);
-    PutLE32(b, h);
-    PutLE16(b, 1);
-    PutLE16(b, 4);
-    PutLE32(b, 2); // BI_RLE4
-    PutLE32(b, std::uint32_t(pixels.size()));
-    PutLE32(b, 2835);
-    PutLE32(b, 2835);
-    PutLE32(b, 4);
-    PutLE32(b, 0);
-    for (const QRgb c : kGifPalette)
-        PutLE32(b, c & 0xFFFFFF);
-    b.append(pixels);
-    return b;
+    pixels.append("\x00\x01", 2);            // end of bitmap, two rows early
+    return RunLengthBmp(w, h, 4, 2, pixels); // BI_RLE4
 }
 
 // --- PNG variants Qt does not write: every colour type with tRNS, low bit
