@@ -132,7 +132,7 @@ struct KeptImage::CombineJob {
     // goes to a fresh tile, so they are never copied first.
     // (Optional: most jobs hold neither buffer, and a large transfer makes
     // a job per tile.)
-    std::optional<QImage> oldBuffer;
+    std::optional<TiledImage::Saved> oldBuffer;
     ColorSurface old;
     // The result is one word throughout: a solid tile replaces the tile.
     bool solid = false;
@@ -374,7 +374,7 @@ bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo, Writing wri
         }
         const bool whole = job.part == tiles_.TileRect(job.tile);
         if (whole && Reads(job.op) && tiles_.Shared(job.tile)) {
-            job.oldBuffer = tiles_.Buffer(job.tile);
+            job.oldBuffer = tiles_.Save(job.tile); // holds the shared buffer
             job.old = tiles_.Read(job.tile);
         }
         const bool overwrite = whole && (!Reads(job.op) || job.old.bits);

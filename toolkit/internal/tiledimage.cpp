@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <utility>
 
 namespace tk {
@@ -33,22 +34,26 @@ std::uint64_t NextSerial()
 // store before it (4K aliasing), which halved the speed of two-operand
 // loops on tiles. Each buffer therefore starts at its own multiple of
 // 64 bytes within the page.
-void FreeTileBuffer(void* base)
-{
-    std::free(base);
-}
-
 constexpr std::size_t kPage = 4096, kLine = 64;
+
 // Whole tiles come and go by the thousand on every move of a large
-// selection: their blocks are kept for the next ones instead of going
-// through the allocator each time. Each block has room for any starting
-// offset. At most 64 MiB of them wait, a thousand tiles.
-constexpr std::size_t kWholeTileBlock = std::size_t(kTileSide) * kTileSide * 4 + kPage + kLine;
-constexpr std::size_t kKeptBlocks = (std::size_t(64) << 20) / kWholeTileBlock;
+// selection. From the heap, each would cost the allocator's bookkeeping
+// and, as the heap shrinks and grows again between moves, fresh pages
+// faulted in for its headers. Their blocks come instead from slabs mapped
+// for them and are kept once let go, never written by anyone but the
+// tile's writer: a block nobody wrote costs no memory, however many wait.
+// Of written blocks at most 64 MiB wait (a thousand tiles); the pages of
+// others go back to the system.
+constexpr std::size_t kWholeTileBlock =
+    (std::size_t(kTileSide) * kTileSide * 4 + kPage - kLine + kPage - 1) / kPage * kPage;
+constexpr std::size_t kSlabBlocks = 64;
+constexpr std::size_t kKeptWritten = (std::size_t(64) << 20) / kWholeTileBlock;
 
 struct BlockStore {
     std::mutex m;
-    std::vector<void*> blocks;
+    std::vector<void*> written; // their pages are in memory
+    std::vector<void*> clean;   // never written, or given back
+    std::size_t mapped = 0;
 };
 
 BlockStore& Blocks()
@@ -58,72 +63,165 @@ BlockStore& Blocks()
 }
 
 // Buffers are let go wherever their last holder lets them go, which may
-// be a thread of the pool working out a tile.
-void KeepTileBlock(void* base)
+// be a thread of the pool working out a tile. Never allocates: both lists
+// have room for every block mapped.
+void KeepTileBlock(void* base, bool written)
 {
     BlockStore& store = Blocks();
     {
         const std::lock_guard<std::mutex> lock(store.m);
-        if (store.blocks.size() < kKeptBlocks) {
-            store.blocks.push_back(base);
+        if (!written) {
+            store.clean.push_back(base);
+            return;
+        }
+        if (store.written.size() < kKeptWritten) {
+            store.written.push_back(base);
             return;
         }
     }
-    std::free(base);
+    madvise(base, kWholeTileBlock, MADV_DONTNEED);
+    const std::lock_guard<std::mutex> lock(store.m);
+    store.clean.push_back(base);
 }
 
-void* WholeTileBlock()
+// A block, written ones first (their pages are there already); null when
+// no memory is left.
+void* WholeTileBlock(bool& written)
 {
     BlockStore& store = Blocks();
-    {
-        const std::lock_guard<std::mutex> lock(store.m);
-        if (!store.blocks.empty()) {
-            void* base = store.blocks.back();
-            store.blocks.pop_back();
+    const std::lock_guard<std::mutex> lock(store.m);
+    for (std::vector<void*>* from : {&store.written, &store.clean})
+        if (!from->empty()) {
+            written = from == &store.written;
+            void* base = from->back();
+            from->pop_back();
             return base;
         }
+    const std::size_t total = store.mapped + kSlabBlocks;
+    try {
+        store.written.reserve(total);
+        store.clean.reserve(total);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return std::aligned_alloc(kLine, kWholeTileBlock);
+    void* slab =
+        mmap(nullptr, kSlabBlocks * kWholeTileBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (slab == MAP_FAILED)
+        return nullptr;
+    store.mapped = total;
+    auto* bytes = static_cast<char*>(slab);
+    for (std::size_t k = kSlabBlocks; k-- > 1;)
+        store.clean.push_back(bytes + k * kWholeTileBlock);
+    written = false;
+    return slab;
 }
 
-QImage NewBuffer(int w, int h)
+} // namespace
+
+TileBuffer TileBuffer::Make(int w, int h)
 {
     if (g_buffersLeft == 0)
-        return QImage();
-    if (g_buffersLeft > 0)
-        --g_buffersLeft;
+        return TileBuffer();
     static unsigned next = 0;
     const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
     const std::size_t offset = (std::size_t(next++) * 5 * kLine) % kPage;
     const bool wholeTile = w == kTileSide && h == kTileSide;
-    void* base = wholeTile ? WholeTileBlock()
-                           : std::aligned_alloc(kLine, (bytes + offset + kLine + kLine - 1) / kLine * kLine);
-    if (!base)
-        return QImage();
-    QImage buf(static_cast<uchar*>(base) + offset, w, h, qsizetype(w) * 4, QImage::Format_RGB32,
-               wholeTile ? KeepTileBlock : FreeTileBuffer, base);
-    if (buf.isNull()) {
-        std::free(base);
-        return buf;
+    Data* d = new (std::nothrow) Data;
+    if (!d)
+        return TileBuffer();
+    void* base = nullptr;
+    if (wholeTile)
+        base = WholeTileBlock(d->written);
+    else
+        base = std::aligned_alloc(kLine, (bytes + offset + kLine + kLine - 1) / kLine * kLine);
+    if (!base) {
+        delete d;
+        return TileBuffer();
     }
+    if (g_buffersLeft > 0)
+        --g_buffersLeft;
+    d->block = wholeTile;
+    d->bits = reinterpret_cast<std::uint32_t*>(static_cast<char*>(base) + offset);
+    d->bpl = qsizetype(w) * 4;
+    d->w = w;
+    d->h = h;
+    d->base = base;
     ++g_allocations.count;
     g_allocations.bytes += std::uint64_t(bytes);
-    return buf;
+    TileBuffer b;
+    b.d_ = d;
+    return b;
 }
+
+TileBuffer TileBuffer::Viewing(const QImage& image)
+{
+    Data* d = new (std::nothrow) Data;
+    if (!d)
+        return TileBuffer();
+    d->image = new (std::nothrow) QImage(image);
+    if (!d->image) {
+        delete d;
+        return TileBuffer();
+    }
+    d->own = false;
+    // Never written through: the storage copies a tile it does not own
+    // before writing.
+    d->bits = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(d->image->constBits()));
+    d->bpl = d->image->bytesPerLine();
+    d->w = d->image->width();
+    d->h = d->image->height();
+    TileBuffer b;
+    b.d_ = d;
+    return b;
+}
+
+void TileBuffer::Free(Data* d)
+{
+    if (d->image)
+        delete d->image;
+    else if (d->block)
+        KeepTileBlock(d->base, d->written);
+    else
+        std::free(d->base);
+    delete d;
+}
+
+void TileBuffer::Release(void* d)
+{
+    TileBuffer b;
+    b.d_ = static_cast<Data*>(d); // let go as this goes
+}
+
+QImage TileBuffer::ToQImage() const
+{
+    if (!d_)
+        return QImage();
+    if (d_->image)
+        return *d_->image;
+    d_->refs.fetch_add(1, std::memory_order_relaxed);
+    QImage image(reinterpret_cast<const uchar*>(d_->bits), d_->w, d_->h, d_->bpl, QImage::Format_RGB32, Release,
+                 d_);
+    if (image.isNull())
+        Release(d_);
+    return image;
+}
+
+namespace {
 
 struct Solid {
     int w, h;
     std::uint32_t stored;
-    QImage buf;
+    TileBuffer buf;
     std::uint64_t serial;
 };
 
-QImage FilledBuffer(int w, int h, std::uint32_t stored)
+TileBuffer FilledBuffer(int w, int h, std::uint32_t stored)
 {
-    QImage buf = NewBuffer(w, h);
-    if (!buf.isNull())
-        FillRect(ColorSurface{reinterpret_cast<std::uint32_t*>(buf.bits()), buf.bytesPerLine(), w, h}, 0, 0, w, h,
-                 stored);
+    TileBuffer buf = TileBuffer::Make(w, h);
+    if (!buf.IsNull()) {
+        buf.Written();
+        FillRect(ColorSurface{buf.Bits(), buf.BytesPerLine(), w, h}, 0, 0, w, h, stored);
+    }
     return buf;
 }
 
@@ -131,7 +229,7 @@ QImage FilledBuffer(int w, int h, std::uint32_t stored)
 // of these instead of writing every pixel; the cache keeps a reference, so
 // a write to such a tile always copies it first. Blocks larger than a tile
 // (the plain storage) are not cached.
-std::pair<QImage, std::uint64_t> SolidTile(int w, int h, std::uint32_t stored)
+std::pair<TileBuffer, std::uint64_t> SolidTile(int w, int h, std::uint32_t stored)
 {
     if (std::int64_t(w) * h > std::int64_t(kTileSide) * kTileSide)
         return {FilledBuffer(w, h, stored), NextSerial()};
@@ -139,8 +237,8 @@ std::pair<QImage, std::uint64_t> SolidTile(int w, int h, std::uint32_t stored)
     for (const Solid& s : cache)
         if (s.w == w && s.h == h && s.stored == stored)
             return {s.buf, s.serial};
-    QImage buf = FilledBuffer(w, h, stored);
-    if (buf.isNull())
+    TileBuffer buf = FilledBuffer(w, h, stored);
+    if (buf.IsNull())
         return {};
     // Colours and sizes in use are few (a panel's BackColor, four tile
     // sizes a panel); drop the oldest beyond that.
@@ -226,9 +324,9 @@ ColorSurface TiledImage::SurfaceOf(const Tile& t, int w, int h)
 {
     // Reading and working out never write through a shared buffer except
     // to make the pixels that every holder of the recipe is owed.
-    auto* base = const_cast<uchar*>(t.buf.constBits()) + std::ptrdiff_t(t.oy) * t.buf.bytesPerLine() +
+    auto* base = reinterpret_cast<char*>(t.buf.Bits()) + std::ptrdiff_t(t.oy) * t.buf.BytesPerLine() +
                  std::ptrdiff_t(t.ox) * 4;
-    return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.bytesPerLine(), w, h};
+    return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.BytesPerLine(), w, h};
 }
 
 void TiledImage::RealiseTile(const Tile& t)
@@ -237,6 +335,7 @@ void TiledImage::RealiseTile(const Tile& t)
     if (!r || r->Done())
         return;
     std::call_once(r->once, [&] {
+        t.buf.Written();
         const ColorSurface dst = SurfaceOf(t, r->w, r->h);
         std::size_t k = 0;
         if (r->start == Recipe::Start::From) {
@@ -353,10 +452,13 @@ TiledImage TiledImage::Wrap(const QImage& image)
     if (image.isNull() || image.format() != QImage::Format_RGB32)
         return t;
     t.Layout(image.width(), image.height());
+    const TileBuffer view = TileBuffer::Viewing(image);
+    if (view.IsNull())
+        return TiledImage();
     const std::uint64_t serial = NextSerial();
     for (int i = 0; i < t.TileCount(); ++i) {
         const QRect r = t.TileRect(i);
-        t.tiles_[std::size_t(i)] = Tile{image, r.x(), r.y(), serial + std::uint64_t(i)};
+        t.tiles_[std::size_t(i)] = Tile{view, r.x(), r.y(), serial + std::uint64_t(i)};
     }
     g_serial += std::uint64_t(t.TileCount());
     return t;
@@ -367,9 +469,9 @@ QImage TiledImage::ToQImage() const
     if (IsNull())
         return QImage();
     Realise(Rect());
-    if (tiles_.size() == 1 && tiles_[0].ox == 0 && tiles_[0].oy == 0 && tiles_[0].buf.width() == width_ &&
-        tiles_[0].buf.height() == height_)
-        return tiles_[0].buf;
+    if (tiles_.size() == 1 && tiles_[0].ox == 0 && tiles_[0].oy == 0 && tiles_[0].buf.Width() == width_ &&
+        tiles_[0].buf.Height() == height_)
+        return tiles_[0].buf.ToQImage();
     QImage out(width_, height_, QImage::Format_RGB32);
     if (out.isNull())
         return out;
@@ -398,11 +500,14 @@ ColorSurface TiledImage::Read(int i) const
     return SurfaceOf(t, r.width(), r.height());
 }
 
-const QImage& TiledImage::Buffer(int i) const
+QImage TiledImage::Buffer(int i) const
 {
     const Tile& t = tiles_[std::size_t(i)];
     RealiseTile(t);
-    return t.buf;
+    if (const QImage* image = t.buf.Image())
+        return *image;
+    return QImage(reinterpret_cast<const uchar*>(t.buf.Bits()), t.buf.Width(), t.buf.Height(),
+                  t.buf.BytesPerLine(), QImage::Format_RGB32);
 }
 
 bool TiledImage::Pending(int i) const
@@ -450,25 +555,26 @@ ColorSurface TiledImage::Write(int i, Contents contents)
         // Kept pixels must exist first; overwritten ones never will.
         if (contents == Contents::Keep)
             RealiseTile(t);
-        else if (t.buf.isDetached())
+        else if (t.buf.Sole())
             t.recipe.reset();
     }
-    if (!t.buf.isDetached()) {
-        QImage own = NewBuffer(r.width(), r.height());
-        if (own.isNull())
+    if (!t.buf.Sole()) {
+        TileBuffer own = TileBuffer::Make(r.width(), r.height());
+        if (own.IsNull())
             return ColorSurface{};
         if (contents == Contents::Keep) {
             const ColorSurface from = Read(i);
             for (int y = 0; y < r.height(); ++y)
-                std::memcpy(own.scanLine(y), from.Row(y), std::size_t(r.width()) * 4);
+                std::memcpy(reinterpret_cast<char*>(own.Bits()) + std::ptrdiff_t(y) * own.BytesPerLine(),
+                            from.Row(y), std::size_t(r.width()) * 4);
         }
         t = Tile{std::move(own), 0, 0, 0}; // the shared pixels stay with their other holders
     }
     t.recipe.reset();
     t.serial = NextSerial();
     t.solid = false;
-    auto* base = t.buf.bits() + std::ptrdiff_t(t.oy) * t.buf.bytesPerLine() + std::ptrdiff_t(t.ox) * 4;
-    return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.bytesPerLine(), r.width(), r.height()};
+    t.buf.Written();
+    return SurfaceOf(t, r.width(), r.height());
 }
 
 // A recipe with room for two steps, or none when no memory is left.
@@ -485,11 +591,11 @@ ColorSurface TiledImage::WriteLater(int i)
 {
     Tile& t = tiles_[std::size_t(i)];
     const QRect r = TileRect(i);
-    if (!t.buf.isDetached()) {
+    if (!t.buf.Sole()) {
         // A buffer of its own now, so that memory runs out here if at all;
         // its pixels start as the shared tile's, worked out later.
-        QImage own = NewBuffer(r.width(), r.height());
-        if (own.isNull())
+        TileBuffer own = TileBuffer::Make(r.width(), r.height());
+        if (own.IsNull())
             return ColorSurface{};
         std::shared_ptr<Recipe> recipe = NewRecipe(r.size(), int(Recipe::Start::From));
         if (!recipe)
@@ -562,7 +668,7 @@ bool TiledImage::Fill(std::uint32_t stored)
     // the corner; each solid tile is looked up once.
     struct Kind {
         QSize size;
-        QImage buf;
+        TileBuffer buf;
         std::uint64_t serial;
     };
     std::vector<Kind> kinds;
@@ -578,7 +684,7 @@ bool TiledImage::Fill(std::uint32_t stored)
         auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.size == size; });
         if (kind == kinds.end()) {
             auto [buf, serial] = SolidTile(size.width(), size.height(), stored);
-            if (buf.isNull())
+            if (buf.IsNull())
                 return false;
             kinds.push_back(Kind{size, std::move(buf), serial});
             kind = kinds.end() - 1;

@@ -27,11 +27,82 @@
 #include <QRect>
 #include <QSize>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tk {
+
+// A tile's buffer, shared by the tiles and snapshots that hold it. A copy
+// costs one counter, where a QImage costs calls into Qt and a heap object
+// of its own: a transfer over a large picture copies, saves and lets go of
+// several of these a tile.
+class TileBuffer {
+public:
+    TileBuffer() = default;
+    TileBuffer(const TileBuffer& o) : d_(o.d_)
+    {
+        if (d_)
+            d_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TileBuffer(TileBuffer&& o) noexcept : d_(std::exchange(o.d_, nullptr)) {}
+    TileBuffer& operator=(const TileBuffer& o)
+    {
+        TileBuffer(o).Swap(*this);
+        return *this;
+    }
+    TileBuffer& operator=(TileBuffer&& o) noexcept
+    {
+        TileBuffer(std::move(o)).Swap(*this);
+        return *this;
+    }
+    ~TileBuffer()
+    {
+        if (d_ && d_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Free(d_);
+    }
+    void Swap(TileBuffer& o) noexcept { std::swap(d_, o.d_); }
+
+    // w x h RGB32 words of this storage's own; null when no memory is left.
+    static TileBuffer Make(int w, int h);
+    // Views the pixels of an image, which stays alive as long as this does.
+    // They are never written: a writer copies them first.
+    static TileBuffer Viewing(const QImage& image);
+
+    bool IsNull() const { return !d_; }
+    // Whether this is the only holder of pixels the storage may write.
+    bool Sole() const { return d_ && d_->own && d_->refs.load(std::memory_order_acquire) == 1; }
+    std::uint32_t* Bits() const { return d_->bits; }
+    qsizetype BytesPerLine() const { return d_->bpl; }
+    int Width() const { return d_->w; }
+    int Height() const { return d_->h; }
+    // Said by whoever writes pixels into the buffer: a kept block that was
+    // never written costs no memory, one that was does.
+    void Written() const { d_->written = true; }
+    // The image this views, or null when the pixels are the storage's own.
+    const QImage* Image() const { return d_->image; }
+    // An image sharing the pixels, for reading; they are never written
+    // through it.
+    QImage ToQImage() const;
+
+private:
+    struct Data {
+        std::atomic<int> refs{1};
+        bool own = true;
+        bool written = false;
+        bool block = false; // a kept whole-tile block, else from the heap
+        std::uint32_t* bits = nullptr;
+        qsizetype bpl = 0;
+        int w = 0, h = 0;
+        void* base = nullptr;
+        QImage* image = nullptr;
+    };
+    static void Free(Data* d);
+    static void Release(void* d);
+    Data* d_ = nullptr;
+};
 
 // How rasters made from now on are stored: in tiles, or each as one block.
 // The single block is the plain storage, kept to compare against.
@@ -122,7 +193,7 @@ public:
     struct Recipe;
     class Saved {
         friend class TiledImage;
-        QImage buf;
+        TileBuffer buf;
         int ox = 0, oy = 0;
         std::uint64_t serial = 0;
         bool solid = false;
@@ -133,7 +204,7 @@ public:
     {
         const Tile& t = tiles_[std::size_t(i)];
         Saved s;
-        if (!t.buf.isDetached())
+        if (!t.buf.Sole())
             s.buf = t.buf, s.ox = t.ox, s.oy = t.oy, s.solid = t.solid, s.word = t.word;
         s.serial = t.serial;
         s.recipe = t.recipe;
@@ -143,7 +214,7 @@ public:
     void Restore(int i, const Saved& s)
     {
         Tile& t = tiles_[std::size_t(i)];
-        if (!s.buf.isNull())
+        if (!s.buf.IsNull())
             t = Tile{s.buf, s.ox, s.oy, s.serial, s.solid, s.word, s.recipe};
         else
             t.serial = s.serial, t.recipe = s.recipe;
@@ -157,7 +228,7 @@ public:
         return t.solid;
     }
     // Whether a write to tile i would have to copy it first.
-    bool Shared(int i) const { return !tiles_[std::size_t(i)].buf.isDetached(); }
+    bool Shared(int i) const { return !tiles_[std::size_t(i)].buf.Sole(); }
     // Tile i takes tile j of `from`, which must be the same size.
     void Share(int i, const TiledImage& from, int j) { tiles_[std::size_t(i)] = from.tiles_[std::size_t(j)]; }
     // Every tile becomes a solid tile shared with others of that colour and
@@ -168,25 +239,26 @@ public:
     // when no memory is left.
     class SolidBuffer {
         friend class TiledImage;
-        QImage buf;
+        TileBuffer buf;
         std::uint64_t serial = 0;
         std::uint32_t word = 0;
     };
     SolidBuffer SolidFor(int i, std::uint32_t stored) const;
-    static bool IsNull(const SolidBuffer& b) { return b.buf.isNull(); }
+    static bool IsNull(const SolidBuffer& b) { return b.buf.IsNull(); }
     void PutSolid(int i, const SolidBuffer& b)
     {
         tiles_[std::size_t(i)] = Tile{b.buf, 0, 0, b.serial, true, b.word, nullptr};
     }
 
-    // A tile's buffer and where its pixels start in it, for painting; the
-    // pixels are worked out first.
-    const QImage& Buffer(int i) const;
+    // A tile's buffer as an image and where its pixels start in it, for
+    // painting now; the pixels are worked out first. The image may only
+    // view the pixels: it is not to outlive a change of the tile.
+    QImage Buffer(int i) const;
     QPoint Origin(int i) const { return QPoint(tiles_[std::size_t(i)].ox, tiles_[std::size_t(i)].oy); }
 
 private:
     struct Tile {
-        QImage buf;
+        TileBuffer buf;
         int ox = 0;
         int oy = 0;
         std::uint64_t serial = 0;
