@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// How the process's heap treats the memory that panels free.
+// How the process's heap treats the memory that panels free, and memory
+// for whole pictures.
+
+#include <cstddef>
 
 namespace tk {
 
@@ -11,5 +14,12 @@ namespace tk {
 // so the program's main() asks for it; linking the toolkit alone changes
 // nothing about the allocator.
 void KeepFreedHeap();
+
+// `bytes` of memory for a picture that is about to be written whole, to be
+// released with std::free; null when there is not enough. Large blocks are
+// asked for in the system's large pages where it has them: a fresh picture
+// otherwise takes a page fault every 4 KiB, which cost about a quarter of
+// decoding one.
+void* AllocatePicture(std::size_t bytes);
 
 } // namespace tk

@@ -139,9 +139,11 @@ QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending
     QImage image = OverWhite(
         ReadWithQt(dev, kind, format, ending == Ending::LacksEndMarker ? EndMarker::Missing : EndMarker::Present));
     RefuseIfTooLarge({image.width(), image.height()}); // for headers that gave no size
-    if (sink)
+    if (sink) {
+        sink.Sides(image.width(), image.height());
         for (int y = 0; y < image.height(); ++y)
             sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), image.width());
+    }
     return image;
 }
 
@@ -185,11 +187,16 @@ StdPicture LoadPicture(const QString& path)
 
 StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow)
 {
+    return LoadPicture(path, PictureSizeObserver(), onRow);
+}
+
+StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, const PictureRowObserver& onRow)
+{
     // Before anything reads: some of Qt's readers allocate while detecting.
     QImageReader::setAllocationLimit(kAllocationLimitMB);
     std::optional<Sides> size;
     try {
-        return Load(path, onRow, size);
+        return Load(path, RowSink{onSize, onRow}, size);
     } catch (const Refusal& r) {
         // A reader that ran out of memory does not know the picture's size.
         if (r.reason == Reason::OutOfMemory && size && !r.detail.contains(QLatin1String("pixels need"))) {

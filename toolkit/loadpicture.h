@@ -50,10 +50,17 @@ StdPicture LoadPicture(const QString& path);
 
 // Called with each row of the picture once it is final: `y`, and `width`
 // opaque RGB32 pixels. Rows come top to bottom, each once, before
-// LoadPicture returns. PNG and PNM pictures hand each row on as soon as it
-// is decoded, so that work on the rows can overlap decoding; other formats
-// hand them on after decoding. A refusal can come after some rows.
+// LoadPicture returns, on the thread that called it; `row` stays valid only
+// for the call. PNG and PNM pictures hand each row on as soon as it is
+// decoded, so that work on the rows can overlap decoding (a PNG that is not
+// interlaced decodes on a thread of its own meanwhile); other formats hand
+// them on after decoding. A refusal can come after some rows. An exception
+// thrown by the observer stops the decoding and comes out of LoadPicture
+// (std::bad_alloc as the out-of-memory refusal).
 using PictureRowObserver = std::function<void(int y, const std::uint32_t* row, int width)>;
 StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow);
+// The same, and told the picture's sides once, before its first row.
+using PictureSizeObserver = std::function<void(int width, int height)>;
+StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, const PictureRowObserver& onRow);
 
 } // namespace tk

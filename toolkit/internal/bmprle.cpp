@@ -143,9 +143,11 @@ QImage DecodeRunLengthBmp(QIODevice& file, const RowSink& sink)
             });
         }
     }
-    if (sink)
+    if (sink) {
+        sink.Sides(w, rows);
         for (int r = 0; r < rows; ++r)
             sink(r, reinterpret_cast<const std::uint32_t*>(image.constScanLine(r)), w);
+    }
     return image;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/internal/pixelbuffer.h"
 
+#include "toolkit/heap.h"
 #include "toolkit/internal/refusal.h"
 #include "toolkit/limits.h"
 
@@ -52,9 +53,9 @@ QImage WrapRgb32(void* memory, Sides size)
 QImage AllocateRgb32(Sides size)
 {
     RefuseIfTooLarge(size);
-    // malloc, not QImage's own allocation: failure is seen here rather than
+    // Our own allocation, not QImage's: failure is seen here rather than
     // as a null image somewhere later.
-    void* memory = std::malloc(std::max<std::size_t>(1, std::size_t(size.width) * std::size_t(size.height) * 4));
+    void* memory = AllocatePicture(std::size_t(size.width) * std::size_t(size.height) * 4);
     if (!memory)
         RefuseOutOfMemory(size);
     return WrapRgb32(memory, size);

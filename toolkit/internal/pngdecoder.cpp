@@ -4,6 +4,7 @@
 #include "toolkit/internal/overwhite.h"
 #include "toolkit/internal/pixelbuffer.h"
 #include "toolkit/internal/refusal.h"
+#include "toolkit/internal/rowsalongside.h"
 #include "toolkit/limits.h"
 
 #include <spng.h>
@@ -238,23 +239,35 @@ QImage PngDecoder::Decode(const RowSink& sink)
         } catch (const std::bad_alloc&) {
             RefuseOutOfMemory(size_);
         }
-        for (int row = 0; row < h; ++row) {
-            spng_row_info info{};
-            spng_get_row_info(ctx_.get(), &info);
+        // Rows of the picture by address: with the rows handed on from
+        // another thread, neither may call the image's own (detaching)
+        // accessors meanwhile.
+        auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
+        auto rowAt = [&](int y) { return pixels + std::size_t(y) * std::size_t(w); };
+        auto make = [&](int row) {
             const int error = spng_decode_row(ctx_.get(), scratch.data(), rowBytes);
             if (error != 0 && !(error == SPNG_EOI && row == h - 1))
                 refuseDecode(error);
-            auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(int(info.row_num)));
+            // Not interlaced: libspng gives the rows in order.
+            std::uint32_t* out = rowAt(row);
             if (plainRgb)
                 RgbRowToRgb32(scratch.data(), out, w);
             else if (bitDepth_ == 16)
                 Rgba16RowOverWhite(reinterpret_cast<const std::uint16_t*>(scratch.data()), out, w);
             else
                 RgbaRowOverWhite(scratch.data(), out, w);
-            if (sink)
-                sink(int(info.row_num), out, w);
+        };
+        auto finish = [&] { FinishChunks(refuseDecode); };
+        if (sink) {
+            sink.Sides(w, h);
+            // About 64 Ki pixels a handover: seldom enough to cost nothing,
+            // often enough that the rows are still in the cache.
+            RowsAlongside(h, std::max(1, 65536 / w), make, finish, [&](int y) { sink(y, rowAt(y), w); });
+        } else {
+            for (int row = 0; row < h; ++row)
+                make(row);
+            finish();
         }
-        FinishChunks(refuseDecode);
         return image;
     }
 
@@ -296,9 +309,11 @@ QImage PngDecoder::Decode(const RowSink& sink)
         if (void* narrowed = std::realloc(memory, std::max<std::size_t>(1, std::size_t(w) * std::size_t(h) * 4)))
             memory = static_cast<std::uint8_t*>(narrowed);
     QImage image = WrapRgb32(memory, size_);
-    if (sink)
+    if (sink) {
+        sink.Sides(w, h);
         for (int y = 0; y < h; ++y)
             sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), w);
+    }
     return image;
 }
 

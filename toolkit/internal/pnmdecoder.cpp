@@ -153,6 +153,7 @@ QImage Decode(QIODevice& file, const RowSink& sink)
 
     const Sides size{h.width, h.height};
     QImage image = AllocateRgb32(size);
+    sink.Sides(h.width, h.height);
     const int channels = (h.kind == 3 || h.kind == 6) ? 3 : 1;
     const int sampleBytes = h.maxval > 255 ? 2 : 1;
     const std::uint32_t half = h.maxval / 2;

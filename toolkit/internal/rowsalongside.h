@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Decoding on a thread of its own while the calling thread hands the
+// finished rows on, so that what is done with the rows (a mask built, a
+// progress bar moved, the window repainted) costs the decoding no time.
+
+#include "toolkit/internal/private.h"
+
+#include <functional>
+
+namespace tk::load {
+
+// Runs make(0) ... make(rows - 1), then finish(), on another thread, and
+// meanwhile handOn(k) on this one for each row k once make(k) has returned,
+// in order. Rows are handed over `batch` at a time (and the last ones when
+// they are made). An exception from make or finish ends the making; the
+// rows handed over before it are handed on, then it comes out here. An
+// exception from handOn stops the making and comes out here once the other
+// thread has stopped. Where no thread can be started, everything runs on
+// this one, each row handed on as soon as it is made.
+void RowsAlongside(int rows, int batch, const std::function<void(int)>& make, const std::function<void()>& finish,
+                   const std::function<void(int)>& handOn);
+
+} // namespace tk::load
