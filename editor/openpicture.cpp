@@ -4,7 +4,7 @@
 
 #include "editor/openprogress.h"
 
-#include "maskbuild/keycounts.h"
+#include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
 #include "toolkit/filename.h"
 #include "toolkit/gdi.h"
@@ -50,10 +50,19 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     QCoreApplication::processEvents();
 
     OpenProgress progress(this, path);
+    // The mask is made from the rows as they are decoded; the panels change
+    // only once the whole picture is read.
+    ModBitmap::MaskRows maskRows(kWhite, *PicMask, *PicDummy);
+    const PictureRowObserver showProgress = progress.Rows();
     const bool keptBefore = PicDatei->AutoRedraw();
     PicDatei->SetAutoRedraw(true);
     try {
-        const StdPicture picture = LoadPicture(path, progress.Rows());
+        const StdPicture picture = LoadPicture(
+            path, [&](int w, int h) { maskRows.Sides(w, h); },
+            [&](int y, const std::uint32_t* row, int w) {
+                maskRows.Row(y, row, w);
+                showProgress(y, row, w);
+            });
         progress.Read();
         PicDatei->SetPicture(picture);
     } catch (const OpenCancelled&) {
@@ -80,8 +89,8 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     Picture1Copy->SetWidth(PicDatei->Width());
     Picture1Copy->SetHeight(PicDatei->Height());
     PicDummy->SetAutoRedraw(true);
-    ModBitmap::MakeMask(*PicDatei, kWhite, *PicMask, *PicDummy, *PicImage);
-    counts_ = ModBitmap::CountKeyPixels(*PicDatei, kWhite);
+    maskRows.MakeMask(*PicDatei, kWhite, *PicMask, *PicDummy, *PicImage);
+    counts_ = maskRows.CountKeyPixels(*PicDatei, kWhite);
     opened_ = true;
     PicMask->Refresh();
     PicImage->Refresh();

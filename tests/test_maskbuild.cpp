@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The mask builder: mask, inverse mask and cut-out image from one picture.
 #include "editor/form1.h"
+#include "maskbuild/keycounts.h"
+#include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
 #include "testsupport.h"
 #include "toolkit/gdi.h"
@@ -324,5 +326,90 @@ TEST_F(DarkPalette, WindowsInversePanelStaysWhiteOnBlack)
             EXPECT_EQ(PanelColor(*w.PicDummy, x, y), key ? kBlack : kWhite) << x << "," << y;
         }
 }
+
+// --- made from the rows while the picture is read ---------------------------
+
+struct RowsCase {
+    const char* name;
+    int w, h;
+    Color maskBack = kWhite, maskFore = kBlack, inverseBack = kWhite, inverseFore = kBlack;
+    // Rows handed on, and the width the loader announces (0: all, the
+    // picture's).
+    int rowsGiven = 0, announcedWidth = 0;
+    // The mask's background changes after the rows came.
+    bool coloursChange = false;
+};
+
+void PrintTo(const RowsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MaskRowsTable : public ::testing::TestWithParam<RowsCase> {};
+
+// Whatever the rows, the panels end as the plain builder leaves them, bit
+// for bit, and so do the counts: from the rows where they are the whole
+// picture, else by the plain builder itself.
+TEST_P(MaskRowsTable, GivesWhatThePlainBuilderGives)
+{
+    const RowsCase& c = GetParam();
+    std::mt19937 rng(7u + unsigned(c.w) * 31u + unsigned(c.h));
+    std::uniform_int_distribution<std::uint32_t> colour(0, 0xFFFFFF);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const QImage src = MakeImage(c.w, c.h, [&](int, int) {
+        const int p = percent(rng);
+        return p < 30 ? kWhite : p < 45 ? kNearWhite[std::size_t(p) % 7] : colour(rng);
+    });
+    Panels plain, rows;
+    for (Panels* p : {&plain, &rows}) {
+        p->mask.SetBackColor(c.maskBack);
+        p->mask.SetForeColor(c.maskFore);
+        p->inverse.SetBackColor(c.inverseBack);
+        p->inverse.SetForeColor(c.inverseFore);
+        // Old content the builder must replace.
+        for (tk::PictureBox* out : {&p->mask, &p->inverse, &p->image}) {
+            out->SetWidth(c.w + 3);
+            out->SetHeight(2);
+            out->Line(0, 0, 2, 1, tk::BoxFill::Filled, 0x00FF00);
+        }
+    }
+
+    ModBitmap::MaskRows made(kWhite, rows.mask, rows.inverse);
+    const QImage words = src.convertToFormat(QImage::Format_RGB32);
+    made.Sides(c.announcedWidth ? c.announcedWidth : c.w, c.h);
+    for (int y = 0; y < (c.rowsGiven ? c.rowsGiven : c.h); ++y)
+        made.Row(y, reinterpret_cast<const std::uint32_t*>(words.constScanLine(y)), c.w);
+    if (c.coloursChange)
+        for (Panels* p : {&plain, &rows})
+            p->mask.SetBackColor(0x3366FF);
+
+    plain.Load(src);
+    rows.Load(src);
+    plain.Run();
+    made.MakeMask(rows.source, kWhite, rows.mask, rows.inverse, rows.image);
+
+    for (auto [a, b] : {std::pair{&plain.mask, &rows.mask}, std::pair{&plain.inverse, &rows.inverse},
+                        std::pair{&plain.image, &rows.image}}) {
+        ASSERT_EQ(b->Width(), a->Width());
+        ASSERT_EQ(b->Height(), a->Height());
+        EXPECT_TRUE(Kept(*b) == Kept(*a)) << b->objectName().toStdString();
+        EXPECT_TRUE(b->Picture().IsEmpty());
+    }
+    EXPECT_EQ(tk::GetBkColor(rows.source.hDC()), tk::GetBkColor(plain.source.hDC()));
+    const ModBitmap::KeyCounts want = ModBitmap::CountKeyPixels(plain.source, kWhite);
+    const ModBitmap::KeyCounts got = made.CountKeyPixels(rows.source, kWhite);
+    EXPECT_EQ(got.pixels, want.pixels);
+    EXPECT_EQ(got.key, want.key);
+    EXPECT_EQ(got.nearKey, want.nearKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaskRowsTable,
+    ::testing::Values(RowsCase{"TilesAndOddEdges", 300, 261}, RowsCase{"OnePixel", 1, 1},
+                      RowsCase{"OtherPanelColours", 140, 9, 0x00FF00, 0x0000FF, 0x123456, 0xABCDEF},
+                      RowsCase{"RowsMissing", 50, 40, kWhite, kBlack, kWhite, kBlack, 39},
+                      RowsCase{"OtherWidthAnnounced", 50, 40, kWhite, kBlack, kWhite, kBlack, 0, 49},
+                      RowsCase{"ColoursChangedSince", 50, 40, kWhite, kBlack, kWhite, kBlack, 0, 0, true}),
+    [](const ::testing::TestParamInfo<RowsCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#include "maskbuild/maskrows.h"
+
+#include "maskbuild/modbitmap.h"
+#include "toolkit/errors.h"
+#include "toolkit/gdi.h"
+#include "toolkit/heap.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace ModBitmap {
+
+using namespace tk;
+
+namespace {
+
+// An RGB32 image in memory of its own, written whole row by row; null when
+// there is not enough.
+QImage PictureSized(int w, int h)
+{
+    void* memory = AllocatePicture(std::size_t(w) * std::size_t(h) * 4);
+    if (!memory)
+        return QImage();
+    QImage image(
+        static_cast<uchar*>(memory), w, h, w * 4, QImage::Format_RGB32, [](void* p) { std::free(p); }, memory);
+    if (image.isNull())
+        std::free(memory);
+    return image;
+}
+
+// The key test of the colour-to-mono transfer and the two expansions of its
+// bits, in one pass; branch-free, so that the compiler can widen it. Stored
+// words carry the colour in their low 24 bits.
+void KeyRow(const std::uint32_t* in, std::uint32_t* mask, std::uint32_t* inverse, int n, std::uint32_t key,
+            std::uint32_t maskKey, std::uint32_t maskOther, std::uint32_t inverseKey, std::uint32_t inverseOther,
+            std::int64_t& exact, std::int64_t& near)
+{
+    const std::uint32_t maskDiff = maskKey ^ maskOther, inverseDiff = inverseKey ^ inverseOther;
+    std::uint32_t e = 0, m = 0;
+    for (int x = 0; x < n; ++x) {
+        const std::uint32_t c = in[x] & 0x00FFFFFFu;
+        const std::uint32_t isKey = c == key;
+        const std::uint32_t all = 0u - isKey;
+        mask[x] = maskOther ^ (maskDiff & all);
+        inverse[x] = inverseOther ^ (inverseDiff & all);
+        e += isKey;
+        m += ((c ^ key) & 0x00F0F0F0u) == 0;
+    }
+    exact += e;
+    near += std::int64_t(m) - e;
+}
+
+} // namespace
+
+MaskRows::Colours MaskRows::ColoursOf(Color key, const PictureBox& mask, const PictureBox& inverse)
+{
+    // The mask's expansion writes its device's background colour where the
+    // bitmap has a 1 (the key) and its text colour elsewhere; the inverse's
+    // bitmap is the mask's NOT, so its background goes off the key.
+    return Colours{key, ToStored(GetBkColor(mask.hDC())), ToStored(GetTextColor(mask.hDC())),
+                   ToStored(GetTextColor(inverse.hDC())), ToStored(GetBkColor(inverse.hDC()))};
+}
+
+MaskRows::MaskRows(Color key, const PictureBox& mask, const PictureBox& inverse)
+    : colours_(ColoursOf(key, mask, inverse))
+{
+}
+
+void MaskRows::Sides(int width, int height)
+{
+    if (width_ != 0 || width <= 0 || height <= 0) {
+        lost_ = true;
+        return;
+    }
+    width_ = width;
+    height_ = height;
+    mask_ = PictureSized(width, height);
+    inverse_ = PictureSized(width, height);
+    lost_ = mask_.isNull() || inverse_.isNull();
+}
+
+void MaskRows::Row(int y, const std::uint32_t* row, int width)
+{
+    if (lost_)
+        return;
+    if (y != rows_ || width != width_ || y >= height_) {
+        lost_ = true;
+        return;
+    }
+    // The images are this object's alone: writing through bits() copies
+    // nothing.
+    auto* mask = reinterpret_cast<std::uint32_t*>(mask_.bits()) + std::size_t(y) * std::size_t(width_);
+    auto* inverse = reinterpret_cast<std::uint32_t*>(inverse_.bits()) + std::size_t(y) * std::size_t(width_);
+    const Colours& c = colours_;
+    KeyRow(row, mask, inverse, width, ToStored(c.key) & 0x00FFFFFFu, c.maskKey, c.maskOther, c.inverseKey,
+           c.inverseOther, key_, nearKey_);
+    ++rows_;
+}
+
+bool MaskRows::Whole(const PictureBox& source) const
+{
+    return !lost_ && height_ > 0 && rows_ == height_ && source.Width() == width_ && source.Height() == height_;
+}
+
+void MaskRows::MakeMask(PictureBox& source, Color key, PictureBox& mask, PictureBox& inverse, PictureBox& image)
+{
+    if (!Whole(source) || mask_.isNull() || inverse_.isNull() || ColoursOf(key, mask, inverse) != colours_) {
+        mask_ = QImage();
+        inverse_ = QImage();
+        ModBitmap::MakeMask(source, key, mask, inverse, image);
+        return;
+    }
+    const StdPicture maskPicture(std::move(mask_));
+    const StdPicture inversePicture(std::move(inverse_));
+    mask_ = QImage();
+    inverse_ = QImage();
+    try {
+        // As the plain builder leaves them: the source's background is the
+        // key, mask and inverse hold their rasters and no picture, and the
+        // image is the source ANDed with the inverse.
+        SetBkColor(source.hDC(), key);
+        mask.PutBack(StdPicture(), maskPicture, width_, height_);
+        inverse.PutBack(StdPicture(), inversePicture, width_, height_);
+        PreparePanel(source, image);
+        BitBlt(image.hDC(), 0, 0, width_, height_, source.hDC(), 0, 0, SRCCOPY);
+        BitBlt(image.hDC(), 0, 0, width_, height_, inverse.hDC(), 0, 0, SRCAND);
+    } catch (const ToolkitError&) {
+        // As far as it got, like the plain builder.
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+KeyCounts MaskRows::CountKeyPixels(const PictureBox& source, Color key) const
+{
+    if (!Whole(source) || key != colours_.key)
+        return ModBitmap::CountKeyPixels(source, key);
+    KeyCounts counts;
+    counts.pixels = std::int64_t(width_) * height_;
+    counts.key = key_;
+    counts.nearKey = nearKey_;
+    return counts;
+}
+
+} // namespace ModBitmap
