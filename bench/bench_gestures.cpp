@@ -23,6 +23,7 @@
 #include "pictures.h"
 #include "toolkit/color.h"
 #include "toolkit/internal/rasterops.h"
+#include "toolkit/loadpicture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -517,6 +518,18 @@ void Decode(benchmark::State& state, Size s)
         benchmark::DoNotOptimize(DecodeOnce(path).constBits());
 }
 
+// The program's own loader alone (libspng for PNG), on the same file.
+void Load(benchmark::State& state, Size s)
+{
+    const QString path = Png(s);
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot write the picture");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tk::LoadPicture(path).Handle());
+}
+
 std::string Name(const char* what, Size s)
 {
     return std::string(what) + "/" + s.Name();
@@ -638,23 +651,25 @@ void OpenSummary(const bench::Results& r, std::FILE* out)
     std::fprintf(out, "\n#### Opening a PNG\n\nTarget: at most %.2f\u00D7 the decode time at 16 and 64 MP.\n\n",
                  kOpenGoal);
     std::fprintf(out, "Each open (everything after the dialog, until the shown window has painted the picture) is "
-                      "paired with a decode of the same file just before it; the last column is "
-                      "Qt's reader as a benchmark of its own.\n\n");
+                      "paired with a decode of the same file just before it; the last columns are "
+                      "Qt's reader and the program's own loader (libspng) as benchmarks of their own.\n\n");
     std::fprintf(out,
                  "| Picture | Open (after the dialog, painted) | QImageReader::read, paired | open / decode | Met "
-                 "| QImageReader::read alone |\n");
-    std::fprintf(out, "|---|---:|---:|---:|---|---:|\n");
+                 "| QImageReader::read alone | tk::LoadPicture alone |\n");
+    std::fprintf(out, "|---|---:|---:|---:|---|---:|---:|\n");
     for (const Size& s : kOpenSizes) {
         const bench::Result* open = Find(r, Name("Open", s));
         const bench::Result* dec = Find(r, Name("Decode", s));
+        const bench::Result* load = Find(r, Name("Load", s));
         if (!open)
             continue;
         const double paired = open->Counter("decode_s");
         const double ratio = paired > 0 ? open->seconds / paired : 0;
-        std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(),
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s |\n", s.Label().c_str(),
                      bench::Duration(open->seconds).c_str(), bench::Duration(paired).c_str(),
                      bench::Fixed(ratio, 2).c_str(), s.w >= 4096 ? bench::Met(ratio <= kOpenGoal).c_str() : "",
-                     dec ? bench::Duration(dec->seconds).c_str() : "n/a");
+                     dec ? bench::Duration(dec->seconds).c_str() : "n/a",
+                     load ? bench::Duration(load->seconds).c_str() : "n/a");
     }
 }
 
@@ -741,6 +756,7 @@ const bool registered = [] {
     for (const Size& s : kOpenSizes) {
         Register(Name("Open", s), Open, s);
         Register(Name("Decode", s), Decode, s);
+        Register(Name("Load", s), Load, s);
     }
     bench::AtSummary(30, DragSummary);
     bench::AtSummary(35, WholeSummary);

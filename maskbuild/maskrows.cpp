@@ -32,6 +32,7 @@ QImage PictureSized(int w, int h)
 // The key test of the colour-to-mono transfer and the two expansions of its
 // bits, in one pass; branch-free, so that the compiler can widen it. Stored
 // words carry the colour in their low 24 bits.
+template <bool kInverse>
 void KeyRow(const std::uint32_t* in, std::uint32_t* mask, std::uint32_t* inverse, int n, std::uint32_t key,
             std::uint32_t maskKey, std::uint32_t maskOther, std::uint32_t inverseKey, std::uint32_t inverseOther,
             std::int64_t& exact, std::int64_t& near)
@@ -43,12 +44,20 @@ void KeyRow(const std::uint32_t* in, std::uint32_t* mask, std::uint32_t* inverse
         const std::uint32_t isKey = c == key;
         const std::uint32_t all = 0u - isKey;
         mask[x] = maskOther ^ (maskDiff & all);
-        inverse[x] = inverseOther ^ (inverseDiff & all);
+        if constexpr (kInverse)
+            inverse[x] = inverseOther ^ (inverseDiff & all);
         e += isKey;
         m += ((c ^ key) & 0x00F0F0F0u) == 0;
     }
     exact += e;
     near += std::int64_t(m) - e;
+}
+
+// The colours of a NOTSRCCOPY transfer's result: the complement in the
+// colour bits, opaque.
+constexpr std::uint32_t Not(std::uint32_t stored)
+{
+    return ~stored | kOpaque;
 }
 
 } // namespace
@@ -76,8 +85,9 @@ void MaskRows::Sides(int width, int height)
     width_ = width;
     height_ = height;
     mask_ = PictureSized(width, height);
-    inverse_ = PictureSized(width, height);
-    lost_ = mask_.isNull() || inverse_.isNull();
+    if (!InverseIsNotOfMask())
+        inverse_ = PictureSized(width, height);
+    lost_ = mask_.isNull() || (!InverseIsNotOfMask() && inverse_.isNull());
 }
 
 void MaskRows::Row(int y, const std::uint32_t* row, int width)
@@ -91,11 +101,21 @@ void MaskRows::Row(int y, const std::uint32_t* row, int width)
     // The images are this object's alone: writing through bits() copies
     // nothing.
     auto* mask = reinterpret_cast<std::uint32_t*>(mask_.bits()) + std::size_t(y) * std::size_t(width_);
-    auto* inverse = reinterpret_cast<std::uint32_t*>(inverse_.bits()) + std::size_t(y) * std::size_t(width_);
     const Colours& c = colours_;
-    KeyRow(row, mask, inverse, width, ToStored(c.key) & 0x00FFFFFFu, c.maskKey, c.maskOther, c.inverseKey,
-           c.inverseOther, key_, nearKey_);
+    const std::uint32_t key = ToStored(c.key) & 0x00FFFFFFu;
+    if (InverseIsNotOfMask()) {
+        KeyRow<false>(row, mask, nullptr, width, key, c.maskKey, c.maskOther, 0, 0, key_, nearKey_);
+    } else {
+        auto* inverse = reinterpret_cast<std::uint32_t*>(inverse_.bits()) + std::size_t(y) * std::size_t(width_);
+        KeyRow<true>(row, mask, inverse, width, key, c.maskKey, c.maskOther, c.inverseKey, c.inverseOther, key_,
+                     nearKey_);
+    }
     ++rows_;
+}
+
+bool MaskRows::InverseIsNotOfMask() const
+{
+    return colours_.inverseKey == Not(colours_.maskKey) && colours_.inverseOther == Not(colours_.maskOther);
 }
 
 bool MaskRows::Whole(const PictureBox& source) const
@@ -105,7 +125,8 @@ bool MaskRows::Whole(const PictureBox& source) const
 
 void MaskRows::MakeMask(PictureBox& source, Color key, PictureBox& mask, PictureBox& inverse, PictureBox& image)
 {
-    if (!Whole(source) || mask_.isNull() || inverse_.isNull() || ColoursOf(key, mask, inverse) != colours_) {
+    if (!Whole(source) || mask_.isNull() || (inverse_.isNull() && !InverseIsNotOfMask()) ||
+        ColoursOf(key, mask, inverse) != colours_) {
         mask_ = QImage();
         inverse_ = QImage();
         ModBitmap::MakeMask(source, key, mask, inverse, image);
@@ -121,7 +142,14 @@ void MaskRows::MakeMask(PictureBox& source, Color key, PictureBox& mask, Picture
         // image is the source ANDed with the inverse.
         SetBkColor(source.hDC(), key);
         mask.PutBack(StdPicture(), maskPicture, width_, height_);
-        inverse.PutBack(StdPicture(), inversePicture, width_, height_);
+        if (inversePicture.IsEmpty()) {
+            // With the usual colours the inverse is the mask's NOT, pixel
+            // for pixel: a transfer, which the tiles make only where read.
+            PreparePanel(source, inverse);
+            BitBlt(inverse.hDC(), 0, 0, width_, height_, mask.hDC(), 0, 0, NOTSRCCOPY);
+        } else {
+            inverse.PutBack(StdPicture(), inversePicture, width_, height_);
+        }
         PreparePanel(source, image);
         BitBlt(image.hDC(), 0, 0, width_, height_, source.hDC(), 0, 0, SRCCOPY);
         BitBlt(image.hDC(), 0, 0, width_, height_, inverse.hDC(), 0, 0, SRCAND);

@@ -44,6 +44,8 @@ private:
         bool operator==(const Colours&) const = default;
     };
     static Colours ColoursOf(tk::Color key, const tk::PictureBox& mask, const tk::PictureBox& inverse);
+    // With the usual colours the inverse is not made from the rows.
+    bool InverseIsNotOfMask() const;
     // Every row of a picture of the source's size has come.
     bool Whole(const tk::PictureBox& source) const;
 

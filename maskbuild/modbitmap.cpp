@@ -14,10 +14,10 @@ using namespace tk;
 
 void PreparePanel(PictureBox& source, PictureBox& target)
 {
-    target.SetWidth(source.Width());
-    target.SetHeight(source.Height());
-    target.Cls();
-    target.SetPicture(LoadPicture());
+    // In one step what setting the width, the height, clearing and
+    // dropping the picture leave: the background at the source's size, no
+    // picture (each of those steps would rebuild the whole panel).
+    target.PutBack(LoadPicture(), LoadPicture(), source.Width(), source.Height());
 }
 
 void MakeMask(PictureBox& source, Color key, PictureBox& mask, PictureBox& inverse, PictureBox& image)
