@@ -233,41 +233,55 @@ QImage PngDecoder::Decode(const RowSink& sink)
 
     if (!interlaced_) {
         QImage image = AllocateRgb32(size_);
-        std::vector<std::uint8_t> scratch;
-        try {
-            scratch.resize(rowBytes);
-        } catch (const std::bad_alloc&) {
-            RefuseOutOfMemory(size_);
-        }
         // Rows of the picture by address: with the rows handed on from
         // another thread, neither may call the image's own (detaching)
         // accessors meanwhile.
         auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
         auto rowAt = [&](int y) { return pixels + std::size_t(y) * std::size_t(w); };
-        auto make = [&](int row) {
-            const int error = spng_decode_row(ctx_.get(), scratch.data(), rowBytes);
+        auto decodeRow = [&](int row, std::uint8_t* raw) {
+            const int error = spng_decode_row(ctx_.get(), raw, rowBytes);
             if (error != 0 && !(error == SPNG_EOI && row == h - 1))
                 refuseDecode(error);
-            // Not interlaced: libspng gives the rows in order.
+        };
+        // Not interlaced: libspng gives the rows in order.
+        auto widen = [&](const std::uint8_t* raw, int row) {
             std::uint32_t* out = rowAt(row);
             if (plainRgb)
-                RgbRowToRgb32(scratch.data(), out, w);
+                RgbRowToRgb32(raw, out, w);
             else if (bitDepth_ == 16)
-                Rgba16RowOverWhite(reinterpret_cast<const std::uint16_t*>(scratch.data()), out, w);
+                Rgba16RowOverWhite(reinterpret_cast<const std::uint16_t*>(raw), out, w);
             else
-                RgbaRowOverWhite(scratch.data(), out, w);
+                RgbaRowOverWhite(raw, out, w);
         };
         auto finish = [&] { FinishChunks(refuseDecode); };
-        if (sink) {
-            sink.Sides(w, h);
-            // About 64 Ki pixels a handover: seldom enough to cost nothing,
-            // often enough that the rows are still in the cache.
-            RowsAlongside(h, std::max(1, 65536 / w), make, finish, [&](int y) { sink(y, rowAt(y), w); });
-        } else {
-            for (int row = 0; row < h; ++row)
-                make(row);
-            finish();
+        // About 64 Ki pixels a handover: seldom enough to cost nothing,
+        // often enough that the rows are still in the cache.
+        const int batch = sink ? std::max(1, 65536 / w) : 1;
+        // Decoded rows wait in a ring for the other thread to widen them
+        // into the picture: the decoding thread then spends its time on
+        // inflating and unfiltering alone.
+        const int ring = sink ? 4 * batch : 1;
+        std::vector<std::uint8_t> raw;
+        try {
+            raw.resize(rowBytes * std::size_t(std::min(ring, h)));
+        } catch (const std::bad_alloc&) {
+            RefuseOutOfMemory(size_);
         }
+        auto slot = [&](int row) { return raw.data() + std::size_t(row % ring) * rowBytes; };
+        if (!sink) {
+            for (int row = 0; row < h; ++row) {
+                decodeRow(row, slot(row));
+                widen(slot(row), row);
+            }
+            finish();
+            return image;
+        }
+        sink.Sides(w, h);
+        RowsAlongside(RowsPlan{h, batch, ring, [&](int row) { decodeRow(row, slot(row)); }, finish,
+                               [&](int row) {
+                                   widen(slot(row), row);
+                                   sink(row, rowAt(row), w);
+                               }});
         return image;
     }
 
