@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/heap.h"
 
+#include "toolkit/internal/parallel.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -35,6 +37,18 @@ void* AllocatePicture(std::size_t bytes)
     // Only advice: where the system has no large pages, or none free, the
     // block works in small ones all the same.
     madvise(memory, rounded, MADV_HUGEPAGE);
+    // Its pages faulted in now, a large page at a time over the pool's
+    // threads, instead of one by one on the thread that writes the picture
+    // first. Memory the system has not used for a while can cost far more
+    // to fault in than to write (a virtual machine's host may have to give
+    // it back first); spread, those waits overlap.
+    auto* bytesAt = static_cast<char*>(memory);
+    ForEachInParallel(rounded / kLargePage, std::int64_t(rounded / 4), [&](std::size_t i) {
+        char* page = bytesAt + i * kLargePage;
+        if (madvise(page, kLargePage, MADV_POPULATE_WRITE) != 0)
+            for (std::size_t at = 0; at < kLargePage; at += 4096)
+                *reinterpret_cast<volatile char*>(page + at) = 0;
+    });
     return memory;
 }
 

@@ -17,9 +17,10 @@ void KeepFreedHeap();
 
 // `bytes` of memory for a picture that is about to be written whole, to be
 // released with std::free; null when there is not enough. Large blocks are
-// asked for in the system's large pages where it has them: a fresh picture
+// asked for in the system's large pages where it has them (a fresh picture
 // otherwise takes a page fault every 4 KiB, which cost about a quarter of
-// decoding one.
+// decoding one), and are faulted in at once, spread over the toolkit's
+// threads.
 void* AllocatePicture(std::size_t bytes);
 
 } // namespace tk
