@@ -47,6 +47,22 @@ constexpr std::size_t kPage = 4096, kLine = 64;
 constexpr std::size_t kWholeTileBlock =
     (std::size_t(kTileSide) * kTileSide * 4 + kPage - kLine + kPage - 1) / kPage * kPage;
 constexpr std::size_t kSlabBlocks = 64;
+// AddressSanitizer checks only what its own allocator hands out, and under
+// an address-space limit its bookkeeping, not our mapping, would be what
+// fails, fatally: there whole tiles come from the heap like the others.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELUMBRA_HEAP_TILES 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELUMBRA_HEAP_TILES 1
+#endif
+#if defined(VELUMBRA_HEAP_TILES)
+constexpr bool kTilesFromSlabs = false;
+#else
+constexpr bool kTilesFromSlabs = true;
+#endif
 constexpr std::size_t kKeptWritten = (std::size_t(64) << 20) / kWholeTileBlock;
 
 struct BlockStore {
@@ -125,7 +141,7 @@ TileBuffer TileBuffer::Make(int w, int h)
     static unsigned next = 0;
     const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
     const std::size_t offset = (std::size_t(next++) * 5 * kLine) % kPage;
-    const bool wholeTile = w == kTileSide && h == kTileSide;
+    const bool wholeTile = kTilesFromSlabs && w == kTileSide && h == kTileSide;
     Data* d = new (std::nothrow) Data;
     if (!d)
         return TileBuffer();
