@@ -742,6 +742,11 @@ void KeptImage::Refresh()
 void KeptImage::Show(QPainter& painter, const QRegion& region) const
 {
     for (const QRect& r : region) {
+        // One rectangle of clip at a time: under a clip of many (a panel
+        // partly covered, a repaint of scattered tiles) the painter blends
+        // each tile span by span and hands every tile to threads of its own
+        // to do it, where under a rectangle it copies the rows.
+        painter.setClipRect(r);
         tiles_.ForEachTile(r & tiles_.Rect(), [&](int i, const QRect& part) {
             const QPoint from = tiles_.Origin(i) + (part.topLeft() - tiles_.TileRect(i).topLeft());
             painter.drawImage(part.topLeft(), tiles_.Buffer(i), QRect(from, part.size()));
