@@ -62,26 +62,23 @@ bool FalseWithoutMemory(F&& change)
 // or the whole image it replaced, put back unless the change commits. Tiles
 // are taken before any pixel is written, so their old pixels are untouched
 // whenever they are put back.
+struct KeptImage::Taken {
+    int tile;
+    TiledImage::Saved saved;
+    std::uint64_t shown;
+};
+
 class KeptImage::Undo {
 public:
-    explicit Undo(KeptImage& k, std::size_t tiles = 0) : k_(k) { taken_.reserve(tiles); }
+    explicit Undo(KeptImage& k, std::size_t tiles = 0) : k_(k), taken_(std::exchange(k.spareTaken_, {}))
+    {
+        taken_.reserve(tiles);
+    }
     ~Undo()
     {
-        if (committed_)
-            return;
-        if (whole_) {
-            k_.tiles_ = std::move(whole_->tiles);
-            k_.shown_ = std::move(whole_->shown);
-            k_.drawn_ = std::move(whole_->drawn);
-            k_.image_ = StdPicture();
-            return;
-        }
-        for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) {
-            k_.tiles_.Restore(it->tile, it->saved);
-            k_.shown_[std::size_t(it->tile)] = it->shown;
-        }
-        if (!taken_.empty())
-            k_.image_ = StdPicture();
+        PutBack();
+        taken_.clear();
+        k_.spareTaken_ = std::move(taken_);
     }
     Undo(const Undo&) = delete;
     Undo& operator=(const Undo&) = delete;
@@ -106,11 +103,25 @@ public:
     void Commit() { committed_ = true; }
 
 private:
-    struct Taken {
-        int tile;
-        TiledImage::Saved saved;
-        std::uint64_t shown;
-    };
+    void PutBack()
+    {
+        if (committed_)
+            return;
+        if (whole_) {
+            k_.tiles_ = std::move(whole_->tiles);
+            k_.shown_ = std::move(whole_->shown);
+            k_.drawn_ = std::move(whole_->drawn);
+            k_.image_ = StdPicture();
+            return;
+        }
+        for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) {
+            k_.tiles_.Restore(it->tile, it->saved);
+            k_.shown_[std::size_t(it->tile)] = it->shown;
+        }
+        if (!taken_.empty())
+            k_.image_ = StdPicture();
+    }
+
     struct Whole {
         TiledImage tiles;
         std::vector<std::uint64_t> shown;
@@ -148,6 +159,8 @@ void DeferTransfersFrom(std::int64_t pixels)
 KeptImage::KeptImage(QWidget& screen) : screen_(screen)
 {
 }
+
+KeptImage::~KeptImage() = default;
 
 TiledImage KeptImage::Install(TiledImage next)
 {
@@ -217,13 +230,16 @@ bool KeptImage::Restart(int w, int h, const StdPicture& picture, std::uint32_t b
         TiledImage next;
         bool background = false; // next is the bare background, the picture still to come
         if (w > 0 && h > 0) {
-            next = TiledImage(w, h, back);
-            if (next.IsNull())
-                return false;
-            if (!picture.IsEmpty() && pic.SameGrid(next))
+            // A picture on the grid the panel would have is all of it: no
+            // background to make first.
+            if (!picture.IsEmpty() && pic.HasGridFor(w, h)) {
                 next = pic;
-            else
+            } else {
+                next = TiledImage(w, h, back);
+                if (next.IsNull())
+                    return false;
                 background = true;
+            }
         }
         const QRect overlap = next.Rect() & pic.Rect();
         if (!background || picture.IsEmpty() || overlap.isEmpty()) {
@@ -246,7 +262,7 @@ bool KeptImage::Restart(int w, int h, const StdPicture& picture, std::uint32_t b
 bool KeptImage::Combine(const QRect& d, const TiledImage& src, QPoint s, RasterOp op)
 {
     return FalseWithoutMemory([&] {
-        Undo undo(*this);
+        Undo undo(*this, tiles_.TilesMeeting(d));
         if (!CombineWith(d, src, s, op, undo))
             return false;
         undo.Commit();
@@ -272,17 +288,20 @@ bool KeptImage::CombineWith(const QRect& d, const TiledImage& src, QPoint s, Ras
         tiles_.RealiseFull(d);
         src.RealiseFull(d.translated(shift));
     }
-    std::vector<CombineJob> jobs = PlanCombine(d, src, shift, op);
-    if (!TakeTiles(jobs, undo, writing))
-        return false;
-    RunJobs(jobs, src, shift, writing);
-    return true;
+    std::vector<CombineJob> jobs = std::exchange(spareJobs_, {});
+    PlanCombine(d, src, shift, op, jobs);
+    const bool taken = TakeTiles(jobs, undo, writing);
+    if (taken)
+        RunJobs(jobs, src, shift, writing);
+    jobs.clear(); // lets go of the old buffers the jobs held
+    spareJobs_ = std::move(jobs);
+    return taken;
 }
 
-std::vector<KeptImage::CombineJob> KeptImage::PlanCombine(const QRect& d, const TiledImage& src, QPoint shift,
-                                                          RasterOp op) const
+void KeptImage::PlanCombine(const QRect& d, const TiledImage& src, QPoint shift, RasterOp op,
+                            std::vector<CombineJob>& jobs) const
 {
-    std::vector<CombineJob> jobs;
+    jobs.clear();
     jobs.reserve(tiles_.TilesMeeting(d));
     tiles_.ForEachTile(d, [&](int t, const QRect& part) {
         CombineJob job{t, part, op, -1, {}, {}, {}, false, 0, {}};
@@ -311,7 +330,6 @@ std::vector<KeptImage::CombineJob> KeptImage::PlanCombine(const QRect& d, const 
             return;
         jobs.push_back(job);
     });
-    return jobs;
 }
 
 // A whole tile combined with a whole solid source tile: the result is

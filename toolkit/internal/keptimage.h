@@ -46,6 +46,7 @@ class KeptImage {
 public:
     // `screen` shows the image; it is told what to repaint, never resized.
     explicit KeptImage(QWidget& screen);
+    ~KeptImage();
     KeptImage(const KeptImage&) = delete;
     KeptImage& operator=(const KeptImage&) = delete;
 
@@ -116,12 +117,14 @@ private:
         ColorSurface surface;
     };
     struct CombineJob;
+    struct Taken;
 
     // The block-transfer combination in its steps, for Combine and for the
     // restarts that copy a picture in: plan the tile jobs, take the tiles,
     // run the jobs.
     bool CombineWith(const QRect& d, const TiledImage& src, QPoint s, RasterOp op, Undo& undo);
-    std::vector<CombineJob> PlanCombine(const QRect& d, const TiledImage& src, QPoint shift, RasterOp op) const;
+    void PlanCombine(const QRect& d, const TiledImage& src, QPoint shift, RasterOp op,
+                     std::vector<CombineJob>& jobs) const;
     bool SolidResult(CombineJob& job, const TiledImage& src, QPoint shift, bool destSolid,
                      std::uint32_t destWord) const;
     // Whether a transfer writes its pixels now or leaves them to be worked
@@ -165,6 +168,11 @@ private:
     mutable StdPicture image_; // Image(), made once a change
     Repaint repaint_ = Repaint::OnRefresh;
     bool flushQueued_ = false;
+    // Room for the jobs and taken tiles of the next change. A transfer over
+    // a large picture makes thousands of each; vectors that size come
+    // fresh from the system each time, their pages faulted in as written.
+    std::vector<CombineJob> spareJobs_;
+    std::vector<Taken> spareTaken_;
 };
 
 } // namespace tk

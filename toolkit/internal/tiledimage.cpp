@@ -442,11 +442,25 @@ TileAllocations TileAllocationsSoFar()
     return g_allocations;
 }
 
+namespace {
+
+int SideFor(int w, int h)
+{
+    return g_storage == Storage::Tiles ? kTileSide : std::max(w, h);
+}
+
+} // namespace
+
+bool TiledImage::HasGridFor(int w, int h) const
+{
+    return !IsNull() && width_ == w && height_ == h && side_ == SideFor(w, h);
+}
+
 void TiledImage::Layout(int w, int h)
 {
     width_ = w;
     height_ = h;
-    side_ = g_storage == Storage::Tiles ? kTileSide : std::max(w, h);
+    side_ = SideFor(w, h);
     lazy_ = g_storage == Storage::Tiles;
     cols_ = (w + side_ - 1) / side_;
     rows_ = (h + side_ - 1) / side_;

@@ -139,6 +139,8 @@ public:
         return width_ == o.width_ && height_ == o.height_ && side_ == o.side_;
     }
 
+    // Whether an image made now at w x h would have this one's grid.
+    bool HasGridFor(int w, int h) const;
     int TileSide() const { return side_; }
     int TileCount() const { return int(tiles_.size()); }
     int TileAt(int x, int y) const { return (y / side_) * cols_ + x / side_; }
