@@ -514,13 +514,6 @@ QImage TiledImage::ToQImage() const
     return out;
 }
 
-QRect TiledImage::TileRect(int i) const
-{
-    const int x = (i % cols_) * side_;
-    const int y = (i / cols_) * side_;
-    return QRect(x, y, std::min(side_, width_ - x), std::min(side_, height_ - y));
-}
-
 ColorSurface TiledImage::Read(int i) const
 {
     const Tile& t = tiles_[std::size_t(i)];
@@ -695,33 +688,33 @@ TiledImage::SolidBuffer TiledImage::SolidFor(int i, std::uint32_t stored) const
 bool TiledImage::Fill(std::uint32_t stored)
 {
     // Four sizes at most: whole tiles, the last column, the last row and
-    // the corner; each solid tile is looked up once.
+    // the corner. Each solid tile is looked up once, all of them before any
+    // tile changes: only a lookup can run out of memory.
     struct Kind {
         QSize size;
         TileBuffer buf;
-        std::uint64_t serial;
+        std::uint64_t serial = 0;
     };
-    std::vector<Kind> kinds;
-    std::vector<Tile> next;
-    try {
-        kinds.reserve(4);
-        next.resize(tiles_.size());
-    } catch (const std::bad_alloc&) {
-        return false;
+    std::array<Kind, 4> kinds;
+    auto kindOf = [&](int i) -> Kind& {
+        const bool lastCol = i % cols_ == cols_ - 1, lastRow = i / cols_ == rows_ - 1;
+        return kinds[std::size_t(lastCol) + 2 * std::size_t(lastRow)];
+    };
+    for (const int i : {0, cols_ - 1, (rows_ - 1) * cols_, rows_ * cols_ - 1}) {
+        Kind& kind = kindOf(i);
+        if (!kind.buf.IsNull())
+            continue;
+        kind.size = TileRect(i).size();
+        auto [buf, serial] = SolidTile(kind.size.width(), kind.size.height(), stored);
+        if (buf.IsNull())
+            return false;
+        kind.buf = std::move(buf);
+        kind.serial = serial;
     }
     for (int i = 0; i < TileCount(); ++i) {
-        const QSize size = TileRect(i).size();
-        auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.size == size; });
-        if (kind == kinds.end()) {
-            auto [buf, serial] = SolidTile(size.width(), size.height(), stored);
-            if (buf.IsNull())
-                return false;
-            kinds.push_back(Kind{size, std::move(buf), serial});
-            kind = kinds.end() - 1;
-        }
-        next[std::size_t(i)] = Tile{kind->buf, 0, 0, kind->serial, true, stored};
+        const Kind& kind = kindOf(i);
+        tiles_[std::size_t(i)] = Tile{kind.buf, 0, 0, kind.serial, true, stored};
     }
-    tiles_ = std::move(next);
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -144,7 +145,12 @@ public:
     int TileSide() const { return side_; }
     int TileCount() const { return int(tiles_.size()); }
     int TileAt(int x, int y) const { return (y / side_) * cols_ + x / side_; }
-    QRect TileRect(int i) const;
+    QRect TileRect(int i) const
+    {
+        const int x = (i % cols_) * side_;
+        const int y = (i / cols_) * side_;
+        return QRect(x, y, std::min(side_, width_ - x), std::min(side_, height_ - y));
+    }
     // How many tiles r meets; r must lie inside the image.
     std::size_t TilesMeeting(const QRect& r) const
     {
