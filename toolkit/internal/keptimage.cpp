@@ -689,6 +689,11 @@ bool KeptImage::PaintScaled(const StdPicture& picture, const Area& to, const Are
                 }
                 std::uint32_t* d = dst.Row(y - tile.y()) + (part.x() - tile.x());
                 const std::uint32_t* const* r = rows.data();
+                // Samples lie far apart in memory: their reads are started
+                // together, then made.
+                for (int k = 0; k < n; ++k)
+                    if (!r[std::size_t(col[k].first)])
+                        src.PrefetchPixel(col[k].first * side + col[k].second, sr);
                 for (int k = 0; k < n; ++k) {
                     const std::uint32_t* row = r[std::size_t(col[k].first)];
                     d[k] = row ? row[col[k].second] : src.PixelAt(col[k].first * side + col[k].second, sr);

@@ -65,6 +65,23 @@ constexpr bool kTilesFromSlabs = true;
 #endif
 constexpr std::size_t kKeptWritten = (std::size_t(64) << 20) / kWholeTileBlock;
 
+// Under AddressSanitizer every block comes from the heap and goes back to
+// it, so that the sanitizer sees each one's use: slabs of our own would hide
+// a use after the last holder let go, and would take from the address space
+// that the sanitizer's own bookkeeping needs when memory runs short.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELUMBRA_HEAP_TILE_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELUMBRA_HEAP_TILE_BLOCKS 1
+#endif
+#endif
+#ifdef VELUMBRA_HEAP_TILE_BLOCKS
+constexpr bool kHeapTileBlocks = true;
+#else
+constexpr bool kHeapTileBlocks = false;
+#endif
+
 struct BlockStore {
     std::mutex m;
     std::vector<void*> written; // their pages are in memory
@@ -83,6 +100,10 @@ BlockStore& Blocks()
 // have room for every block mapped.
 void KeepTileBlock(void* base, bool written)
 {
+    if (kHeapTileBlocks) {
+        std::free(base);
+        return;
+    }
     BlockStore& store = Blocks();
     {
         const std::lock_guard<std::mutex> lock(store.m);
@@ -104,6 +125,10 @@ void KeepTileBlock(void* base, bool written)
 // no memory is left.
 void* WholeTileBlock(bool& written)
 {
+    if (kHeapTileBlocks) {
+        written = false;
+        return std::aligned_alloc(kPage, kWholeTileBlock);
+    }
     BlockStore& store = Blocks();
     const std::lock_guard<std::mutex> lock(store.m);
     for (std::vector<void*>* from : {&store.written, &store.clean})
@@ -288,6 +313,71 @@ std::uint32_t Apply(RasterOp op, std::uint32_t d, std::uint32_t s)
     return s;
 }
 
+// A vector whose first N elements live inside its owner: a recipe has
+// one or two steps and a sample or two nearly always, and a transfer over
+// a large picture makes a recipe a tile, so that a heap block for each
+// would cost as much as the rest of the recipe. T's moves must not throw.
+template <class T, std::size_t N>
+class InlineVector {
+public:
+    std::size_t size() const { return onHeap_ ? heap_.size() : count_; }
+    bool empty() const { return size() == 0; }
+    std::size_t capacity() const { return onHeap_ ? heap_.capacity() : N; }
+    T* begin() { return onHeap_ ? heap_.data() : first_.data(); }
+    T* end() { return begin() + size(); }
+    const T* begin() const { return onHeap_ ? heap_.data() : first_.data(); }
+    const T* end() const { return begin() + size(); }
+    T& operator[](std::size_t i) { return begin()[i]; }
+    const T& operator[](std::size_t i) const { return begin()[i]; }
+    // Raises std::bad_alloc when there is no memory; nothing changes then.
+    void reserve(std::size_t n)
+    {
+        if (n <= capacity())
+            return;
+        if (onHeap_) {
+            heap_.reserve(n);
+            return;
+        }
+        std::vector<T> more;
+        more.reserve(n);
+        for (std::size_t i = 0; i < count_; ++i)
+            more.push_back(std::exchange(first_[i], T{}));
+        heap_ = std::move(more);
+        onHeap_ = true;
+        count_ = 0;
+    }
+    // With room made first, never raises.
+    void push_back(T&& t)
+    {
+        if (size() == capacity())
+            reserve(2 * capacity());
+        if (onHeap_)
+            heap_.push_back(std::move(t));
+        else
+            first_[count_++] = std::move(t);
+    }
+    void clear()
+    {
+        heap_.clear();
+        for (std::size_t i = 0; i < count_; ++i)
+            first_[i] = T{};
+        count_ = 0;
+    }
+    // Lets go of everything, heap block included.
+    void Release()
+    {
+        clear();
+        heap_ = std::vector<T>();
+        onHeap_ = false;
+    }
+
+private:
+    std::array<T, N> first_{};
+    std::size_t count_ = 0;
+    bool onHeap_ = false;
+    std::vector<T> heap_;
+};
+
 } // namespace
 
 // How a tile's pixels are made: where they start, then each block transfer
@@ -314,19 +404,19 @@ struct TiledImage::Recipe {
         const Piece* end() const { return piece.data() + pieces; }
     };
 
-    Recipe(int w_, int h_, Start s) : w(w_), h(h_), start(s) { steps.reserve(2); }
+    Recipe(int w_, int h_, Start s) : w(w_), h(h_), start(s) {}
 
     int w, h;
     Start start;
     Tile from;
-    std::vector<Step> steps;
+    InlineVector<Step, 2> steps;
     int depth = 1;
     std::once_flag once;
     std::atomic<bool> done{false};
     // Pixels sampled before (y * side + x, value): a thumbnail samples the
     // same few pixels of a tile on every repaint. Read and written on the
     // interface thread only, and emptied whenever a step is added.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> sampled;
+    InlineVector<std::pair<std::uint32_t, std::uint32_t>, 2> sampled;
 
     bool Done() const { return done.load(std::memory_order_acquire); }
 };
@@ -379,9 +469,8 @@ void TiledImage::RealiseTile(const Tile& t)
                                  p.at.y(), p.to.width(), p.to.height(), r->steps[k].op);
             }
         r->from = Tile{};
-        r->steps.clear();
-        r->steps.shrink_to_fit();
-        r->sampled = {};
+        r->steps.Release();
+        r->sampled.Release();
         r->done.store(true, std::memory_order_release);
     });
 }
@@ -399,12 +488,33 @@ std::uint32_t TiledImage::TilePixel(const Tile& t, int x, int y)
     const std::uint32_t v = Evaluate(*r, t, x, y);
     if (r->sampled.size() < kSampledKept) {
         try {
-            r->sampled.emplace_back(key, v);
+            r->sampled.push_back({key, v});
         } catch (const std::bad_alloc&) {
             // Only a shortcut is lost.
         }
     }
     return v;
+}
+
+void TiledImage::PrefetchTilePixel(const Tile& t, int x, int y)
+{
+    const Recipe* r = t.recipe.get();
+    if (!r || r->Done() || r->start == Recipe::Start::Own) {
+        __builtin_prefetch(SurfaceOf(t, x + 1, y + 1).Row(y) + x);
+        if (!r || r->Done())
+            return;
+    }
+    if (r->start == Recipe::Start::From)
+        PrefetchTilePixel(r->from, x, y);
+    for (const Recipe::Step& step : r->steps) {
+        if (!step.part.contains(x, y))
+            continue;
+        for (const Recipe::Piece& p : step)
+            if (p.to.contains(x, y)) {
+                PrefetchTilePixel(p.src, p.at.x() + x - p.to.x(), p.at.y() + y - p.to.y());
+                break;
+            }
+    }
 }
 
 std::uint32_t TiledImage::Evaluate(const Recipe& recipe, const Tile& t, int x, int y)
@@ -543,6 +653,13 @@ std::uint32_t TiledImage::PixelAt(int x, int y) const
     const int i = TileAt(x, y);
     const QRect r = TileRect(i);
     return TilePixel(tiles_[std::size_t(i)], x - r.x(), y - r.y());
+}
+
+void TiledImage::PrefetchPixel(int x, int y) const
+{
+    const int i = TileAt(x, y);
+    const QRect r = TileRect(i);
+    PrefetchTilePixel(tiles_[std::size_t(i)], x - r.x(), y - r.y());
 }
 
 void TiledImage::Realise(const QRect& r) const

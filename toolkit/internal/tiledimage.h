@@ -188,6 +188,9 @@ public:
     bool Pending(int i) const;
     // One pixel, without working out the tile it lies in.
     std::uint32_t PixelAt(int x, int y) const;
+    // Starts fetching what PixelAt(x, y) will read, so that the reads of
+    // many samples overlap instead of waiting on memory one by one.
+    void PrefetchPixel(int x, int y) const;
     // Works out every tile that r meets, spread over the pool's threads.
     void Realise(const QRect& r) const;
     // The same for the tiles that r meets whose recipes can take no more
@@ -283,6 +286,7 @@ private:
     static ColorSurface SurfaceOf(const Tile& t, int w, int h);
     static void RealiseTile(const Tile& t);
     static std::uint32_t TilePixel(const Tile& t, int x, int y);
+    static void PrefetchTilePixel(const Tile& t, int x, int y);
     static std::uint32_t Evaluate(const Recipe& r, const Tile& t, int x, int y);
 
     int width_ = 0;
