@@ -216,7 +216,11 @@ private:
     int gestureButton_ = 0; // the button whose press began the gesture, or 0
     // The selection fields as they were when the press being handled came.
     std::optional<SelectionState> beforePress_;
-    bool laidDown_ = false;   // a piece was laid down by the command under way
+    bool laidDown_ = false; // a piece was laid down by the command under way
+    // The picture the thumbnail last showed, and the thumbnail's own image
+    // right after: painting the same again would change no pixel.
+    std::int64_t iconSource_ = 0;
+    std::int64_t iconImage_ = 0;
     History history_{{3, 4}}; // PicImage and PicMask, in EditedPanels()
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;

@@ -92,13 +92,17 @@ void Form1::PaintIcon()
         PicIcon->SetPicture(LoadPicture());
         return;
     }
+    const StdPicture P = Picture1->Picture();
+    // A move of a selection asks twice, through the view's update and on
+    // its own; a large picture's thousand samples are taken once.
+    if (P.Handle() == iconSource_ && PicIcon->Image().Handle() == iconImage_)
+        return;
     const std::int32_t a = PicIcon->ScaleWidth();
     const std::int32_t b = PicIcon->ScaleHeight();
     const std::int32_t c = Picture1->ScaleWidth();
     const std::int32_t d = Picture1->ScaleHeight();
     PicIcon->SetPicture(LoadPicture());
     PicIcon->SetBackColor(kThumbnailGrey);
-    const StdPicture P = Picture1->Picture();
     // The source is a square with the picture's longer side, so the picture
     // keeps its proportions and is centred along its shorter side.
     // Sampled at pixel centres, a side that scales to half a thumbnail
@@ -120,6 +124,8 @@ void Form1::PaintIcon()
             PicIcon->PaintPicture(P, 0, m, a, b, 0, 0, c, c);
     }
     PicIcon->Refresh();
+    iconSource_ = P.Handle();
+    iconImage_ = PicIcon->Image().Handle();
 }
 
 void Form1::CopyView()

@@ -278,6 +278,14 @@ bool KeptImage::CombineWith(const QRect& d, const TiledImage& src, QPoint s, Ras
         const TiledImage before = tiles_;
         return CombineWith(d, before, s, op, undo);
     }
+    if (op == RasterOp::Copy && d == tiles_.Rect() && s == QPoint(0, 0) && src.SameGrid(tiles_)) {
+        // A whole panel copied onto one of its grid (a drag puts the picture
+        // back on every move) takes every tile as it is: nothing to plan or
+        // take, and nothing that can run out of memory.
+        for (int i = 0; i < tiles_.TileCount(); ++i)
+            ShareTile(i, src, i);
+        return true;
+    }
     const QPoint shift = s - d.topLeft();
     // Small blocks, a drag's piece say, are written at once: their cost is
     // small either way, and writing them now keeps no sources alive.
