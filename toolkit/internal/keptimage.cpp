@@ -223,8 +223,7 @@ bool KeptImage::Restart(int w, int h, const StdPicture& picture, std::uint32_t b
             // Every tile shared with the picture until the next write: no
             // memory needed, and only tiles that differ are news to the
             // screen.
-            for (int i = 0; i < tiles_.TileCount(); ++i)
-                ShareTile(i, pic, i);
+            ShareAll(pic);
             return true;
         }
         TiledImage next;
@@ -282,8 +281,7 @@ bool KeptImage::CombineWith(const QRect& d, const TiledImage& src, QPoint s, Ras
         // A whole panel copied onto one of its grid (a drag puts the picture
         // back on every move) takes every tile as it is: nothing to plan or
         // take, and nothing that can run out of memory.
-        for (int i = 0; i < tiles_.TileCount(); ++i)
-            ShareTile(i, src, i);
+        ShareAll(src);
         return true;
     }
     const QPoint shift = s - d.topLeft();
@@ -513,6 +511,22 @@ void KeptImage::ShareTile(int i, const TiledImage& from, int j)
     image_ = StdPicture();
     TilesReplaced();
     Changed(tiles_.TileRect(i));
+}
+
+void KeptImage::ShareAll(const TiledImage& from)
+{
+    // As ShareTile for each tile, told once for all of them.
+    QRect changed;
+    for (int i = 0; i < tiles_.TileCount(); ++i)
+        if (tiles_.Serial(i) != from.Serial(i)) {
+            tiles_.Share(i, from, i);
+            changed |= tiles_.TileRect(i);
+        }
+    if (changed.isEmpty())
+        return;
+    image_ = StdPicture();
+    TilesReplaced();
+    Changed(changed);
 }
 
 void KeptImage::PutSolid(int i, const TiledImage::SolidBuffer& b)
@@ -762,10 +776,21 @@ QRect KeptImage::PendingRect() const
 
 void KeptImage::Refresh()
 {
-    const QRegion r = drawn_ | ReplacedRegion();
-    drawn_ = QRegion();
-    for (int i = 0; i < tiles_.TileCount(); ++i)
-        shown_[std::size_t(i)] = tiles_.Serial(i);
+    // One pass: the replaced tiles are found and marked shown together.
+    std::vector<QRect> rects;
+    for (int i = 0; i < tiles_.TileCount(); ++i) {
+        std::uint64_t& shown = shown_[std::size_t(i)];
+        if (tiles_.Serial(i) != shown) {
+            rects.push_back(tiles_.TileRect(i));
+            shown = tiles_.Serial(i);
+        }
+    }
+    QRegion r = std::exchange(drawn_, QRegion());
+    if (!rects.empty()) {
+        QRegion replaced;
+        replaced.setRects(rects.data(), int(rects.size())); // disjoint and in row order
+        r |= replaced;
+    }
     if (!r.isEmpty())
         screen_.update(r);
 }

@@ -144,6 +144,8 @@ private:
     // Tile i for writing, copied first when shared.
     ColorSurface WriteTile(int i, Contents contents);
     void ShareTile(int i, const TiledImage& from, int j);
+    // Every tile takes the same tile of `from`, which has this grid.
+    void ShareAll(const TiledImage& from);
     void PutSolid(int i, const TiledImage::SolidBuffer& b);
     // Records that drawing changed the image inside r.
     void Drawn(const QRect& r);

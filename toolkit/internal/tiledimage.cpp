@@ -499,6 +499,13 @@ std::uint32_t TiledImage::TilePixel(const Tile& t, int x, int y)
 void TiledImage::PrefetchTilePixel(const Tile& t, int x, int y)
 {
     const Recipe* r = t.recipe.get();
+    if (r && !r->Done()) {
+        // A sample kept needs nothing fetched, nor does anything under it.
+        const std::uint32_t key = std::uint32_t(y) * std::uint32_t(kTileSide) + std::uint32_t(x);
+        for (const auto& kept : r->sampled)
+            if (kept.first == key)
+                return;
+    }
     if (!r || r->Done() || r->start == Recipe::Start::Own) {
         __builtin_prefetch(SurfaceOf(t, x + 1, y + 1).Row(y) + x);
         if (!r || r->Done())
