@@ -254,13 +254,16 @@ QImage PngDecoder::Decode(const RowSink& sink)
                 RgbaRowOverWhite(raw, out, w);
         };
         auto finish = [&] { FinishChunks(refuseDecode); };
+        // Beside a thread of its own when the rows are watched, or when the
+        // picture is large enough to be worth a thread.
+        const bool beside = sink || std::int64_t(w) * h >= (std::int64_t(1) << 20);
         // About 64 Ki pixels a handover: seldom enough to cost nothing,
         // often enough that the rows are still in the cache.
-        const int batch = sink ? std::max(1, 65536 / w) : 1;
+        const int batch = beside ? std::max(1, 65536 / w) : 1;
         // Decoded rows wait in a ring for the other thread to widen them
         // into the picture: the decoding thread then spends its time on
         // inflating and unfiltering alone.
-        const int ring = sink ? 4 * batch : 1;
+        const int ring = beside ? 4 * batch : 1;
         std::vector<std::uint8_t> raw;
         try {
             raw.resize(rowBytes * std::size_t(std::min(ring, h)));
@@ -268,7 +271,7 @@ QImage PngDecoder::Decode(const RowSink& sink)
             RefuseOutOfMemory(size_);
         }
         auto slot = [&](int row) { return raw.data() + std::size_t(row % ring) * rowBytes; };
-        if (!sink) {
+        if (!beside) {
             for (int row = 0; row < h; ++row) {
                 decodeRow(row, slot(row));
                 widen(slot(row), row);
@@ -280,7 +283,8 @@ QImage PngDecoder::Decode(const RowSink& sink)
         RowsAlongside(RowsPlan{h, batch, ring, [&](int row) { decodeRow(row, slot(row)); }, finish,
                                [&](int row) {
                                    widen(slot(row), row);
-                                   sink(row, rowAt(row), w);
+                                   if (sink)
+                                       sink(row, rowAt(row), w);
                                }});
         return image;
     }
