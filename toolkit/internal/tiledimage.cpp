@@ -65,23 +65,6 @@ constexpr bool kTilesFromSlabs = true;
 #endif
 constexpr std::size_t kKeptWritten = (std::size_t(64) << 20) / kWholeTileBlock;
 
-// Under AddressSanitizer every block comes from the heap and goes back to
-// it, so that the sanitizer sees each one's use: slabs of our own would hide
-// a use after the last holder let go, and would take from the address space
-// that the sanitizer's own bookkeeping needs when memory runs short.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELUMBRA_HEAP_TILE_BLOCKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELUMBRA_HEAP_TILE_BLOCKS 1
-#endif
-#endif
-#ifdef VELUMBRA_HEAP_TILE_BLOCKS
-constexpr bool kHeapTileBlocks = true;
-#else
-constexpr bool kHeapTileBlocks = false;
-#endif
-
 struct BlockStore {
     std::mutex m;
     std::vector<void*> written; // their pages are in memory
@@ -100,10 +83,6 @@ BlockStore& Blocks()
 // have room for every block mapped.
 void KeepTileBlock(void* base, bool written)
 {
-    if (kHeapTileBlocks) {
-        std::free(base);
-        return;
-    }
     BlockStore& store = Blocks();
     {
         const std::lock_guard<std::mutex> lock(store.m);
@@ -125,10 +104,6 @@ void KeepTileBlock(void* base, bool written)
 // no memory is left.
 void* WholeTileBlock(bool& written)
 {
-    if (kHeapTileBlocks) {
-        written = false;
-        return std::aligned_alloc(kPage, kWholeTileBlock);
-    }
     BlockStore& store = Blocks();
     const std::lock_guard<std::mutex> lock(store.m);
     for (std::vector<void*>* from : {&store.written, &store.clean})
