@@ -705,17 +705,26 @@ bool KeptImage::PaintScaled(const StdPicture& picture, const Area& to, const Are
                 // sampled pixel by pixel.
                 rows.clear();
                 for (int x = 0; x < src.Width(); x += side) {
+                    const int used = perColumn[std::size_t(x / side)];
+                    if (used == 0) { // no sample here: nothing to read
+                        rows.push_back(nullptr);
+                        continue;
+                    }
                     const int u = src.TileAt(x, sr);
-                    const bool bySample = src.Pending(u) && perColumn[std::size_t(x / side)] <= sampled;
+                    const bool bySample = used <= sampled && src.Pending(u);
                     rows.push_back(bySample ? nullptr : src.Read(u).Row(sr - src.TileRect(u).y()));
                 }
                 std::uint32_t* d = dst.Row(y - tile.y()) + (part.x() - tile.x());
                 const std::uint32_t* const* r = rows.data();
                 // Samples lie far apart in memory: their reads are started
                 // together, then made.
-                for (int k = 0; k < n; ++k)
-                    if (!r[std::size_t(col[k].first)])
+                for (int k = 0; k < n; ++k) {
+                    const std::uint32_t* row = r[std::size_t(col[k].first)];
+                    if (row)
+                        __builtin_prefetch(row + col[k].second);
+                    else
                         src.PrefetchPixel(col[k].first * side + col[k].second, sr);
+                }
                 for (int k = 0; k < n; ++k) {
                     const std::uint32_t* row = r[std::size_t(col[k].first)];
                     d[k] = row ? row[col[k].second] : src.PixelAt(col[k].first * side + col[k].second, sr);
