@@ -378,6 +378,8 @@ bool KeptImage::SolidResult(CombineJob& job, const TiledImage& src, QPoint shift
 bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo, Writing writing)
 {
     image_ = StdPicture(); // as in WriteTile: tiles it holds would look shared
+    if (!tiles_.Detach())
+        return false;
     // Solid tiles first: they change nothing until the jobs run.
     for (CombineJob& job : jobs)
         if (job.solid) {
@@ -478,6 +480,9 @@ void KeptImage::PlanTiles(const QRect& r, std::vector<TileJob>& jobs) const
 
 bool KeptImage::TakeTiles(std::vector<TileJob>& jobs, Contents whole, Undo& undo)
 {
+    image_ = StdPicture(); // as in WriteTile
+    if (!tiles_.Detach())
+        return false;
     for (TileJob& job : jobs) {
         const bool all = job.part == tiles_.TileRect(job.tile);
         job.surface = undo.Take(job.tile, all ? whole : Contents::Keep);
@@ -515,15 +520,15 @@ void KeptImage::ShareTile(int i, const TiledImage& from, int j)
 
 void KeptImage::ShareAll(const TiledImage& from)
 {
-    // As ShareTile for each tile, told once for all of them.
+    // As ShareTile for each tile, told once for all of them. A tile of the
+    // same serial is the same tile: the whole list is taken.
     QRect changed;
     for (int i = 0; i < tiles_.TileCount(); ++i)
-        if (tiles_.Serial(i) != from.Serial(i)) {
-            tiles_.Share(i, from, i);
+        if (tiles_.Serial(i) != from.Serial(i))
             changed |= tiles_.TileRect(i);
-        }
     if (changed.isEmpty())
         return;
+    tiles_ = from;
     image_ = StdPicture();
     TilesReplaced();
     Changed(changed);

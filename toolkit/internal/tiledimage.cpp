@@ -556,7 +556,7 @@ void TiledImage::Layout(int w, int h)
     lazy_ = g_storage == Storage::Tiles;
     cols_ = (w + side_ - 1) / side_;
     rows_ = (h + side_ - 1) / side_;
-    tiles_.assign(std::size_t(cols_) * std::size_t(rows_), Tile{});
+    tiles_.Assign(std::size_t(cols_) * std::size_t(rows_));
 }
 
 TiledImage::TiledImage(int w, int h, std::uint32_t stored)
@@ -580,7 +580,7 @@ TiledImage TiledImage::Wrap(const QImage& image)
     const std::uint64_t serial = NextSerial();
     for (int i = 0; i < t.TileCount(); ++i) {
         const QRect r = t.TileRect(i);
-        t.tiles_[std::size_t(i)] = Tile{view, r.x(), r.y(), serial + std::uint64_t(i)};
+        t.tiles_.Own()[std::size_t(i)] = Tile{view, r.x(), r.y(), serial + std::uint64_t(i)};
     }
     g_serial += std::uint64_t(t.TileCount());
     return t;
@@ -667,9 +667,21 @@ void TiledImage::RealiseFull(const QRect& r) const
                       [&](std::size_t k) { RealiseTile(tiles_[std::size_t(full[k])]); });
 }
 
+bool TiledImage::Detach()
+{
+    if (IsNull())
+        return true; // nothing to write
+    try {
+        tiles_.Own();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 ColorSurface TiledImage::Write(int i, Contents contents)
 {
-    Tile& t = tiles_[std::size_t(i)];
+    Tile& t = tiles_.Own()[std::size_t(i)];
     const QRect r = TileRect(i);
     if (contents == Contents::Later)
         return WriteLater(i);
@@ -711,7 +723,7 @@ std::shared_ptr<TiledImage::Recipe> TiledImage::NewRecipe(QSize size, int start)
 
 ColorSurface TiledImage::WriteLater(int i)
 {
-    Tile& t = tiles_[std::size_t(i)];
+    Tile& t = tiles_.Own()[std::size_t(i)];
     const QRect r = TileRect(i);
     if (!t.buf.Sole()) {
         // A buffer of its own now, so that memory runs out here if at all;
@@ -750,7 +762,7 @@ ColorSurface TiledImage::WriteLater(int i)
 
 void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage& src, QPoint shift)
 {
-    Tile& t = tiles_[std::size_t(i)];
+    Tile& t = tiles_.Own()[std::size_t(i)];
     Recipe& r = *t.recipe;
     const QPoint at = TileRect(i).topLeft();
     Recipe::Step step{op, part.translated(-at), {}, 0};
@@ -810,9 +822,10 @@ bool TiledImage::Fill(std::uint32_t stored)
         kind.buf = std::move(buf);
         kind.serial = serial;
     }
+    std::vector<Tile>& tiles = tiles_.Own();
     for (int i = 0; i < TileCount(); ++i) {
         const Kind& kind = kindOf(i);
-        tiles_[std::size_t(i)] = Tile{kind.buf, 0, 0, kind.serial, true, stored};
+        tiles[std::size_t(i)] = Tile{kind.buf, 0, 0, kind.serial, true, stored};
     }
     return true;
 }

@@ -215,7 +215,7 @@ public:
     {
         const Tile& t = tiles_[std::size_t(i)];
         Saved s;
-        if (!t.buf.Sole())
+        if (tiles_.Sharing() || !t.buf.Sole())
             s.buf = t.buf, s.ox = t.ox, s.oy = t.oy, s.solid = t.solid, s.word = t.word;
         s.serial = t.serial;
         s.recipe = t.recipe;
@@ -224,7 +224,7 @@ public:
     // Tile i must not have been written since it was saved.
     void Restore(int i, const Saved& s)
     {
-        Tile& t = tiles_[std::size_t(i)];
+        Tile& t = tiles_.Own()[std::size_t(i)];
         if (!s.buf.IsNull())
             t = Tile{s.buf, s.ox, s.oy, s.serial, s.solid, s.word, s.recipe};
         else
@@ -239,9 +239,13 @@ public:
         return t.solid;
     }
     // Whether a write to tile i would have to copy it first.
-    bool Shared(int i) const { return !tiles_[std::size_t(i)].buf.Sole(); }
+    bool Shared(int i) const { return tiles_.Sharing() || !tiles_[std::size_t(i)].buf.Sole(); }
+    // Copies of an image share its list of tiles until one of them writes.
+    // Takes the list for this image alone now, so that no write of the
+    // change to come needs memory for it; false when no memory is left.
+    bool Detach();
     // Tile i takes tile j of `from`, which must be the same size.
-    void Share(int i, const TiledImage& from, int j) { tiles_[std::size_t(i)] = from.tiles_[std::size_t(j)]; }
+    void Share(int i, const TiledImage& from, int j) { tiles_.Own()[std::size_t(i)] = from.tiles_[std::size_t(j)]; }
     // Every tile becomes a solid tile shared with others of that colour and
     // size. False when no memory is left; the image is then unchanged.
     bool Fill(std::uint32_t stored);
@@ -258,7 +262,7 @@ public:
     static bool IsNull(const SolidBuffer& b) { return b.buf.IsNull(); }
     void PutSolid(int i, const SolidBuffer& b)
     {
-        tiles_[std::size_t(i)] = Tile{b.buf, 0, 0, b.serial, true, b.word, nullptr};
+        tiles_.Own()[std::size_t(i)] = Tile{b.buf, 0, 0, b.serial, true, b.word, nullptr};
     }
 
     // A tile's buffer as an image and where its pixels start in it, for
@@ -278,6 +282,31 @@ private:
         // How the pixels are made, while they are still to be worked out.
         std::shared_ptr<Recipe> recipe{};
     };
+    // The tiles, shared by copies of the image: a snapshot of a panel, a
+    // picture handed from panel to panel, costs one counter, not one for
+    // each of thousands of tiles.
+    class TileList {
+    public:
+        std::size_t size() const { return v_ ? v_->size() : 0; }
+        bool empty() const { return size() == 0; }
+        const Tile& operator[](std::size_t i) const { return (*v_)[i]; }
+        bool Sharing() const { return v_ && v_.use_count() > 1; }
+        // The tiles for changing, copied first while shared. Raises
+        // std::bad_alloc when there is no memory for the copy.
+        std::vector<Tile>& Own()
+        {
+            if (!v_)
+                v_ = std::make_shared<std::vector<Tile>>();
+            else if (Sharing())
+                v_ = std::make_shared<std::vector<Tile>>(*v_);
+            return *v_;
+        }
+        // n empty tiles; raises std::bad_alloc.
+        void Assign(std::size_t n) { v_ = std::make_shared<std::vector<Tile>>(n); }
+
+    private:
+        std::shared_ptr<std::vector<Tile>> v_;
+    };
     void Layout(int w, int h);
     ColorSurface WriteLater(int i);
     static std::shared_ptr<Recipe> NewRecipe(QSize size, int start);
@@ -295,7 +324,7 @@ private:
     int cols_ = 0;
     int rows_ = 0;
     bool lazy_ = false;
-    std::vector<Tile> tiles_;
+    TileList tiles_;
 };
 
 // Tile buffers made so far and their bytes, for checking what a step costs.
