@@ -522,12 +522,20 @@ void KeptImage::ShareAll(const TiledImage& from)
 {
     // As ShareTile for each tile, told once for all of them. A tile of the
     // same serial is the same tile: the whole list is taken.
-    QRect changed;
+    int first = -1, last = -1, left = tiles_.TileCount(), right = -1;
+    const int cols = tiles_.Width() / tiles_.TileSide() + (tiles_.Width() % tiles_.TileSide() != 0);
     for (int i = 0; i < tiles_.TileCount(); ++i)
-        if (tiles_.Serial(i) != from.Serial(i))
-            changed |= tiles_.TileRect(i);
-    if (changed.isEmpty())
+        if (tiles_.Serial(i) != from.Serial(i)) {
+            if (first < 0)
+                first = i;
+            last = i;
+            left = std::min(left, i % cols);
+            right = std::max(right, i % cols);
+        }
+    if (first < 0)
         return;
+    const QRect changed =
+        tiles_.TileRect(first / cols * cols + left) | tiles_.TileRect(last / cols * cols + right);
     tiles_ = from;
     image_ = StdPicture();
     TilesReplaced();
@@ -757,6 +765,7 @@ void KeptImage::Drawn(const QRect& r)
 
 void KeptImage::TilesReplaced()
 {
+    replaced_ = true;
     if (repaint_ != Repaint::AtOnce || flushQueued_)
         return;
     flushQueued_ = true;
@@ -791,14 +800,17 @@ QRect KeptImage::PendingRect() const
 void KeptImage::Refresh()
 {
     // One pass: the replaced tiles are found and marked shown together.
+    // Drawing keeps what the screen was told of its tiles up to date, so
+    // without a replacement there is nothing to look for.
     std::vector<QRect> rects;
-    for (int i = 0; i < tiles_.TileCount(); ++i) {
+    for (int i = 0; replaced_ && i < tiles_.TileCount(); ++i) {
         std::uint64_t& shown = shown_[std::size_t(i)];
         if (tiles_.Serial(i) != shown) {
             rects.push_back(tiles_.TileRect(i));
             shown = tiles_.Serial(i);
         }
     }
+    replaced_ = false;
     QRegion r = std::exchange(drawn_, QRegion());
     if (!rects.empty()) {
         QRegion replaced;

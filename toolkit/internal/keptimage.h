@@ -170,6 +170,9 @@ private:
     mutable StdPicture image_; // Image(), made once a change
     Repaint repaint_ = Repaint::OnRefresh;
     bool flushQueued_ = false;
+    // Whether tiles may have been replaced since the screen was last told:
+    // Refresh need not look at thousands of tiles when none was.
+    bool replaced_ = true;
     // Room for the jobs and taken tiles of the next change. A transfer over
     // a large picture makes thousands of each; vectors that size come
     // fresh from the system each time, their pages faulted in as written.

@@ -556,7 +556,6 @@ void TiledImage::Layout(int w, int h)
     lazy_ = g_storage == Storage::Tiles;
     cols_ = (w + side_ - 1) / side_;
     rows_ = (h + side_ - 1) / side_;
-    tiles_.Assign(std::size_t(cols_) * std::size_t(rows_));
 }
 
 TiledImage::TiledImage(int w, int h, std::uint32_t stored)
@@ -574,6 +573,7 @@ TiledImage TiledImage::Wrap(const QImage& image)
     if (image.isNull() || image.format() != QImage::Format_RGB32)
         return t;
     t.Layout(image.width(), image.height());
+    t.tiles_.Assign(std::size_t(t.cols_) * std::size_t(t.rows_));
     const TileBuffer view = TileBuffer::Viewing(image);
     if (view.IsNull())
         return TiledImage();
@@ -798,6 +798,24 @@ TiledImage::SolidBuffer TiledImage::SolidFor(int i, std::uint32_t stored) const
 
 bool TiledImage::Fill(std::uint32_t stored)
 {
+    // The lists of tiles of the last few fills, shared by the next fill of
+    // that grid and colour: a view cleared on every move of a drag takes
+    // one at once.
+    struct Filled {
+        int w = 0, h = 0, side = 0;
+        std::uint32_t stored = 0;
+        TileList tiles;
+    };
+    static std::array<Filled, 4> filled;
+    for (std::size_t k = 0; k < filled.size(); ++k) {
+        const Filled& f = filled[k];
+        if (!f.tiles.empty() && f.w == width_ && f.h == height_ && f.side == side_ && f.stored == stored) {
+            tiles_ = f.tiles;
+            std::rotate(filled.begin(), filled.begin() + std::ptrdiff_t(k),
+                        filled.begin() + std::ptrdiff_t(k) + 1);
+            return true;
+        }
+    }
     // Four sizes at most: whole tiles, the last column, the last row and
     // the corner. Each solid tile is looked up once, all of them before any
     // tile changes: only a lookup can run out of memory.
@@ -822,11 +840,20 @@ bool TiledImage::Fill(std::uint32_t stored)
         kind.buf = std::move(buf);
         kind.serial = serial;
     }
-    std::vector<Tile>& tiles = tiles_.Own();
-    for (int i = 0; i < TileCount(); ++i) {
+    TileList next;
+    try {
+        next.Assign(std::size_t(cols_) * std::size_t(rows_));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::vector<Tile>& tiles = next.Own();
+    for (int i = 0; i < int(tiles.size()); ++i) {
         const Kind& kind = kindOf(i);
         tiles[std::size_t(i)] = Tile{kind.buf, 0, 0, kind.serial, true, stored};
     }
+    tiles_ = next;
+    std::rotate(filled.begin(), filled.end() - 1, filled.end()); // the oldest goes
+    filled[0] = Filled{width_, height_, side_, stored, std::move(next)};
     return true;
 }
 

@@ -245,7 +245,10 @@ public:
     // change to come needs memory for it; false when no memory is left.
     bool Detach();
     // Tile i takes tile j of `from`, which must be the same size.
-    void Share(int i, const TiledImage& from, int j) { tiles_.Own()[std::size_t(i)] = from.tiles_[std::size_t(j)]; }
+    void Share(int i, const TiledImage& from, int j)
+    {
+        tiles_.Own()[std::size_t(i)] = from.tiles_[std::size_t(j)];
+    }
     // Every tile becomes a solid tile shared with others of that colour and
     // size. False when no memory is left; the image is then unchanged.
     bool Fill(std::uint32_t stored);
