@@ -116,6 +116,34 @@ TEST(PanelPicture, PictureImageAndClsAreDistinctSnapshots)
     EXPECT_EQ(ColorAt(drawn.image(), 2, 1), kRed);
 }
 
+// Panels cleared to the same colour at the same size share what the clear
+// made until one of them draws: drawing on one never shows on another, nor
+// on a panel cleared alike afterwards, and a snapshot keeps what it saw.
+TEST(PanelPicture, PanelsClearedAlikeKeepTheirDrawingApart)
+{
+    constexpr int W = 3 * kTileSide + 5, H = 2 * kTileSide + 7;
+    PictureBox a, b;
+    for (PictureBox* p : {&a, &b}) {
+        p->SetWidth(W);
+        p->SetHeight(H);
+        p->SetBackColor(kBlue);
+    }
+    const StdPicture before = b.Image();
+    a.Line(10, 10, 20, 20, BoxFill::Filled, kRed);
+    b.Line(float(W - 3), float(H - 3), float(W - 1), float(H - 1), BoxFill::Filled, kGreen);
+    PictureBox c;
+    c.SetWidth(W);
+    c.SetHeight(H);
+    c.SetBackColor(kBlue);
+    for (const auto& [x, y] : {std::pair{15, 15}, std::pair{W - 2, H - 2}}) {
+        const bool inA = x < 100, inB = !inA;
+        EXPECT_EQ(PanelColor(a, x, y), inA ? kRed : kBlue) << x << "," << y;
+        EXPECT_EQ(PanelColor(b, x, y), inB ? kGreen : kBlue) << x << "," << y;
+        EXPECT_EQ(PanelColor(c, x, y), kBlue) << x << "," << y;
+        EXPECT_EQ(ColorAt(before.image(), x, y), kBlue) << x << "," << y;
+    }
+}
+
 // The cycle of a drag: copy the background in, draw on the working panel,
 // make its image its picture, and let a view take that picture. On a panel
 // of many tiles a cycle makes a private copy of the one tile it draws on
