@@ -42,8 +42,10 @@ constexpr std::size_t kPage = 4096, kLine = 64;
 // faulted in for its headers. Their blocks come instead from slabs mapped
 // for them and are kept once let go, never written by anyone but the
 // tile's writer: a block nobody wrote costs no memory, however many wait.
-// Of written blocks at most 64 MiB wait (a thousand tiles); the pages of
-// others go back to the system.
+// Of written blocks at most 512 MiB wait, the pages of others go back to
+// the system: a mask build at 16 MP lets go of some 200 MiB of written
+// tiles and takes as many again on its next run, and pages given back are
+// faulted in anew (a build took 75 ms instead of 22 under a 64 MiB cap).
 constexpr std::size_t kWholeTileBlock =
     (std::size_t(kTileSide) * kTileSide * 4 + kPage - kLine + kPage - 1) / kPage * kPage;
 constexpr std::size_t kSlabBlocks = 64;
@@ -63,7 +65,7 @@ constexpr bool kTilesFromSlabs = false;
 #else
 constexpr bool kTilesFromSlabs = true;
 #endif
-constexpr std::size_t kKeptWritten = (std::size_t(64) << 20) / kWholeTileBlock;
+constexpr std::size_t kKeptWritten = (std::size_t(512) << 20) / kWholeTileBlock;
 
 struct BlockStore {
     std::mutex m;
