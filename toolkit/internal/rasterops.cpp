@@ -2,6 +2,7 @@
 #include "toolkit/internal/rasterops.h"
 
 #include "toolkit/color.h"
+#include "toolkit/internal/sanitizer.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,15 +21,7 @@ constexpr std::uint32_t kColorBits = 0x00FFFFFFu;
 // half of what the library's memcpy uses.
 // Sanitizer builds check correctness, not speed: they keep the portable
 // version alone.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELUMBRA_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VELUMBRA_SANITIZED 1
-#endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_SANITIZED)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_ADDRESS_SANITIZER)
 #define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define VELUMBRA_WIDE_LOOP

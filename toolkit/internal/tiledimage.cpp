@@ -3,6 +3,7 @@
 
 #include "toolkit/color.h"
 #include "toolkit/internal/parallel.h"
+#include "toolkit/internal/sanitizer.h"
 
 #include <algorithm>
 #include <array>
@@ -52,15 +53,7 @@ constexpr std::size_t kSlabBlocks = 64;
 // AddressSanitizer checks only what its own allocator hands out, and under
 // an address-space limit its bookkeeping, not our mapping, would be what
 // fails, fatally: there whole tiles come from the heap like the others.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELUMBRA_HEAP_TILES 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VELUMBRA_HEAP_TILES 1
-#endif
-#if defined(VELUMBRA_HEAP_TILES)
+#if defined(VELUMBRA_ADDRESS_SANITIZER)
 constexpr bool kTilesFromSlabs = false;
 #else
 constexpr bool kTilesFromSlabs = true;
