@@ -21,7 +21,7 @@ constexpr std::uint32_t kColorBits = 0x00FFFFFFu;
 // half of what the library's memcpy uses.
 // Sanitizer builds check correctness, not speed: they keep the portable
 // version alone.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_ADDRESS_SANITIZER)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_SANITIZED)
 #define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define VELUMBRA_WIDE_LOOP
