@@ -144,15 +144,24 @@ protected:
 // 2 out of memory, 3 another error, 4 the cap could not be set.
 enum Exit { kOpened = 1, kOutOfMemory = 2, kOtherError = 3, kNoCap = 4, kRefused = 10 };
 
+// In a forked child: caps the address space at what is in use now plus
+// `budget`, or ends the child with kNoCap when that cannot be done.
+[[maybe_unused]] void CapAddressSpaceOrExit(long budget)
+{
+    const std::optional<long> used = StatmBytes(0);
+    if (!used)
+        _exit(kNoCap);
+    const rlimit limit{rlim_t(*used + budget), rlim_t(*used + budget)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        _exit(kNoCap);
+}
+
 int LoadInChild(const QString& path, std::optional<long> cap)
 {
     const pid_t child = fork();
     if (child == 0) {
         if (cap) {
-            const std::optional<long> used = StatmBytes(0);
-            const rlimit limit{rlim_t(*used + *cap), rlim_t(*used + *cap)};
-            if (!used || setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(kNoCap);
+            CapAddressSpaceOrExit(*cap);
         }
         try {
             tk::LoadPicture(path);
@@ -228,10 +237,7 @@ TEST(Budget, StopsAnAllocationPastIt)
 #else
     const pid_t child = fork();
     if (child == 0) {
-        const std::optional<long> used = StatmBytes(0);
-        const rlimit limit{rlim_t(*used + kBudgetBytes), rlim_t(*used + kBudgetBytes)};
-        if (!used || setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(kNoCap);
+        CapAddressSpaceOrExit(kBudgetBytes);
         const QImage big(8192, 8192, QImage::Format_RGB32); // 256 MB
         _exit(big.isNull() ? kOutOfMemory : kOpened);
     }
@@ -343,10 +349,7 @@ TEST(OutOfMemory, IsItsOwnReasonWithWhatThePictureNeeds)
         const QString path = fixtures::WriteFile(dir, name, bytes);
         const pid_t child = fork();
         if (child == 0) {
-            const std::optional<long> used = StatmBytes(0);
-            const rlimit limit{rlim_t(*used + kBudgetBytes), rlim_t(*used + kBudgetBytes)};
-            if (!used || setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(kNoCap);
+            CapAddressSpaceOrExit(kBudgetBytes);
             try {
                 tk::LoadPicture(path);
                 _exit(kOpened);
