@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gesturedriver.h"
 
-#include "testsupport.h"
+#include "support/panels.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/picturebox.h"
 

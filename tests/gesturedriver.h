@@ -8,7 +8,7 @@
 
 #include "editor/form1.h"
 #include "editor/selectionstate.h"
-#include "testsupport.h"
+#include "support/images.h"
 
 #include <gtest/gtest.h>
 

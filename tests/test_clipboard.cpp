@@ -3,7 +3,7 @@
 // the panels and the selection stay as they were, and the user is told.
 #include "editor/clipboardwrite.h"
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/panels.h"
 #include "toolkit/errors.h"
 #include "toolkit/msgbox.h"
 

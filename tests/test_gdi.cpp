@@ -2,7 +2,7 @@
 // Block transfers through device handles: panels and memory devices with
 // monochrome bitmaps, checked against a plain per-pixel model.
 
-#include "testsupport.h"
+#include "support/panels.h"
 #include "toolkit/gdi.h"
 #include "toolkit/internal/tiledimage.h"
 #include "toolkit/limits.h"

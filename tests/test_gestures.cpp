@@ -2,7 +2,7 @@
 // Marking, lifting, dragging and dropping, driven by real mouse events on
 // Picture1 and checked against a model of image and mask.
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/panels.h"
 
 // The harness builds one program per test_*.cpp; the driver comes along.
 

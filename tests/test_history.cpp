@@ -3,7 +3,7 @@
 // the tiles of newer ones, the budget that drops the oldest steps, steps
 // that change nothing, and a step taken back while its piece floated.
 #include "editor/history.h"
-#include "testsupport.h"
+#include "support/images.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Between white-as-transparent and alpha or one bit a pixel.
-#include "testsupport.h"
+#include "support/images.h"
 #include "toolkit/keyalpha.h"
 
 #include <gtest/gtest.h>

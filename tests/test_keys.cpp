@@ -4,7 +4,7 @@
 // each key stands for or against the model of image and mask.
 #include "gesturedriver.h"
 #include "keydriver.h"
-#include "testsupport.h"
+#include "support/panels.h"
 
 #include <gtest/gtest.h>
 

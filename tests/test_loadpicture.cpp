@@ -4,7 +4,7 @@
 #include "toolkit/loadpicture.h"
 
 #include "fixtures.h"
-#include "testsupport.h"
+#include "support/images.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,8 @@
 #include "editor/probe.h"
 #include "gesturedriver.h"
 #include "maskbuild/keycounts.h"
-#include "testsupport.h"
+#include "support/images.h"
+#include "support/paintspy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "testsupport.h"
+#include "support/questions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "maskbuild/keycounts.h"
 #include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
-#include "testsupport.h"
+#include "support/panels.h"
 #include "toolkit/gdi.h"
 #include "toolkit/picturebox.h"
 

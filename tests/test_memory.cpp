@@ -4,7 +4,7 @@
 // files leaves resident memory flat.
 #include "editor/form1.h"
 #include "fixtures.h"
-#include "testsupport.h"
+#include "support/images.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/limits.h"
 #include "toolkit/loadpicture.h"

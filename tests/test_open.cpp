@@ -3,7 +3,8 @@
 // failed or cancelled open leaves alone.
 #include "editor/form1.h"
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/panels.h"
+#include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
 

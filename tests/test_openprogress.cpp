@@ -4,7 +4,8 @@
 #include "editor/form1.h"
 #include "editor/openprogress.h"
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/images.h"
+#include "support/questions.h"
 #include "toolkit/msgbox.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // A panel tells its watchers what changed in its kept image, for every kind
 // of change, with a rectangle that covers it, and nothing when nothing
 // changed; and its pixels can be read run by run without copying it.
-#include "testsupport.h"
+#include "support/images.h"
 #include "toolkit/gdi.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/pixelruns.h"

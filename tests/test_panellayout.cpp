@@ -5,7 +5,7 @@
 #include "editor/form1.h"
 #include "editor/panellayout.h"
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/images.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "editor/clipboardread.h"
 #include "fixtures.h"
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/panels.h"
 #include "toolkit/color.h"
 #include "toolkit/msgbox.h"
 

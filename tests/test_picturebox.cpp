@@ -2,7 +2,8 @@
 // Picture panels: background picture and kept image, sizes, box drawing,
 // scaled painting, colours, mouse events, pointers and repaints.
 
-#include "testsupport.h"
+#include "support/paintspy.h"
+#include "support/panels.h"
 #include "toolkit/errors.h"
 #include "toolkit/gdi.h"
 #include "toolkit/internal/tiledimage.h"

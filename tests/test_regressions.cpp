@@ -6,7 +6,7 @@
 #include "editor/form1.h"
 #include "toolkit/msgbox.h"
 
-#include "testsupport.h"
+#include "support/panels.h"
 
 #include <gtest/gtest.h>
 

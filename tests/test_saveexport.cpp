@@ -3,7 +3,8 @@
 // under which name, and what a failed write leaves behind.
 #include "editor/saveexport.h"
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/panels.h"
+#include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"

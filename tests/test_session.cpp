@@ -6,7 +6,8 @@
 #include "editor/clipboardwrite.h"
 #include "fixtures.h"
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/panels.h"
+#include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
 

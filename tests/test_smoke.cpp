@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "editor/form1.h"
-#include "testsupport.h"
+#include "support/images.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 // write copies or rewrites it whole): one seeded gesture sequence through
 // two windows, every panel compared after every step.
 #include "gesturedriver.h"
+#include "support/paintspy.h"
+#include "support/panels.h"
 #include "toolkit/internal/keptimage.h"
 #include "toolkit/internal/tiledimage.h"
 

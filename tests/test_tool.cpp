@@ -2,7 +2,7 @@
 // "Markieren" and "Alles Markieren": choosing the mark tool, dropping what
 // floats, and marking the whole picture.
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/panels.h"
 
 // The harness builds one program per test_*.cpp; the driver comes along.
 

@@ -7,7 +7,7 @@
 // and what the history costs.
 #include "gesturedriver.h"
 #include "keydriver.h"
-#include "testsupport.h"
+#include "support/panels.h"
 
 #include <gtest/gtest.h>
 

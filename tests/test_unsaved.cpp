@@ -2,7 +2,8 @@
 // No lost work: what makes the picture count as changed, and the question
 // that "Öffnen", "Beenden" and closing the window ask while it is.
 #include "gesturedriver.h"
-#include "testsupport.h"
+#include "support/images.h"
+#include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
 

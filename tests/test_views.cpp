@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The view, the thumbnail, the drop of a selection and the copy.
 #include "editor/form1.h"
-#include "testsupport.h"
+#include "support/panels.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"

@@ -2,7 +2,7 @@
 // The editor window's shell: layout, menu, colours, load, the drawing
 // bracket and unload.
 #include "editor/form1.h"
-#include "testsupport.h"
+#include "support/panels.h"
 #include "toolkit/gdi.h"
 
 #include <gtest/gtest.h>

@@ -1,27 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "testsupport.h"
+#include "support/images.h"
 
 #include <cstdio>
 
 namespace testsupport {
-
-void FailOnQuestions()
-{
-    // A question nobody answers would block the test for ever.
-    tk::SetAskSink([](tk::MsgButtons, const QString&, const QString& text) {
-        ADD_FAILURE() << "unexpected question: " << text.toStdString();
-        return tk::MsgAnswer::Cancel;
-    });
-}
-
-void AnswerQuestions(tk::MsgAnswer answer, int* asked)
-{
-    tk::SetAskSink([answer, asked](tk::MsgButtons, const QString&, const QString&) {
-        if (asked)
-            ++*asked;
-        return answer;
-    });
-}
 
 QImage MakeImage(int w, int h, const std::function<tk::Color(int, int)>& f)
 {
