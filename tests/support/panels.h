@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A panel's pixels as the tests read them.
+// A panel's pixels as the tests read them. The panel is only named here, so
+// that a test reading pixels does not depend on the panel's whole class.
 
 #include "support/images.h"
-#include "toolkit/picturebox.h"
+
+namespace tk {
+class PictureBox;
+}
 
 namespace testsupport {
 
 // The panel's kept image.
-inline QImage Kept(const tk::PictureBox& p)
-{
-    return p.Image().image();
-}
-inline tk::Color PanelColor(const tk::PictureBox& p, int x, int y)
-{
-    return ColorAt(Kept(p), x, y);
-}
+QImage Kept(const tk::PictureBox& p);
+tk::Color PanelColor(const tk::PictureBox& p, int x, int y);
 
 } // namespace testsupport
