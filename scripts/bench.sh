@@ -6,6 +6,11 @@
 # memory, and, under a virtual X server of its own, start-up and the
 # whole-picture drag, lift and open timed from outside.
 #
+#   bench.sh               prints the tables
+#   bench.sh --write-docs  also writes them into docs/performance.md, after
+#                          a fixed introduction on how to read them; the
+#                          figures in that file come only from here
+#
 #   VELUMBRA_BENCH_MIN_TIME     seconds each benchmark runs for (default 0.2)
 #   VELUMBRA_BENCH_REPETITIONS  runs of each; the median counts (default 3)
 #   VELUMBRA_BENCH_FILTER       regular expression of benchmarks to run
@@ -15,13 +20,173 @@
 # shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+write_docs=
+case ${1:-} in
+'') ;;
+--write-docs) write_docs=$VELUMBRA_ROOT/docs/performance.md ;;
+*)
+    say "usage: scripts/bench.sh [--write-docs]"
+    exit 2
+    ;;
+esac
+
+# The fixed part of docs/performance.md: what the tables measure and how to
+# read them. It holds no figure; every figure comes from the run below it.
+docs_intro() {
+    cat <<'INTRO'
+# Performance
+
+This page is written by `bash scripts/bench.sh --write-docs` from one real
+run; do not edit it by hand. The figures are in
+[Figures from one run](#figures-from-one-run), after a word on how to
+read them.
+
+## How to read the figures
+
+Every result stands beside its reference from the same run, on the same
+machine and at the same load: `memcpy` of the same bytes, Qt's `QPainter`
+doing the same raster operation, Qt's reader decoding the same file. The
+ratios say more than the times, which move between runs wherever other
+processes share the machine (the header of the run gives the load average
+before it).
+
+The first table, **Targets**, lists each goal, the figure that decides it
+and whether it is met (**no** in bold when not). The tables after it give
+the figures behind each goal at every size: 256×256 (fits in the L2
+cache), 1920×1080 and 4096×4096, and for the whole-picture cases 16 and
+64 MP (4096×4096 and 8192×8192). *Big allocs* counts allocations of 1 MiB
+or more; a drag move should make none. Rates are in pixels a second
+(Gpx/s, Mpx/s).
+
+"In the program" figures are taken inside one process, with the window
+shown on Qt's offscreen platform and the event loop run until it has
+painted. "From outside" figures time the real program under an Xvfb of
+its own, with input sent through the X server, until the screen shows the
+effect.
+
+## What is measured
+
+- **Raster operations**: `BitBlt` over a whole panel with SRCCOPY,
+  SRCAND, SRCINVERT and NOTSRCCOPY between two panels holding different
+  pictures, against `memcpy` of the same bytes and against `QPainter`
+  drawing the same images with the matching composition mode. A
+  whole-panel transfer of a million pixels or more runs on the toolkit's
+  threads, so its `memcpy` runs on as many (the same bytes in tile-sized
+  pieces through the same pool). A whole-panel SRCCOPY shares the
+  source's tiles instead of copying them, so a copy one pixel to the
+  right, which must move every pixel, is measured as well. Transfers
+  between colour and monochrome are measured too.
+- **MakeMask** on a whole picture, against one `memcpy` of it on as many
+  threads.
+- **Dragging a 256×256 piece**, two ways. The *painted move* is what the
+  user waits for: the move is posted to the shown window and the event
+  loop runs until the window has painted it; the piece sweeps across the
+  whole picture, a new place every move and new tiles every few. The
+  *handler only* figure is the mouse-move handler alone (restoring
+  Picture1, drawing the piece, the view and the thumbnail) between two
+  places 16 pixels apart, against one `memcpy` of the picture on one
+  thread, as the handler runs, and against the same steps done on plain
+  whole buffers that share nothing (the *plain* realisation: every raster
+  copied whole on every move).
+- **Dragging the whole picture** after "Alles Markieren": painted moves
+  back and forth over about the shown part of Picture1, and the lift (the
+  press: the cut, the first drawing of the piece and its paint).
+- **Opening** a PNG (everything after the dialog, until the shown window
+  has painted the picture), paired with Qt's reader decoding the same
+  file just before; and the program's loader alone (`tk::LoadPicture`,
+  libspng) beside Qt's reader alone.
+- **Saving and pasting**: "Speichern unter…" as PNG beside `QImage::save`
+  of the same picture; "Einfügen" of a PNG beside opening the same file.
+- **Undo and redo**: eight 256×256 moves made with the mouse; the bytes
+  the history keeps per step, in tiles and against one picture-sized
+  panel; one undo or redo against one drag step of the same piece; and
+  the press that drops a piece (which also closes the history's step)
+  beside the press that lifts one.
+- **The loupe**: the near-white counts of an open (one pass over the
+  picture on the toolkit's threads) against the open itself, and one
+  repaint of the whole magnified view at 2×, 8× and 32×.
+- **Peak memory**, in a process of its own (`build/bench/peakmemory`): a
+  4096×4096 picture opened, a piece lifted, dragged over 50 steps and
+  dropped; the peak resident memory above that before the open, in
+  rasters of 64 MiB.
+- **Start-up** (`build/bench/startupclock`): `velumbra samples/scene.png`
+  under an Xvfb of its own, from the exec to the main window mapped and
+  to Picture1 showing the picture.
+- **From outside** (`build/bench/inputclock`), at 16 and 64 MP: the open
+  from the window mapped to Picture1 showing the picture, against Qt's
+  reader decoding the same file; then, after "Alles Markieren" by
+  keyboard, the press that lifts the whole picture and 20 moves with the
+  button held, sent through XTest and each timed until a block of
+  Picture1 read back from the X server shows it. Memory is the program's
+  resident set after the open and its peak during the drag, in pictures
+  of 4 bytes a pixel above the program started without a picture.
+
+The raster-operation and MakeMask figures include reading what each
+transfer made; the 256×256 drag *handler* figure is the handler's own
+cost.
+
+## Why the program is fast where it is
+
+- Panels keep their pixels in 128×128 copy-on-write tiles (see
+  [architecture](architecture.md)). A copy of a picture shares its tiles;
+  a write copies only the tiles it lands in.
+- A transfer of a million pixels or more onto a tiled panel takes each
+  tile's buffer at once, so running out of memory fails where it would
+  have, changing nothing, but records how the pixels are made: the tile
+  it starts from and the steps with their source tiles. The pixels are
+  worked out, by the same loops, when the screen, a sample, a copy or a
+  save reads them. A whole-picture drag then works out only the tiles on
+  the screen, and the thumbnail samples its pixels without working out
+  their tiles. That is also why a whole-panel SRCCOPY beats `memcpy` by
+  far: it shares, it does not copy.
+- Whole tiles whose result is one colour become shared solid tiles, so
+  the lift's hole and the rebuilt composite cost no pixels.
+- Whole-picture work runs on up to eight threads (memory, not
+  arithmetic, limits these loops); the span loops are also built for
+  AVX2. Small blocks, such as a drag's, stay on the calling thread.
+- A PNG that is not interlaced decodes on a thread of its own, which only
+  inflates and unfilters into a small ring of rows; the window's thread
+  widens each row into the picture and builds the mask and the near-white
+  counts from it as it comes. The picture and the mask get large pages
+  faulted in at once over the toolkit's threads.
+- Freed tile blocks are kept for reuse instead of going back to the
+  system, which would make every later tile fault its pages in afresh.
+- Where a raster operation stays below `memcpy` on as many threads, it is
+  because a transfer records its steps and then works them out, while
+  several threads copy a picture that fits in the L3 cache. `QPainter`
+  spreads large images over threads too, so its CPU time is given beside
+  its wall time.
+- The first open after the machine has been idle a while can be slower
+  on a virtual machine whose host takes back memory the guest freed.
+
+## Regenerating this page
+
+    VELUMBRA_JOBS=6 bash scripts/bench.sh --write-docs
+
+installs what is missing, builds Release in `build/`, runs every
+benchmark (several minutes: the whole-picture cases open 64 MP pictures)
+and rewrites this page; without `--write-docs` it only prints the tables.
+These shorten or lengthen a run, and a run that changes them says so in
+its header:
+
+| Variable | Meaning | Default |
+|---|---|---|
+| `VELUMBRA_BENCH_MIN_TIME` | seconds each benchmark runs for | 0.2 |
+| `VELUMBRA_BENCH_REPETITIONS` | runs of each; the median counts | 3 |
+| `VELUMBRA_BENCH_FILTER` | regular expression of benchmark names | every benchmark |
+| `VELUMBRA_BENCH_OUTSIDE_RUNS` | runs of the outside clock at each size; 0 leaves it out | 3 |
+| `VELUMBRA_BENCH_BUILD` | build directory | `build/` |
+
+INTRO
+}
+
 ensure_packages "${VELUMBRA_BUILD_PACKAGES[@]}" "${VELUMBRA_TEST_PACKAGES[@]}"
 
 build=${VELUMBRA_BENCH_BUILD:-$VELUMBRA_BUILD}
 # The same options as test.sh, so that the two share one build.
 cmake -S "$VELUMBRA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target velumbra velumbra_bench peakmemory startupclock inputclock >&2
+cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target velumbra velumbra_bench peakmemory startupclock inputclock >&2
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -42,20 +207,32 @@ summary=$scratch/summary.md
 : >"$targets"
 : >"$summary"
 reps=${VELUMBRA_BENCH_REPETITIONS:-3}
+min_time=${VELUMBRA_BENCH_MIN_TIME:-0.2}
+outside_runs=${VELUMBRA_BENCH_OUTSIDE_RUNS:-3}
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
+memory=$(awk '/^MemTotal:/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
+system=$(sed -n 's/^PRETTY_NAME="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/os-release 2>/dev/null || true)
 {
     echo "### Figures from one run"
     echo
-    echo "One run of \`bash scripts/bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'): ${cpu:-unknown CPU}," \
-        "$(nproc) cores, load average $load before the run (other processes share the machine, so" \
-        "expect some noise). Each benchmark: the median of $reps runs of at least" \
-        "${VELUMBRA_BENCH_MIN_TIME:-0.2} s."
+    echo "One run of \`bash scripts/bench.sh${write_docs:+ --write-docs}\` on $(date -u '+%Y-%m-%d %H:%M UTC'): ${cpu:-unknown CPU}," \
+        "$(nproc) cores, ${memory:-unknown} of memory, ${system:-unknown system}, Linux $(uname -r);" \
+        "load average $load before the run (other processes share the machine, so expect some noise)." \
+        "Each benchmark: the median of $reps runs of at least $min_time s."
+    # A shortened run says so, so that nobody takes it for the full one.
+    if [[ $reps != 3 || $min_time != 0.2 || $outside_runs != 3 || -n ${VELUMBRA_BENCH_FILTER:-} ]]; then
+        echo
+        settings="VELUMBRA_BENCH_MIN_TIME=$min_time, VELUMBRA_BENCH_REPETITIONS=$reps"
+        settings+=", VELUMBRA_BENCH_OUTSIDE_RUNS=$outside_runs"
+        [[ -n ${VELUMBRA_BENCH_FILTER:-} ]] && settings+=", VELUMBRA_BENCH_FILTER=$VELUMBRA_BENCH_FILTER"
+        echo "A shortened run: $settings (the defaults are 0.2, 3 and 3, and every benchmark)."
+    fi
 } >"$header"
 
 say "benchmarks (a few minutes)"
 bench_args=(
-    --benchmark_min_time="${VELUMBRA_BENCH_MIN_TIME:-0.2}"
+    --benchmark_min_time="$min_time"
     --benchmark_repetitions="$reps"
     --benchmark_report_aggregates_only=true
 )
@@ -107,7 +284,6 @@ else
     fi
 fi
 
-outside_runs=${VELUMBRA_BENCH_OUTSIDE_RUNS:-3}
 outside_failed() {
     printf '\n#### From outside: whole-picture drag, lift and open\n\nNot measured: %s.\n' "$1" >>"$summary"
     say "outside clock not measured: $1"
@@ -128,7 +304,19 @@ if ((outside_runs > 0)); then
     fi
 fi
 
+report() {
+    cat "$header"
+    printf '\n#### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n'
+    cat "$targets" "$summary"
+}
 echo
-cat "$header"
-printf '\n#### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n'
-cat "$targets" "$summary"
+report
+
+if [[ -n $write_docs ]]; then
+    # One heading level up: in the page of its own the run is a section,
+    # not a part of the README's.
+    { docs_intro; report | sed 's/^###/##/'; } >"$scratch/performance.md"
+    mkdir -p "$(dirname "$write_docs")"
+    mv "$scratch/performance.md" "$write_docs"
+    say "wrote $write_docs"
+fi

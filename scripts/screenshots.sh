@@ -15,6 +15,20 @@
 #                    enlarged and the probe's arithmetic (only when the
 #                    program has the loupe: "&Ansicht" > "Lupe", Ctrl+L)
 #
+# and those of docs/mask-technique.md:
+#
+#   opened.png       the whole window right after opening the sample
+#   opened-mask.png, opened-cutout.png
+#                    PicMask and PicImage then: the mask and the cut-out
+#   lifted-copy.png, lifted-mask.png, lifted-cutout.png
+#                    Picture1Copy, PicMask and PicImage once the house is
+#                    lifted and moved: the transparent hole it left
+#   piece-mask.png, piece-cutout.png
+#                    PicScaleMask and PicScaleImage: the piece's own mask
+#                    and cut-out
+#   nearwhite.png    the loupe on a near-white window pane of the moved
+#                    house, "Fast-Weiß hervorheben" on (only with the loupe)
+#
 # Run it again whenever the window changes, and commit what it writes.
 # shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -61,12 +75,25 @@ shot() {
     rw_log "wrote $out/$1.png"
 }
 window_block() { echo "$CX,$MENU_Y,$RW_CLIENT_W,$((RW_CLIENT_H + MENU_H))"; }
-picture1_block() { echo "$((CX + ${RW_PICTURE1%,*})),$((CY + ${RW_PICTURE1#*,})),160,120"; }
+# panel_block X,Y W H: a panel at X,Y of the client area, W x H pixels.
+panel_block() { echo "$((CX + ${1%,*})),$((CY + ${1#*,})),$2,$3"; }
+picture1_block() { panel_block "$RW_PICTURE1" 160 120; }
+# Picture1Copy's designed place, below Picture2.
+readonly PICTURE1COPY=0,399
+# The sample is 160 x 120, the marked house 60 x 68; the panels take the
+# size of what they hold.
+readonly PIECE_W=60 PIECE_H=68
 
 rw_start_xvfb
 rw_start_app "$SCRATCH/scene.png"
 rw_wait_window
 rw_wait_caption "Velumbra - scene.png"
+
+# Just opened: the file, its mask and its cut-out, and the composite.
+rw_sync
+shot opened "$(window_block)"
+shot opened-mask "$(panel_block "$RW_PICMASK" 160 120)"
+shot opened-cutout "$(panel_block "$RW_PICIMAGE" 160 120)"
 
 # Mark the house with its roof: "Markieren", then a drag on Picture1.
 rw_menu "Markieren"
@@ -88,6 +115,12 @@ rw_p1 150 4
 rw_sync
 shot move-after "$(picture1_block)"
 shot window "$(window_block)"
+# The hole the lift left, and the piece's own rasters.
+shot lifted-copy "$(panel_block "$PICTURE1COPY" 160 120)"
+shot lifted-mask "$(panel_block "$RW_PICMASK" 160 120)"
+shot lifted-cutout "$(panel_block "$RW_PICIMAGE" 160 120)"
+shot piece-mask "$(panel_block "$RW_PICSCALEMASK" "$PIECE_W" "$PIECE_H")"
+shot piece-cutout "$(panel_block "$RW_PICSCALEIMAGE" "$PIECE_W" "$PIECE_H")"
 
 # The loupe, where the program has it: Ctrl+L shows it beside the window.
 rw_focus
@@ -107,6 +140,14 @@ if [[ -n $loupe ]]; then
     X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
     eval "$(xdotool getwindowgeometry --shell "$loupe")"
     shot loupe "$X,$Y,$WIDTH,$HEIGHT"
+
+    # The moved house's left pane, 0xFEFEFE: near white, so opaque, and
+    # striped in the loupe once "Fast-Weiß hervorheben" is on.
+    rw_key ctrl+h
+    rw_p1 89 55
+    rw_sync_keys
+    sleep 0.3
+    shot nearwhite "$X,$Y,$WIDTH,$HEIGHT"
 else
     rw_log "this program has no loupe (Ctrl+L showed no \"Velumbra - Lupe\"); loupe.png not made"
 fi
