@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034
-# Sourced by start.sh and test.sh: the Debian packages the build needs, and
-# the Release build in build/.
+# Sourced by every script here: the Debian packages the build and the tests
+# need, the Release build in build/ and the sanitizer build's settings.
 
 set -euo pipefail
 
