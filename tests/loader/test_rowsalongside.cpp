@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,9 +54,16 @@ std::vector<int> UpTo(int n)
 }
 
 struct Shape {
+    const char* name; // names the test case: the same in every build
     int rows, batch, ahead;
     bool slowHandOn; // makes the maker wait for the ring to have room
 };
+
+// The value shown beside the case's name (and in ctest's name for it).
+void PrintTo(const Shape& s, std::ostream* os)
+{
+    *os << s.name;
+}
 
 class RowsAlongsideShapes : public testing::TestWithParam<Shape> {};
 
@@ -77,9 +86,30 @@ TEST_P(RowsAlongsideShapes, EveryRowOnceInOrderAndNeverOverwrittenFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RowsAlongsideShapes,
-                         testing::Values(Shape{0, 1, 2, false}, Shape{1, 1, 2, false}, Shape{5, 64, 128, false},
-                                         Shape{1000, 1, 2, false}, Shape{1000, 7, 14, true},
-                                         Shape{4096, 64, 128, true}, Shape{4097, 64, 130, false}));
+                         testing::Values(Shape{"NoRows", 0, 1, 2, false}, Shape{"OneRow", 1, 1, 2, false},
+                                         Shape{"FewerRowsThanABatch", 5, 64, 128, false},
+                                         Shape{"OneRowABatch", 1000, 1, 2, false},
+                                         Shape{"OddBatchSlowHandOn", 1000, 7, 14, true},
+                                         Shape{"WholeBatchesSlowHandOn", 4096, 64, 128, true},
+                                         Shape{"OneRowPastWholeBatches", 4097, 64, 130, false}),
+                         [](const testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+
+// Test names are how ctest and the CI history know a case, and ctest's
+// name for a case of a table carries the parameter as printed: printed as
+// its bytes (padding and addresses included) it changes from build to build.
+TEST(TestNames, NoneShowsAParametersBytes)
+{
+    const testing::UnitTest& all = *testing::UnitTest::GetInstance();
+    for (int s = 0; s < all.total_test_suite_count(); ++s) {
+        const testing::TestSuite& suite = *all.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            const testing::TestInfo& test = *suite.GetTestInfo(t);
+            const std::string shown =
+                std::string(test.name()) + " " + (test.value_param() ? test.value_param() : "");
+            EXPECT_EQ(shown.find("-byte object"), std::string::npos) << suite.name() << "." << shown;
+        }
+    }
+}
 
 TEST(RowsAlongside, ErrorWhileMakingComesOutAfterTheRowsBeforeIt)
 {
