@@ -2,6 +2,7 @@
 // Block transfers through device handles: panels and memory devices with
 // monochrome bitmaps, checked against a plain per-pixel model.
 
+#include "failingnew.h"
 #include "support/panels.h"
 #include "toolkit/gdi.h"
 #include "toolkit/internal/tiledimage.h"
@@ -558,6 +559,67 @@ TEST(Handles, NoneAndReleasedHaveNoEffect)
 }
 
 // A panel with a zero side has no pixels to give or take.
+// Every allocation a call makes is refused in turn, the registry's entry
+// included: the call then gives 0 and leaves nothing behind, or gives a
+// working handle; it never throws. Once memory is back it succeeds.
+TEST(HandlesOutOfMemory, CreateBitmapGivesZeroOrABitmap)
+{
+    const std::uint8_t bits[2 * 3] = {0x80, 0, 0, 0, 0, 0x01}; // rows of 16 bits
+    for (int after = 0;; ++after) {
+        const int before = LiveBitmaps();
+        HBITMAP b = 0;
+        bool refused = false;
+        {
+            const testsupport::FailingAllocation failing(after);
+            EXPECT_NO_THROW(b = CreateBitmap(16, 3, 1, 1, bits)) << "allocation " << after << " refused";
+            refused = failing.Refused();
+        }
+        if (b == 0) {
+            EXPECT_TRUE(refused) << after;
+            EXPECT_EQ(LiveBitmaps(), before) << after;
+            ASSERT_LT(after, 100) << "never made";
+            continue;
+        }
+        EXPECT_EQ(MonoPixel(b, 0, 0), 1) << after;
+        EXPECT_EQ(MonoPixel(b, 15, 2), 1) << after;
+        EXPECT_EQ(MonoPixel(b, 1, 0), 0) << after;
+        EXPECT_TRUE(DeleteObject(b));
+        EXPECT_EQ(LiveBitmaps(), before);
+        if (!refused)
+            break;
+    }
+}
+
+TEST(HandlesOutOfMemory, CreateCompatibleDCGivesZeroOrADevice)
+{
+    for (int after = 0;; ++after) {
+        const int before = LiveMemoryDevices();
+        HDC dc = 0;
+        bool refused = false;
+        {
+            const testsupport::FailingAllocation failing(after);
+            EXPECT_NO_THROW(dc = CreateCompatibleDC(0)) << "allocation " << after << " refused";
+            refused = failing.Refused();
+        }
+        if (dc == 0) {
+            EXPECT_TRUE(refused) << after;
+            EXPECT_EQ(LiveMemoryDevices(), before) << after;
+            ASSERT_LT(after, 100) << "never made";
+            continue;
+        }
+        // A working device: it takes a bitmap and gives back its stock one.
+        const HBITMAP b = CreateBitmap(8, 8, 1, 1, nullptr);
+        const HGDIOBJ stock = SelectObject(dc, b);
+        EXPECT_NE(stock, 0u) << after;
+        EXPECT_EQ(SelectObject(dc, stock), b) << after;
+        EXPECT_TRUE(DeleteObject(b));
+        EXPECT_TRUE(DeleteDC(dc));
+        EXPECT_EQ(LiveMemoryDevices(), before);
+        if (!refused)
+            break;
+    }
+}
+
 TEST(BitBlt, PanelWithZeroSideTakesPartInNothing)
 {
     PictureBox flat;
