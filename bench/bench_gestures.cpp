@@ -20,10 +20,10 @@
 #include "alloccount.h"
 #include "bench_main.h"
 #include "editor/form1.h"
+#include "loader/loadpicture.h"
 #include "pictures.h"
 #include "toolkit/color.h"
 #include "toolkit/internal/rasterops.h"
-#include "toolkit/loadpicture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 
 #include "editor/openprogress.h"
 
+#include "loader/loadpicture.h"
 #include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
 #include "toolkit/filename.h"
 #include "toolkit/gdi.h"
-#include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // with a progress bar and a button to cancel (Esc cancels too). The window
 // repaints meanwhile; it takes no other input until the open is done.
 
-#include "toolkit/loadpicture.h"
+#include "loader/loadpicture.h"
 
 #include <QElapsedTimer>
 #include <QString>

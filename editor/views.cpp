@@ -3,8 +3,8 @@
 #include "editor/form1.h"
 
 #include "editor/clipboardwrite.h"
+#include "loader/loadpicture.h"
 #include "toolkit/gdi.h"
-#include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/numbers.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "maskbuild/keycounts.h"
 
+#include "toolkit/picturebox.h"
 #include "toolkit/pixelruns.h"
 
 #include <vector>

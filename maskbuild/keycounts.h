@@ -6,9 +6,12 @@
 // pale halo around the cut-out: counting them tells the user why.
 
 #include "toolkit/color.h"
-#include "toolkit/picturebox.h"
 
 #include <cstdint>
+
+namespace tk {
+class PictureBox;
+}
 
 namespace ModBitmap {
 

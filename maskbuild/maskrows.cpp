@@ -5,6 +5,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/gdi.h"
 #include "toolkit/heap.h"
+#include "toolkit/picturebox.h"
 
 #include <cstdlib>
 #include <new>

@@ -7,11 +7,14 @@
 
 #include "maskbuild/keycounts.h"
 #include "toolkit/color.h"
-#include "toolkit/picturebox.h"
 
 #include <QImage>
 
 #include <cstdint>
+
+namespace tk {
+class PictureBox;
+}
 
 namespace ModBitmap {
 

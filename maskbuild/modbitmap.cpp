@@ -3,8 +3,9 @@
 
 #include "toolkit/errors.h"
 #include "toolkit/gdi.h"
-#include "toolkit/loadpicture.h"
 #include "toolkit/numbers.h"
+#include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
 
 #include <new>
 
@@ -17,7 +18,7 @@ void PreparePanel(PictureBox& source, PictureBox& target)
     // In one step what setting the width, the height, clearing and
     // dropping the picture leave: the background at the source's size, no
     // picture (each of those steps would rebuild the whole panel).
-    target.PutBack(LoadPicture(), LoadPicture(), source.Width(), source.Height());
+    target.PutBack(StdPicture(), StdPicture(), source.Width(), source.Height());
 }
 
 void MakeMask(PictureBox& source, Color key, PictureBox& mask, PictureBox& inverse, PictureBox& image)

@@ -11,7 +11,10 @@
 // white and black, and the image is black wherever the mask is white.
 
 #include "toolkit/color.h"
-#include "toolkit/picturebox.h"
+
+namespace tk {
+class PictureBox;
+}
 
 namespace ModBitmap {
 

@@ -4,10 +4,10 @@
 // files leaves resident memory flat.
 #include "editor/form1.h"
 #include "fixtures.h"
+#include "loader/loadpicture.h"
 #include "support/images.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/limits.h"
-#include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // under which name, and what a failed write leaves behind.
 #include "editor/saveexport.h"
 #include "gesturedriver.h"
+#include "loader/loadpicture.h"
 #include "support/panels.h"
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
-#include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The view, the thumbnail, the drop of a selection and the copy.
 #include "editor/form1.h"
+#include "loader/loadpicture.h"
 #include "support/panels.h"
 #include "toolkit/commondialog.h"
-#include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
 
 #include <gtest/gtest.h>

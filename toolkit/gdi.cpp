@@ -75,19 +75,23 @@ HBITMAP NewMonoBitmap(int w, int h, bool stock)
     bmp.height = h;
     bmp.stride = (std::ptrdiff_t(w) + 7) / 8;
     bmp.stock = stock;
+    // The registry's entry needs memory too: without it there is no bitmap.
     try {
         bmp.bits.assign(std::size_t(bmp.stride) * std::size_t(h), 0);
+        const HBITMAP handle = Reg().NewHandle();
+        Reg().bitmaps.emplace(handle, std::move(bmp));
+        return handle;
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    const HBITMAP h_ = Reg().NewHandle();
-    Reg().bitmaps.emplace(h_, std::move(bmp));
-    return h_;
 }
 
+// Made on first use; tried again by the next device when memory ran short.
 HBITMAP StockBitmap()
 {
-    static HBITMAP stock = NewMonoBitmap(1, 1, true);
+    static HBITMAP stock = 0;
+    if (stock == 0)
+        stock = NewMonoBitmap(1, 1, true);
     return stock;
 }
 
@@ -220,11 +224,15 @@ HDC CreateCompatibleDC(HDC dc)
     const HBITMAP stock = StockBitmap();
     if (!stock)
         return 0;
-    const HDC h = Reg().NewHandle();
     Device d;
     d.bitmap = stock;
-    Reg().devices.emplace(h, d);
-    return h;
+    try {
+        const HDC h = Reg().NewHandle();
+        Reg().devices.emplace(h, d);
+        return h;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 HBITMAP CreateBitmap(int w, int h, unsigned planes, unsigned bitsPerPixel, const void* bits)

@@ -29,10 +29,11 @@ inline constexpr Color CLR_INVALID = 0xFFFFFFFF;
 // text colour. Returns false when nothing could be done.
 bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::uint32_t rop);
 
-// A memory device holding a 1 x 1 monochrome stock bitmap.
+// A memory device holding a 1 x 1 monochrome stock bitmap; 0 when there is
+// no memory for it.
 HDC CreateCompatibleDC(HDC dc);
 // Only monochrome bitmaps (1 plane, 1 bit) within the panel limits are made;
-// anything else gives 0.
+// anything else, or no memory for it, gives 0.
 // `bits`, when given, holds rows padded to 16 bits, most significant bit
 // leftmost.
 HBITMAP CreateBitmap(int w, int h, unsigned planes, unsigned bitsPerPixel, const void* bits);

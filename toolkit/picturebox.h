@@ -10,6 +10,13 @@
 // Sizes and positions are pixels; the panel has no border, so Width equals
 // ScaleWidth.
 
+// The panel is a library of its own (velumbra_toolkit) above the pictures
+// and raster operations; layers below it, such as the loader, must not
+// reach it.
+#ifndef VELUMBRA_PANEL_WIDGET
+#error "toolkit/picturebox.h is the panel widget: link velumbra_toolkit to use it"
+#endif
+
 #include "toolkit/color.h"
 #include "toolkit/drawing.h"
 #include "toolkit/gdi.h"

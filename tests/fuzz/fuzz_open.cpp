@@ -3,7 +3,7 @@
 // and opened as "Öffnen" opens the file its dialog returned, which runs the
 // loader, the mask builder, the composite and the view update.
 #include "editor/form1.h"
-#include "toolkit/loadpicture.h"
+#include "loader/loadpicture.h"
 #include "toolkit/msgbox.h"
 
 #include <QApplication>

@@ -96,7 +96,6 @@ public:
     // whether or not the screen shows it yet.
     void SetWatcher(std::function<void(const QRect&)> watcher) { watcher_ = std::move(watcher); }
 
-    Repaint RepaintMode() const { return repaint_; }
     void SetRepaint(Repaint r) { repaint_ = r; }
     // Tells the screen of every change it has not heard of.
     void Refresh();

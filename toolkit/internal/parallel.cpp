@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tk {
@@ -24,7 +25,10 @@ constexpr int kMaxThreads = 8;
 // pool would hold the interface thread waiting. The calling thread takes
 // part in every batch and takes whatever no helper has, so a batch finishes
 // even where no helper could be started (address space or thread limits):
-// nothing ever waits for a thread that does not exist.
+// nothing ever waits for a thread that does not exist. A thread working for
+// a batch (a helper, or the caller while its batch runs) runs any loop it
+// starts itself: a second batch would wait for the first, which waits for
+// it.
 class Helpers {
 public:
     static Helpers& Get()
@@ -50,6 +54,7 @@ public:
     void Run(std::size_t runs, int helpers, const std::function<void(std::size_t)>& run)
     {
         std::lock_guard batchLock(batch_);
+        const Working working;
         Start(helpers);
         {
             std::lock_guard lock(m_);
@@ -68,9 +73,20 @@ public:
             std::rethrow_exception(std::exchange(error_, nullptr));
     }
 
-    static bool OnHelper() { return onHelper_; }
+    // This thread works for a batch now.
+    static bool OnWorker() { return onWorker_; }
 
 private:
+    // Marks the calling thread as working for its batch until the batch
+    // ends.
+    struct Working {
+        Working() : was(std::exchange(onWorker_, true)) {}
+        ~Working() { onWorker_ = was; }
+        Working(const Working&) = delete;
+        Working& operator=(const Working&) = delete;
+        bool was;
+    };
+
     // Starts helpers up to `wanted`; one that cannot be started is done
     // without.
     void Start(int wanted)
@@ -108,7 +124,7 @@ private:
 
     void Serve()
     {
-        onHelper_ = true;
+        onWorker_ = true;
         std::unique_lock lock(m_);
         for (;;) {
             wake_.wait(lock, [&] { return stop_ || (job_ && next_ < total_); });
@@ -127,7 +143,7 @@ private:
     std::vector<std::thread> threads_;
     bool startFailed_ = false;
     bool stop_ = false;
-    static inline thread_local bool onHelper_ = false;
+    static inline thread_local bool onWorker_ = false;
 };
 
 } // namespace
@@ -137,9 +153,9 @@ void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<v
     // Asked once: the count is a system call.
     static const int available = std::min(kMaxThreads, QThread::idealThreadCount());
     const int threads = std::min(available, int(std::min<std::size_t>(n, 64)));
-    // Work started from a helper stays on it rather than wait for its own
-    // batch to end.
-    if (pixels < kParallelPixels || threads < 2 || Helpers::OnHelper()) {
+    // Work started from inside a batch stays on its thread rather than wait
+    // for that batch to end.
+    if (pixels < kParallelPixels || threads < 2 || Helpers::OnWorker()) {
         for (std::size_t i = 0; i < n; ++i)
             f(i);
         return;

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The picture's pixels, allocated once by the decoder that fills them, and
+// the refusal when memory cannot hold them.
+
+#include "loader/internal/private.h"
+
+#include "loader/internal/pictureheaders.h"
+
+#include <QImage>
+
+namespace tk::load {
+
+// Refuses sides of no pixels, or past kMaxSide or kMaxPixels.
+void RefuseIfTooLarge(const Sides& size);
+
+// Refuses with the out-of-memory reason, saying what the picture needs.
+[[noreturn]] void RefuseOutOfMemory(Sides size);
+
+// An RGB32 image of `size`, rows without padding. Refuses sides past the
+// limits, and sizes memory cannot hold.
+QImage AllocateRgb32(Sides size);
+
+// An RGB32 image over `memory` (from malloc, at least 4 bytes a pixel of
+// `size`), which it frees when the last copy goes.
+QImage WrapRgb32(void* memory, Sides size);
+
+} // namespace tk::load

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+#include "loader/internal/pngdecoder.h"
+
+#include "loader/internal/overwhite.h"
+#include "loader/internal/pixelbuffer.h"
+#include "loader/internal/refusal.h"
+#include "loader/internal/rowsalongside.h"
+#include "toolkit/limits.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tk::load {
+
+using Reason = PictureLoadError::Reason;
+
+namespace {
+
+// Skipping a chunk costs a header read; past this many a file is refused
+// rather than walked for ever.
+constexpr int kMaxSkippedChunks = 65536;
+// What the decoder may keep of the chunks it is given (PLTE and tRNS need a
+// few hundred bytes).
+constexpr std::size_t kChunkCacheLimit = 1 << 20;
+
+bool IsChunkTypeByte(std::uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool DecoderNeeds(const std::uint8_t* type)
+{
+    const bool critical = (type[0] & 0x20) == 0;
+    return critical || std::memcmp(type, "tRNS", 4) == 0;
+}
+
+QString SpngReason(int error)
+{
+    return QString::fromUtf8(spng_strerror(error));
+}
+
+} // namespace
+
+// The file as the decoder sees it: the signature and the chunks it needs,
+// in order; the others are skipped by seeking. The bytes of the chunks it is
+// given are bounded by what the picture can need, so that a huge or sparse
+// file is refused after reading about as much as a real picture holds.
+class PngDecoder::Stream {
+public:
+    explicit Stream(QIODevice& dev) : in_(dev) {}
+
+    // The read callback: exactly `length` bytes, or an error.
+    int Read(std::uint8_t* out, std::size_t length)
+    {
+        while (length > 0) {
+            if (pendingHeader_ > 0) {
+                const std::size_t take = std::min<std::size_t>(length, std::size_t(pendingHeader_));
+                std::memcpy(out, header_ + (8 - pendingHeader_), take);
+                pendingHeader_ -= int(take);
+                out += take;
+                length -= take;
+                continue;
+            }
+            if (remaining_ == 0) {
+                if (!NextChunk())
+                    return SPNG_IO_EOF;
+                continue; // its header first
+            }
+            const qint64 take = std::min<qint64>(qint64(length), remaining_);
+            if (!in_.Read(out, take))
+                return SPNG_IO_EOF;
+            remaining_ -= take;
+            out += take;
+            length -= std::size_t(take);
+        }
+        return 0;
+    }
+
+    // Set once the header is known: what the chunks given may hold in all.
+    void LimitGiven(qint64 bytes) { givenLimit_ = bytes; }
+    bool OverLimit() const { return overLimit_; }
+    bool TooManySkipped() const { return skipped_ > kMaxSkippedChunks; }
+    // The file ended (or stopped holding chunks) where a chunk would begin:
+    // every chunk given before was given whole, CRC included.
+    bool EndedBetweenChunks() const { return endedBetween_ && !overLimit_ && !TooManySkipped(); }
+
+private:
+    // Finds the next chunk the decoder needs and queues its header; its
+    // data and CRC follow through remaining_.
+    bool NextChunk()
+    {
+        if (!signatureGiven_) {
+            signatureGiven_ = true;
+            remaining_ = 8;
+            return true;
+        }
+        endedBetween_ = true; // until a chunk is found
+        for (;;) {
+            if (!in_.Read(header_, 8))
+                return false;
+            for (int i = 4; i < 8; ++i)
+                if (!IsChunkTypeByte(header_[i]))
+                    return false; // not a chunk: the decoder reports the file cut short
+            const std::uint32_t length = std::uint32_t(header_[0]) << 24 | std::uint32_t(header_[1]) << 16 |
+                                         std::uint32_t(header_[2]) << 8 | header_[3];
+            if (length > 0x7FFFFFFFu)
+                return false;
+            if (DecoderNeeds(header_ + 4)) {
+                given_ += 12 + qint64(length);
+                if (given_ > givenLimit_) {
+                    overLimit_ = true;
+                    return false;
+                }
+                pendingHeader_ = 8;
+                remaining_ = qint64(length) + 4;
+                endedBetween_ = false;
+                return true;
+            }
+            if (++skipped_ > kMaxSkippedChunks || !in_.Skip(qint64(length) + 4))
+                return false;
+        }
+    }
+
+    ByteSource in_;
+    bool signatureGiven_ = false;
+    std::uint8_t header_[8] = {};
+    int pendingHeader_ = 0;
+    qint64 remaining_ = 0;
+    qint64 given_ = 0;
+    qint64 givenLimit_ = std::int64_t(1) << 62;
+    bool overLimit_ = false;
+    int skipped_ = 0;
+    bool endedBetween_ = false;
+};
+
+namespace {
+
+int ReadFromStream(spng_ctx*, void* user, void* dest, std::size_t length)
+{
+    return static_cast<PngDecoder::Stream*>(user)->Read(static_cast<std::uint8_t*>(dest), length);
+}
+
+} // namespace
+
+PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file))
+{
+    if (!file.seek(0))
+        Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read"));
+    ctx_.reset(spng_ctx_new(0));
+    if (!ctx_)
+        RefuseOutOfMemory(Sides{0, 0});
+    spng_set_crc_action(ctx_.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+    spng_set_image_limits(ctx_.get(), std::uint32_t(kMaxSide), std::uint32_t(kMaxSide));
+    spng_set_chunk_limits(ctx_.get(), kChunkCacheLimit, kChunkCacheLimit);
+    spng_set_png_stream(ctx_.get(), ReadFromStream, stream_.get());
+
+    spng_ihdr ihdr{};
+    if (const int error = spng_get_ihdr(ctx_.get(), &ihdr)) {
+        if (stream_->TooManySkipped())
+            Refuse(Reason::Unsupported,
+                   QStringLiteral("PNG files with more than %1 extra chunks are not supported")
+                       .arg(kMaxSkippedChunks));
+        Refuse(Reason::Damaged,
+               QStringLiteral("the file is damaged: its PNG header is not valid (%1)").arg(SpngReason(error)));
+    }
+    size_ = Sides{ihdr.width, ihdr.height};
+    bitDepth_ = ihdr.bit_depth;
+    colourType_ = ihdr.color_type;
+    interlaced_ = ihdr.interlace_method != 0;
+
+    // The filtered rows, at most a byte of filter type each, in up to seven
+    // passes; zlib's stored blocks add 5 bytes in 65535; and a few chunks
+    // besides. Much more than that is no picture of this size.
+    static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const int channels = ihdr.color_type < 7 ? std::max(1, kChannels[ihdr.color_type]) : 4;
+    const qint64 rowBytes = (qint64(ihdr.width) * channels * ihdr.bit_depth + 7) / 8 + 1;
+    const qint64 raw = rowBytes * qint64(ihdr.height) + (interlaced_ ? 8 * (qint64(ihdr.height) + 8) : 0);
+    stream_->LimitGiven(raw + raw / 64 + (qint64(1) << 20) + 64 * qint64(ihdr.height));
+}
+
+PngDecoder::~PngDecoder() = default;
+
+void PngDecoder::ContextFree::operator()(spng_ctx* ctx) const
+{
+    spng_ctx_free(ctx);
+}
+
+// After the last row: the rest of the last IDAT chunk with its CRC, and the
+// chunks after it. A file that ends between whole chunks lacks at most its
+// closing IEND, and opens.
+template <typename RefuseDecode>
+void PngDecoder::FinishChunks(const RefuseDecode& refuseDecode)
+{
+    const int error = spng_decode_chunks(ctx_.get());
+    if (error != 0 && !stream_->EndedBetweenChunks())
+        refuseDecode(error);
+}
+
+QImage PngDecoder::Decode(const RowSink& sink)
+{
+    // 8-bit RGB without tRNS, the most common PNG, is taken as stored and
+    // widened here in one pass; everything else through libspng's RGBA.
+    spng_trns trns{};
+    const bool plainRgb = !interlaced_ && bitDepth_ == 8 && colourType_ == SPNG_COLOR_TYPE_TRUECOLOR &&
+                          spng_get_trns(ctx_.get(), &trns) != 0;
+    const int fmt = plainRgb ? SPNG_FMT_PNG : bitDepth_ == 16 ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+    const std::size_t bytesPerPixel = plainRgb ? 3 : bitDepth_ == 16 ? 8 : 4;
+    const int w = int(size_.width), h = int(size_.height);
+    const std::size_t rowBytes = std::size_t(w) * bytesPerPixel;
+
+    auto refuseDecode = [&](int error) {
+        if (error == SPNG_EMEM)
+            RefuseOutOfMemory(size_);
+        if (stream_->OverLimit())
+            Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNG data runs far past its picture"));
+        if (stream_->TooManySkipped())
+            Refuse(Reason::Unsupported,
+                   QStringLiteral("PNG files with more than %1 extra chunks are not supported")
+                       .arg(kMaxSkippedChunks));
+        if (error == SPNG_IO_EOF || error == SPNG_EOF)
+            Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNG data ends early"));
+        Refuse(Reason::Damaged,
+               QStringLiteral("the file is damaged: its PNG data cannot be decoded (%1)").arg(SpngReason(error)));
+    };
+
+    if (const int error =
+            spng_decode_image(ctx_.get(), nullptr, 0, fmt, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        refuseDecode(error);
+
+    if (!interlaced_) {
+        QImage image = AllocateRgb32(size_);
+        // Rows of the picture by address: with the rows handed on from
+        // another thread, neither may call the image's own (detaching)
+        // accessors meanwhile.
+        auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
+        auto rowAt = [&](int y) { return pixels + std::size_t(y) * std::size_t(w); };
+        auto decodeRow = [&](int row, std::uint8_t* raw) {
+            const int error = spng_decode_row(ctx_.get(), raw, rowBytes);
+            if (error != 0 && !(error == SPNG_EOI && row == h - 1))
+                refuseDecode(error);
+        };
+        // Not interlaced: libspng gives the rows in order.
+        auto widen = [&](const std::uint8_t* raw, int row) {
+            std::uint32_t* out = rowAt(row);
+            if (plainRgb)
+                RgbRowToRgb32(raw, out, w);
+            else if (bitDepth_ == 16)
+                Rgba16RowOverWhite(reinterpret_cast<const std::uint16_t*>(raw), out, w);
+            else
+                RgbaRowOverWhite(raw, out, w);
+        };
+        auto finish = [&] { FinishChunks(refuseDecode); };
+        // Beside a thread of its own when the rows are watched, or when the
+        // picture is large enough to be worth a thread.
+        const bool beside = sink || std::int64_t(w) * h >= (std::int64_t(1) << 20);
+        // About 64 Ki pixels a handover: seldom enough to cost nothing,
+        // often enough that the rows are still in the cache.
+        const int batch = beside ? std::max(1, 65536 / w) : 1;
+        // Decoded rows wait in a ring for the other thread to widen them
+        // into the picture: the decoding thread then spends its time on
+        // inflating and unfiltering alone.
+        const int ring = beside ? 4 * batch : 1;
+        std::vector<std::uint8_t> raw;
+        try {
+            raw.resize(rowBytes * std::size_t(std::min(ring, h)));
+        } catch (const std::bad_alloc&) {
+            RefuseOutOfMemory(size_);
+        }
+        auto slot = [&](int row) { return raw.data() + std::size_t(row % ring) * rowBytes; };
+        if (!beside) {
+            for (int row = 0; row < h; ++row) {
+                decodeRow(row, slot(row));
+                widen(slot(row), row);
+            }
+            finish();
+            return image;
+        }
+        sink.Sides(w, h);
+        RowsAlongside(RowsPlan{h, batch, ring, [&](int row) { decodeRow(row, slot(row)); }, finish,
+                               [&](int row) {
+                                   widen(slot(row), row);
+                                   if (sink)
+                                       sink(row, rowAt(row), w);
+                               }});
+        return image;
+    }
+
+    // Interlaced: each pass adds pixels to rows all over the picture, so the
+    // whole picture is decoded first, then narrowed to RGB32 in place.
+    const std::size_t bytes = rowBytes * std::size_t(h);
+    auto* memory = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(1, bytes)));
+    if (!memory)
+        RefuseOutOfMemory(size_);
+    // Every pixel is written by one of the seven passes; the zero fill only
+    // keeps the memory defined if decoding fails half-way.
+    std::memset(memory, 0, bytes);
+    try {
+        for (;;) {
+            spng_row_info info{};
+            if (spng_get_row_info(ctx_.get(), &info) != 0)
+                break;
+            const int error = spng_decode_row(ctx_.get(), memory + std::size_t(info.row_num) * rowBytes, rowBytes);
+            if (error == SPNG_EOI)
+                break;
+            if (error != 0)
+                refuseDecode(error);
+        }
+        FinishChunks(refuseDecode);
+    } catch (...) {
+        std::free(memory);
+        throw;
+    }
+    auto* pixels = reinterpret_cast<std::uint32_t*>(memory);
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* out = pixels + std::size_t(y) * std::size_t(w);
+        const std::uint8_t* in = memory + std::size_t(y) * rowBytes;
+        if (bitDepth_ == 16)
+            Rgba16RowOverWhite(reinterpret_cast<const std::uint16_t*>(in), out, w);
+        else
+            RgbaRowOverWhite(in, out, w);
+    }
+    if (bitDepth_ == 16)
+        if (void* narrowed = std::realloc(memory, std::max<std::size_t>(1, std::size_t(w) * std::size_t(h) * 4)))
+            memory = static_cast<std::uint8_t*>(narrowed);
+    QImage image = WrapRgb32(memory, size_);
+    if (sink) {
+        sink.Sides(w, h);
+        for (int y = 0; y < h; ++y)
+            sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), w);
+    }
+    return image;
+}
+
+} // namespace tk::load

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include "loader/loadpicture.h"
+
+#include "loader/internal/bmprle.h"
+#include "loader/internal/completeness.h"
+#include "loader/internal/overwhite.h"
+#include "loader/internal/pictureformat.h"
+#include "loader/internal/pictureheaders.h"
+#include "loader/internal/pixelbuffer.h"
+#include "loader/internal/pngdecoder.h"
+#include "loader/internal/pnmdecoder.h"
+#include "loader/internal/qtreader.h"
+#include "loader/internal/refusal.h"
+#include "loader/internal/sourcefile.h"
+#include "toolkit/filename.h"
+#include "toolkit/limits.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <new>
+#include <optional>
+
+namespace tk {
+
+namespace {
+
+using namespace load;
+using Reason = PictureLoadError::Reason;
+
+QString ComposeMessage(const QString& path, const QString& detail)
+{
+    QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        name = path;
+    return QStringLiteral("Cannot open \u201C%1\u201D: %2.").arg(DisplayFileName(name), detail);
+}
+
+// 64 Mi pixels at up to 8 bytes a pixel (16-bit channels), in megabytes.
+constexpr int kAllocationLimitMB = int(kMaxPixels * 8 / (1024 * 1024));
+
+// What Qt detects from the contents; detection only peeks at the first
+// bytes, and nothing past it runs before the format is known to be one we
+// accept (Qt 6.4's ICNS reader can crash on a damaged file).
+QByteArray DetectedFormat(const QByteArray& head)
+{
+    // Only the start of the file: Qt's XBM detection reads on line by line
+    // to the end, which for a huge sparse file takes minutes.
+    QBuffer start;
+    start.setData(head);
+    start.open(QIODevice::ReadOnly);
+    QImageReader reader(&start);
+    reader.setDecideFormatFromContent(true);
+    return reader.format().toLower();
+}
+
+// The kind to decode, or the refusal that names what the file is.
+Kind KindOrRefuse(const QByteArray& head)
+{
+    if (const QString unread = UnreadFormatName(head); !unread.isEmpty())
+        Refuse(Reason::Unsupported, QStringLiteral("%1 pictures are not supported").arg(unread));
+    const QByteArray format = DetectedFormat(head);
+    if (format.isEmpty()) {
+        // Qt's XBM reader does not even name a file whose size it will not
+        // allocate: say so rather than that there is no picture.
+        if (const std::optional<Sides> sides = XbmDeclaredSides(head))
+            RefuseIfTooLarge(*sides);
+        Refuse(Reason::NotAPicture, QStringLiteral("the file does not hold a picture"));
+    }
+    const std::optional<Kind> kind = AllowedKind(format);
+    if (!kind)
+        Refuse(Reason::Unsupported, QStringLiteral("%1 pictures are not supported").arg(FormatName(format)));
+    return *kind;
+}
+
+// The size the file declares: by our own reading of its header where we
+// have one, else by Qt's reader.
+std::optional<Sides> DeclaredOrReported(Kind kind, QIODevice& dev, const QByteArray& format)
+{
+    if (std::optional<Sides> sides = DeclaredSides(kind, dev))
+        return sides;
+    // Qt's JPEG reader searches the whole file for a frame header, which
+    // for a huge file of junk takes minutes; the structure walk refuses it.
+    if (kind == Kind::Jpeg)
+        return std::nullopt;
+    dev.seek(0);
+    QImageReader reader(&dev, format);
+    if (const QSize size = reader.size(); size.isValid())
+        return Sides{size.width(), size.height()};
+    return std::nullopt;
+}
+
+void RefuseStructure(const Structure& s, Kind kind, const QByteArray& format)
+{
+    if (s.ending == Ending::Complete || (s.ending == Ending::LacksEndMarker && kind == Kind::Jpeg))
+        return;
+    const QString why = s.why.isEmpty() ? QStringLiteral("ends early") : s.why;
+    Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its %1 data %2").arg(FormatName(format), why));
+}
+
+// Qt's picture of any format as opaque RGB32 over white: in place when it
+// has 32-bit pixels, else row by row into a picture of its own.
+QImage OverWhite(QImage image)
+{
+    const Sides size{image.width(), image.height()};
+    const QImage::Format f = image.format();
+    const bool inPlace =
+        f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    if (inPlace) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            ImageRowOverWhite(image, y, row);
+        }
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+        return image;
+    }
+    QImage out = AllocateRgb32(size);
+    for (int y = 0; y < image.height(); ++y)
+        ImageRowOverWhite(image, y, reinterpret_cast<std::uint32_t*>(out.scanLine(y)));
+    return out;
+}
+
+QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending, const RowSink& sink)
+{
+    switch (kind) {
+    case Kind::Png: {
+        PngDecoder png(dev);
+        RefuseIfTooLarge(png.Size());
+        return png.Decode(sink);
+    }
+    case Kind::Pnm: return DecodePnm(dev, sink);
+    case Kind::Bmp:
+        if (IsRunLengthBmp(dev))
+            return DecodeRunLengthBmp(dev, sink);
+        break;
+    default: break;
+    }
+    QImage image = OverWhite(
+        ReadWithQt(dev, kind, format, ending == Ending::LacksEndMarker ? EndMarker::Missing : EndMarker::Present));
+    RefuseIfTooLarge({image.width(), image.height()}); // for headers that gave no size
+    if (sink) {
+        sink.Sides(image.width(), image.height());
+        for (int y = 0; y < image.height(); ++y)
+            sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), image.width());
+    }
+    return image;
+}
+
+StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& size)
+{
+    SourceFile source(path);
+    QIODevice& dev = source.Device();
+    if (source.Size() == 0)
+        Refuse(Reason::NotAPicture, QStringLiteral("the file is empty"));
+    const QByteArray head = HeadOf(dev);
+    const Kind kind = KindOrRefuse(head);
+    const QByteArray format = DetectedFormat(head);
+
+    size = DeclaredOrReported(kind, dev, format);
+    if (size)
+        RefuseIfTooLarge(*size);
+    const Structure structure = CheckStructure(kind, dev);
+    RefuseStructure(structure, kind, format);
+
+    QImage image = Decode(kind, format, dev, structure.ending, sink);
+    size = Sides{image.width(), image.height()};
+    source.RefuseIfChanged();
+    StdPicture picture(std::move(image));
+    if (picture.IsEmpty())
+        RefuseOutOfMemory(*size);
+    return picture;
+}
+
+} // namespace
+
+PictureLoadError::PictureLoadError(Reason reason, QString path, QString detail)
+    : ToolkitError(ComposeMessage(path, detail).toStdString()), reason_(reason), path_(std::move(path)),
+      message_(QString::fromStdString(what()))
+{
+}
+
+StdPicture LoadPicture(const QString& path)
+{
+    return LoadPicture(path, PictureRowObserver());
+}
+
+StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow)
+{
+    return LoadPicture(path, PictureSizeObserver(), onRow);
+}
+
+StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, const PictureRowObserver& onRow)
+{
+    // Before anything reads: some of Qt's readers allocate while detecting.
+    QImageReader::setAllocationLimit(kAllocationLimitMB);
+    std::optional<Sides> size;
+    try {
+        return Load(path, RowSink{onSize, onRow}, size);
+    } catch (const Refusal& r) {
+        // A reader that ran out of memory does not know the picture's size.
+        if (r.reason == Reason::OutOfMemory && size && !r.detail.contains(QLatin1String("pixels need"))) {
+            try {
+                RefuseOutOfMemory(*size);
+            } catch (const Refusal& sized) {
+                throw PictureLoadError(sized.reason, path, sized.detail);
+            }
+        }
+        throw PictureLoadError(r.reason, path, r.detail);
+    } catch (const std::bad_alloc&) {
+        const QString detail =
+            size ? QStringLiteral("there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
+                       .arg(size->width)
+                       .arg(size->height)
+                       .arg(std::max<qint64>(1, qint64(size->width * size->height * 4 / (1024 * 1024))))
+                 : QStringLiteral("there is not enough memory to open it");
+        throw PictureLoadError(Reason::OutOfMemory, path, detail);
+    }
+}
+
+} // namespace tk

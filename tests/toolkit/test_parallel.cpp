@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+// The toolkit's thread pool: every index once, and a loop started from
+// inside another one finishes instead of waiting for workers that are busy
+// with the outer loop.
+
+#include "toolkit/internal/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Well above the size from which the work is spread over threads.
+constexpr std::int64_t kManyPixels = std::int64_t(1) << 24;
+
+// Runs `work` on a thread of its own and says whether it ended within a
+// generous bound; a loop that waits for itself then fails the test instead
+// of hanging it. The thread is left behind on a timeout.
+template <typename Work>
+bool EndsInTime(Work work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([done, work] {
+        work();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+TEST(Parallel, CallsEveryIndexOnce)
+{
+    std::vector<std::atomic<int>> calls(1000);
+    tk::ForEachInParallel(calls.size(), kManyPixels, [&](std::size_t i) { calls[i].fetch_add(1); });
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].load(), 1) << i;
+}
+
+// Each outer index, on whichever worker runs it, starts an inner loop of
+// its own. The helpers' outer indices wait (bounded) until the calling
+// thread has taken one too, so the calling thread, which takes part in its
+// own loop, surely starts an inner loop as well.
+TEST(Parallel, ALoopInsideEveryWorkerFinishes)
+{
+    constexpr std::size_t kOuter = 64, kInner = 64;
+    struct Shared {
+        std::vector<std::atomic<int>> calls = std::vector<std::atomic<int>>(kOuter * kInner);
+        std::atomic<bool> callerTookPart{false};
+    };
+    auto shared = std::make_shared<Shared>();
+    ASSERT_TRUE(EndsInTime([shared] {
+        const std::thread::id caller = std::this_thread::get_id();
+        tk::ForEachInParallel(kOuter, kManyPixels, [&](std::size_t i) {
+            if (std::this_thread::get_id() == caller)
+                shared->callerTookPart = true;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!shared->callerTookPart && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            tk::ForEachInParallel(kInner, kManyPixels,
+                                  [&](std::size_t j) { shared->calls[i * kInner + j].fetch_add(1); });
+        });
+    })) << "a loop inside another did not finish";
+    EXPECT_TRUE(shared->callerTookPart);
+    for (std::size_t k = 0; k < shared->calls.size(); ++k)
+        EXPECT_EQ(shared->calls[k].load(), 1) << k;
+}
+
+// The pool still spreads work after nested loops, and a loop from another
+// thread waits its turn rather than mixing into one running.
+TEST(Parallel, LoopsFromTwoThreadsBothFinish)
+{
+    auto calls = std::make_shared<std::vector<std::atomic<int>>>(2 * 4096);
+    const auto half = [calls](std::size_t base) {
+        return [calls, base] {
+            tk::ForEachInParallel(4096, kManyPixels, [&](std::size_t i) { (*calls)[base + i].fetch_add(1); });
+        };
+    };
+    ASSERT_TRUE(EndsInTime([half] {
+        std::thread other(half(4096));
+        half(0)();
+        other.join();
+    }));
+    for (std::size_t k = 0; k < calls->size(); ++k)
+        EXPECT_EQ((*calls)[k].load(), 1) << k;
+}
+
+} // namespace
