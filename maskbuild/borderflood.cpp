@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "maskbuild/borderflood.h"
 
+#include "maskbuild/classscan.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -50,11 +52,8 @@ public:
             PixelClass* row = p_.Row(s.y);
             if (row[s.x] != from_)
                 continue; // filled since it was noted
-            int xl = s.x, xr = s.x;
-            while (xl > 0 && row[xl - 1] == from_)
-                --xl;
-            while (xr + 1 < w && row[xr + 1] == from_)
-                ++xr;
+            const int xl = keying::StartOfRun(row, s.x, 0, from_);
+            const int xr = keying::EndOfRun(row, s.x, w, from_) - 1;
             std::fill(row + xl, row + xr + 1, to_);
             filled += xr - xl + 1;
             if (s.y > 0)
@@ -73,13 +72,9 @@ private:
     void PushRuns(int y, int xl, int xr, PixelClass what, std::vector<Seed>& seeds) const
     {
         const PixelClass* row = p_.Row(y);
-        for (int x = xl; x <= xr; ++x) {
-            if (row[x] != what)
-                continue;
+        for (int x = keying::NextOf(row, xl, xr + 1, what); x <= xr;
+             x = keying::NextOf(row, keying::EndOfRun(row, x, xr + 1, what), xr + 1, what))
             seeds.push_back({x, y});
-            while (x < xr && row[x + 1] == what)
-                ++x;
-        }
     }
 
     // The touching pixels 4-next to span xl..xr of row y: the two beyond its

@@ -113,14 +113,15 @@ ClassCounts Settle(KeyClasses& plane, const KeyRule& r, const PassCounts& pass)
 
 } // namespace
 
-KeyClasses Classify(const StdPicture& picture, const KeyRule& rule)
+bool Classify(const StdPicture& picture, const KeyRule& rule, KeyClasses& plane)
 {
-    if (picture.IsEmpty())
-        return KeyClasses();
+    if (picture.IsEmpty()) {
+        plane = KeyClasses();
+        return false;
+    }
+    if (!plane.Resize(picture.Width(), picture.Height()))
+        return false;
     const KeyRule r = rule.Held();
-    KeyClasses plane = KeyClasses::Sized(picture.Width(), picture.Height());
-    if (plane.IsNull())
-        return plane;
     try {
         const QRect all(0, 0, picture.Width(), picture.Height());
         std::vector<PassCounts> parts(RunParts(picture, all));
@@ -138,8 +139,16 @@ KeyClasses Classify(const StdPicture& picture, const KeyRule& rule)
         }
         plane.SetCounts(Settle(plane, r, pass));
     } catch (const std::bad_alloc&) {
-        return KeyClasses();
+        plane = KeyClasses();
+        return false;
     }
+    return true;
+}
+
+KeyClasses Classify(const StdPicture& picture, const KeyRule& rule)
+{
+    KeyClasses plane;
+    Classify(picture, rule, plane);
     return plane;
 }
 

@@ -13,5 +13,9 @@ namespace ModBitmap {
 // Reach::FromBorder a flood from the border after it. Null when memory
 // runs short, and for an empty picture.
 KeyClasses Classify(const tk::StdPicture& picture, const KeyRule& rule);
+// The same into `into`, keeping its memory when it has the picture's size:
+// a live re-mask with the border rule allocates nothing. False, and `into`
+// null, when memory runs short or the picture is empty.
+bool Classify(const tk::StdPicture& picture, const KeyRule& rule, KeyClasses& into);
 
 } // namespace ModBitmap

@@ -44,6 +44,9 @@ public:
     KeyClasses() = default;
     // w x h, contents undefined; null when there is no memory for it.
     static KeyClasses Sized(int width, int height);
+    // Made w x h, keeping its memory when it already is; false, and null,
+    // when there is no memory for it.
+    bool Resize(int width, int height);
 
     bool IsNull() const { return !plane_; }
     int Width() const { return width_; }
@@ -56,7 +59,10 @@ public:
     void SetCounts(const ClassCounts& counts) { counts_ = counts; }
 
 private:
-    std::unique_ptr<PixelClass[]> plane_;
+    struct Free {
+        void operator()(PixelClass* p) const;
+    };
+    std::unique_ptr<PixelClass, Free> plane_;
     int width_ = 0, height_ = 0;
     ClassCounts counts_;
 };

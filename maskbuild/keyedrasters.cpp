@@ -35,13 +35,21 @@ struct Outputs {
     std::size_t At(int x, int y) const { return std::size_t(y) * stride + std::size_t(x); }
 };
 
+// The images and counts gone; the classes, which may be what the rasters
+// are being made from, stay.
+void Clear(KeyedRasters& out)
+{
+    out.mask = out.inverse = out.image = QImage();
+    out.counts = ClassCounts();
+}
+
 bool Prepare(KeyedRasters& out, int w, int h)
 {
     out.mask = WritableImage(std::move(out.mask), w, h, QImage::Format_RGB32);
     out.inverse = WritableImage(std::move(out.inverse), w, h, QImage::Format_RGB32);
     out.image = WritableImage(std::move(out.image), w, h, QImage::Format_RGB32);
     if (out.IsNull()) {
-        out = KeyedRasters();
+        Clear(out);
         return false;
     }
     return true;
@@ -161,16 +169,22 @@ void MakeKeyedRasters(const StdPicture& picture, const KeyRule& rule, KeyedRaste
 {
     const KeyRule r = rule.Held();
     if (r.reach == Reach::FromBorder) {
-        const KeyClasses classes = Classify(picture, r);
-        if (classes.IsNull()) {
+        KeyClasses classes = std::move(out.classes);
+        if (!Classify(picture, r, classes)) {
             out = KeyedRasters();
             return;
         }
         MakeKeyedRasters(picture, classes, out);
+        out.classes = std::move(classes);
         return;
     }
+    out.classes = KeyClasses();
     const int w = picture.Width(), h = picture.Height();
-    if (picture.IsEmpty() || !Prepare(out, w, h))
+    if (picture.IsEmpty()) {
+        Clear(out);
+        return;
+    }
+    if (!Prepare(out, w, h))
         return;
     try {
         const Outputs o(out);
@@ -185,7 +199,7 @@ void MakeKeyedRasters(const StdPicture& picture, const KeyRule& rule, KeyedRaste
         });
         out.counts = Summed(r, parts, std::int64_t(w) * h);
     } catch (const std::bad_alloc&) {
-        out = KeyedRasters();
+        Clear(out);
     }
 }
 
@@ -200,7 +214,7 @@ void MakeKeyedRasters(const StdPicture& picture, const KeyClasses& classes, Keye
 {
     const int w = picture.Width(), h = picture.Height();
     if (picture.IsEmpty() || classes.Width() != w || classes.Height() != h || !Prepare(out, w, h)) {
-        out = KeyedRasters();
+        Clear(out);
         return;
     }
     try {
@@ -212,7 +226,7 @@ void MakeKeyedRasters(const StdPicture& picture, const KeyClasses& classes, Keye
         });
         out.counts = classes.Counts();
     } catch (const std::bad_alloc&) {
-        out = KeyedRasters();
+        Clear(out);
     }
 }
 

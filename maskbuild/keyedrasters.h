@@ -22,6 +22,9 @@ namespace ModBitmap {
 struct KeyedRasters {
     QImage mask, inverse, image;
     ClassCounts counts;
+    // The border rule's classes, kept for the next re-mask (and for a soft
+    // export of the same rule); null without the border rule.
+    KeyClasses classes;
     bool IsNull() const { return mask.isNull() || inverse.isNull() || image.isNull(); }
 };
 
