@@ -770,4 +770,30 @@ TEST(KeyRuleRasters, ReMaskWritesInPlaceUnlessTheImagesAreShared)
     EXPECT_TRUE(testsupport::SameImage(r.mask, ModBitmap::MakeKeyedRasters(p, Rule(kWhite, 0)).mask));
 }
 
+TEST(KeyRuleRasters, BorderRuleKeepsItsClassesForTheNextReMask)
+{
+    const QImage picture = PatchyPicture(300, 200, kWhite, 17u);
+    const tk::StdPicture p(picture);
+    KeyedRasters r = ModBitmap::MakeKeyedRasters(p, Rule(kWhite, 0, Reach::FromBorder));
+    ASSERT_FALSE(r.classes.IsNull());
+    const ModBitmap::PixelClass* plane = r.classes.Row(0);
+    const uchar* mask = r.mask.constBits();
+    const KeyRule wider = Rule(kWhite, 30, Reach::FromBorder, Edges::Soft);
+    ModBitmap::MakeKeyedRasters(p, wider, r);
+    EXPECT_EQ(r.classes.Row(0), plane);
+    EXPECT_EQ(r.mask.constBits(), mask);
+    const Reference want = ReferenceClassify(picture, wider);
+    EXPECT_EQ(r.counts, want.counts);
+    EXPECT_EQ(r.classes.Counts(), want.counts);
+    // The kept classes make the same rasters again, also given as the
+    // rasters' own.
+    const QImage before = r.mask.copy();
+    ModBitmap::MakeKeyedRasters(p, r.classes, r);
+    EXPECT_FALSE(r.classes.IsNull());
+    EXPECT_TRUE(testsupport::SameImage(r.mask, before));
+    // Without the border rule the classes are not needed and go.
+    ModBitmap::MakeKeyedRasters(p, Rule(kWhite, 30), r);
+    EXPECT_TRUE(r.classes.IsNull());
+}
+
 } // namespace
