@@ -28,8 +28,7 @@ KeyRule KeyRule::Held() const
 bool KeyRule::IsExactKey() const
 {
     const KeyRule r = Held();
-    return r.tolerance == 0 && r.reach == Reach::Everywhere &&
-           (r.edges == Edges::Keep || r.edgeDistance <= r.tolerance);
+    return r.tolerance == 0 && r.reach == Reach::Everywhere && (r.edges != Edges::ToKey || r.edgeDistance == 0);
 }
 
 QString KeyName(tk::Color key)

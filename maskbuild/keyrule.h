@@ -47,8 +47,9 @@ struct KeyRule {
     // The key held to 24 bits and both distances to 0..255: a rule read
     // from settings or a command line is safe to key with.
     KeyRule Held() const;
-    // Whether this rule makes exactly the mask builder's panels: the key
-    // alone, everywhere, edges kept (or no edge band at all).
+    // Whether the panels under this rule are exactly the mask builder's:
+    // the key alone, everywhere, and edges that stay opaque in the panels
+    // (kept, soft, or no edge band at all). A soft export still differs.
     bool IsExactKey() const;
 };
 

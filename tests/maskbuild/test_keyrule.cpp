@@ -88,6 +88,7 @@ TEST(KeyRule, DefaultsAreExactWhiteEverywhereEdgesKept)
     EXPECT_FALSE(Rule(kWhite, 0, Reach::FromBorder).IsExactKey());
     EXPECT_FALSE(Rule(kWhite, 0, Reach::Everywhere, Edges::ToKey).IsExactKey());
     EXPECT_TRUE(Rule(kWhite, 0, Reach::Everywhere, Edges::ToKey, 0).IsExactKey()); // no edge band
+    EXPECT_TRUE(Rule(kWhite, 0, Reach::Everywhere, Edges::Soft).IsExactKey());     // soft is opaque there
 }
 
 TEST(KeyRule, HeldKeepsDistancesInRangeAndTheKeyTo24Bits)
@@ -516,6 +517,10 @@ TEST_P(KeyRuleDefault, EqualsMakeMaskPixelForPixel)
     for (int y = 0; y < c.h; ++y)
         ASSERT_EQ(std::memcmp(r.image.constScanLine(y), image.constScanLine(y), std::size_t(c.w) * 4), 0) << y;
     EXPECT_EQ(r.counts.key, ModBitmap::CountKeyPixels(panels.source, kWhite).key);
+    // Soft edges are opaque in the panels: the same panels.
+    const KeyedRasters soft = ModBitmap::MakeKeyedRasters(source, Rule(kWhite, 0, Reach::Everywhere, Edges::Soft));
+    EXPECT_TRUE(testsupport::SameImage(soft.mask, testsupport::Kept(panels.mask)));
+    EXPECT_TRUE(testsupport::SameImage(soft.image, testsupport::Kept(panels.image)));
     // Through the classes as well (the path the border rule takes).
     KeyedRasters viaClasses;
     ModBitmap::MakeKeyedRasters(source, ModBitmap::Classify(source, KeyRule()), viaClasses);
