@@ -14,31 +14,62 @@ struct Seed {
     int x, y;
 };
 
-// Fills spans of `from` pixels with `to`, starting at seeds, and notes a
-// seed for each run of `touching` pixels next to a filled span.
+// Where the fill starts: at the picture's border, or next to pixels of a
+// class already settled.
+enum class Start { AtBorder, NextTo };
+
+// Fills runs of `from` pixels with `to`: first in one sweep down the rows,
+// then from seeds next to what the sweep filled.
 class SpanFill {
 public:
     SpanFill(KeyClasses& plane, PixelClass from, PixelClass to) : p_(plane), from_(from), to_(to) {}
 
-    void NoteTouching(PixelClass touching, std::vector<Seed>* seeds)
-    {
-        touching_ = touching;
-        touchingSeeds_ = seeds;
-    }
-
-    // Seeds at the runs of `from` pixels along the picture's border.
-    void SeedBorder(std::vector<Seed>& seeds) const
+    // Row by row from the top: each run of `from` that lies on the border
+    // (with Start::AtBorder) or next to a `start` pixel, or under a filled
+    // pixel, is filled. This reads the plane in order and reaches most of a
+    // background; what it misses, reached only from below or round a bend,
+    // Run finishes from SeedNextToFilled's seeds.
+    std::int64_t SweepDown(Start from, PixelClass start)
     {
         const int w = p_.Width(), h = p_.Height();
-        PushRuns(0, 0, w - 1, from_, seeds);
-        if (h > 1)
-            PushRuns(h - 1, 0, w - 1, from_, seeds);
-        for (int y = 1; y + 1 < h; ++y) {
+        const bool border = from == Start::AtBorder;
+        std::int64_t filled = 0;
+        for (int y = 0; y < h; ++y) {
+            PixelClass* row = p_.Row(y);
+            const PixelClass* above = y > 0 ? p_.Row(y - 1) : nullptr;
+            const PixelClass* below = y + 1 < h ? p_.Row(y + 1) : nullptr;
+            for (int a = keying::NextOf(row, 0, w, from_); a < w; a = keying::NextOf(row, a, w, from_)) {
+                const int b = keying::EndOfRun(row, a, w, from_);
+                const bool reached =
+                    border ? (!above || !below || a == 0 || b == w || keying::NextOf(above, a, b, to_) < b)
+                           : ((a > 0 && row[a - 1] == start) || (b < w && row[b] == start) ||
+                              (above &&
+                               (keying::NextOf(above, a, b, start) < b || keying::NextOf(above, a, b, to_) < b)) ||
+                              (below && keying::NextOf(below, a, b, start) < b));
+                if (reached) {
+                    std::fill(row + a, row + b, to_);
+                    filled += b - a;
+                }
+                a = b;
+            }
+        }
+        return filled;
+    }
+
+    // A seed at each run of `from` with a filled pixel above or below it.
+    // None can have one beside it: a fill takes whole runs.
+    void SeedNextToFilled(std::vector<Seed>& seeds) const
+    {
+        const int w = p_.Width(), h = p_.Height();
+        for (int y = 0; y < h; ++y) {
             const PixelClass* row = p_.Row(y);
-            if (row[0] == from_)
-                seeds.push_back({0, y});
-            if (w > 1 && row[w - 1] == from_)
-                seeds.push_back({w - 1, y});
+            for (int a = keying::NextOf(row, 0, w, from_); a < w; a = keying::NextOf(row, a, w, from_)) {
+                const int b = keying::EndOfRun(row, a, w, from_);
+                if ((y > 0 && keying::NextOf(p_.Row(y - 1), a, b, to_) < b) ||
+                    (y + 1 < h && keying::NextOf(p_.Row(y + 1), a, b, to_) < b))
+                    seeds.push_back({a, y});
+                a = b;
+            }
         }
     }
 
@@ -60,8 +91,6 @@ public:
                 PushRuns(s.y - 1, xl, xr, from_, seeds);
             if (s.y + 1 < h)
                 PushRuns(s.y + 1, xl, xr, from_, seeds);
-            if (touchingSeeds_)
-                NoteAround(s.y, xl, xr);
         }
         return filled;
     }
@@ -77,26 +106,8 @@ private:
             seeds.push_back({x, y});
     }
 
-    // The touching pixels 4-next to span xl..xr of row y: the two beyond its
-    // ends and those above and below it.
-    void NoteAround(int y, int xl, int xr)
-    {
-        const int w = p_.Width(), h = p_.Height();
-        const PixelClass* row = p_.Row(y);
-        if (xl > 0 && row[xl - 1] == touching_)
-            touchingSeeds_->push_back({xl - 1, y});
-        if (xr + 1 < w && row[xr + 1] == touching_)
-            touchingSeeds_->push_back({xr + 1, y});
-        if (y > 0)
-            PushRuns(y - 1, xl, xr, touching_, *touchingSeeds_);
-        if (y + 1 < h)
-            PushRuns(y + 1, xl, xr, touching_, *touchingSeeds_);
-    }
-
     KeyClasses& p_;
     const PixelClass from_, to_;
-    PixelClass touching_ = PixelClass::Opaque;
-    std::vector<Seed>* touchingSeeds_ = nullptr;
 };
 
 } // namespace
@@ -106,19 +117,20 @@ FloodCounts FloodFromBorder(KeyClasses& plane, PixelClass edgesBecome)
     FloodCounts counts;
     if (plane.IsNull())
         return counts;
-    // Filling a class with itself would never end.
-    const bool edges = edgesBecome == PixelClass::Key || edgesBecome == PixelClass::Soft;
-    std::vector<Seed> seeds, edgeSeeds;
+    std::vector<Seed> seeds;
     SpanFill keyFill(plane, PixelClass::EnclosedKey, PixelClass::Key);
-    if (edges)
-        keyFill.NoteTouching(PixelClass::EnclosedEdge, &edgeSeeds);
-    keyFill.SeedBorder(seeds);
-    counts.key = keyFill.Run(seeds);
-    if (edges) {
-        // Edge pixels never lead back into key: enclosed key stays enclosed.
-        SpanFill edgeFill(plane, PixelClass::EnclosedEdge, edgesBecome);
-        counts.edges = edgeFill.Run(edgeSeeds);
-    }
+    counts.key = keyFill.SweepDown(Start::AtBorder, PixelClass::Key);
+    keyFill.SeedNextToFilled(seeds);
+    counts.key += keyFill.Run(seeds);
+    // Filling a class with itself would never end.
+    if (edgesBecome != PixelClass::Key && edgesBecome != PixelClass::Soft)
+        return counts;
+    // The key is settled; edges start next to it and lead only to edges, so
+    // enclosed key stays enclosed.
+    SpanFill edgeFill(plane, PixelClass::EnclosedEdge, edgesBecome);
+    counts.edges = edgeFill.SweepDown(Start::NextTo, PixelClass::Key);
+    edgeFill.SeedNextToFilled(seeds);
+    counts.edges += edgeFill.Run(seeds);
     return counts;
 }
 

@@ -23,9 +23,11 @@ struct FloodCounts {
 
 // On a plane whose key pixels are all EnclosedKey and edge pixels all
 // EnclosedEdge: those reached from the border become Key, and the edge
-// pixels reached from them `edgesBecome`. A scanline fill over spans with a
-// stack of seeds, one per run of pixels next to a filled span; no
-// recursion. Raises std::bad_alloc when the stack cannot grow.
+// pixels reached from them `edgesBecome`. One sweep down the rows fills
+// what it reaches in reading order (most of a background); a scanline fill
+// with a stack of seeds, one per run next to a filled span, finishes what
+// needs a way up or round a bend. No recursion; the stack holds at most two
+// seeds per run of the plane. Raises std::bad_alloc when it cannot grow.
 FloodCounts FloodFromBorder(KeyClasses& plane, PixelClass edgesBecome);
 
 } // namespace ModBitmap

@@ -646,23 +646,22 @@ INSTANTIATE_TEST_SUITE_P(
                     RandomCase{"AllKey", Rule(kBlack, 255, Reach::FromBorder, Edges::ToKey)}),
     [](const testing::TestParamInfo<RandomCase>& info) { return std::string(info.param.name); });
 
-// A background that winds back and forth across the whole picture in
-// corridors one pixel wide is followed to its end: the flood keeps its own
-// stack.
+// A background that winds up and down the whole picture in corridors one
+// pixel wide, entered from the bottom, is followed to its end: the sweep
+// down the rows cannot, the seeded fill must, with a stack of its own.
 TEST(KeyRuleFlood, FollowsALongWindingBackgroundToItsEnd)
 {
     constexpr int kSide = 1201;
-    // A black frame with one way in at (0, 1); corridors on the odd rows,
-    // walls on the even ones open at alternate ends: one path of about
-    // kSide * kSide / 2 pixels.
+    // A black frame with one way in at the bottom of column 1; corridors in
+    // the odd columns, walls in the even ones open at alternate ends.
     const QImage sealed = testsupport::MakeImage(kSide, kSide, [](int x, int y) -> Color {
-        if (x == 0 && y == 1)
+        if (x == 1 && y == kSide - 1)
             return kWhite;
         if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)
             return kBlack;
-        if (y % 2 == 1)
+        if (x % 2 == 1)
             return kWhite;
-        return x == ((y / 2) % 2 == 1 ? kSide - 2 : 1) ? kWhite : kBlack;
+        return y == ((x / 2) % 2 == 1 ? 1 : kSide - 2) ? kWhite : kBlack;
     });
     const KeyRule rule = Rule(kWhite, 0, Reach::FromBorder);
     const KeyClasses got = ModBitmap::Classify(tk::StdPicture(sealed), rule);
