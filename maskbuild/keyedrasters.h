@@ -33,7 +33,7 @@ struct KeyedRasters {
 // re-mask as the tolerance moves then allocates nothing. Without the border
 // rule this is one pass over the picture, spread over the toolkit's
 // threads; with it, Classify and a pass over its classes. When memory runs
-// short, `out` is null.
+// short, the images of `out` are null.
 void MakeKeyedRasters(const tk::StdPicture& picture, const KeyRule& rule, KeyedRasters& out);
 KeyedRasters MakeKeyedRasters(const tk::StdPicture& picture, const KeyRule& rule);
 

@@ -27,9 +27,10 @@ struct KeyRuleCounts {
 // only adds transparent pixels there.
 KeyRuleCounts CountsFrom(const KeyRule& rule, const ClassCounts& now);
 
-// With it, a pixel may also go the other way (a key pixel that a larger
-// tolerance walls in behind new key keeps the edges beyond it), so the two
-// classifications are compared pixel by pixel.
+// With it, a larger tolerance can also make pixels opaque: an edge pixel
+// that becomes key but is reached only through edges is walled in, and so
+// are the edges beyond it. The two classifications are compared pixel by
+// pixel.
 KeyRuleCounts CountsFrom(const KeyClasses& now, const KeyClasses& atToleranceZero);
 
 // All of it for one picture: one classification, two with the border rule

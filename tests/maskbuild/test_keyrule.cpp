@@ -372,6 +372,47 @@ INSTANTIATE_TEST_SUITE_P(Pictures, KeyRuleMasks,
                              return std::string(info.param.name);
                          });
 
+// The counts of the tolerance window on the fringe: at 16 the v ring and
+// the w pixel go, at 16 from the border they stay walled in by g.
+TEST(KeyRuleCounts, ToleranceWindowCountsOnTheFringe)
+{
+    const tk::StdPicture p(Drawn(kFringe));
+    using C = ModBitmap::KeyRuleCounts;
+    // pixels, transparent, kept, newly, enclosed, soft
+    EXPECT_EQ(ModBitmap::CountKeyRule(p, Rule(kWhite, 0)), (C{49, 24, 25, 0, 0, 0}));
+    EXPECT_EQ(ModBitmap::CountKeyRule(p, Rule(kWhite, 16)), (C{49, 32, 17, 8, 0, 0}));
+    EXPECT_EQ(ModBitmap::CountKeyRule(p, Rule(kWhite, 16, Reach::FromBorder)), (C{49, 24, 25, 0, 8, 0}));
+    EXPECT_EQ(ModBitmap::CountKeyRule(p, Rule(kWhite, 24, Reach::FromBorder)), (C{49, 48, 1, 24, 0, 0}));
+    EXPECT_EQ(ModBitmap::CountKeyRule(p, Rule(kWhite, 8, Reach::Everywhere, Edges::Soft)),
+              (C{49, 25, 24, 1, 0, 23}));
+    // With edges turned into key, the tolerance moves pixels between key
+    // and edge only: nothing new.
+    EXPECT_EQ(ModBitmap::CountKeyRule(p, Rule(kWhite, 16, Reach::Everywhere, Edges::ToKey)),
+              (C{49, 48, 1, 0, 0, 0}));
+}
+
+// From the border, edges lead only to edges: a pale pixel between two edge
+// pixels that a larger tolerance makes key is reached through edges alone,
+// so it is walled in, and the edge beyond it with it. Raising the tolerance
+// then makes fewer pixels transparent, and none newly.
+TEST(KeyRuleCounts, ALargerToleranceCanWallInEdgesBehindKey)
+{
+    const tk::StdPicture p(Drawn({"WWWWW", //
+                                  "KKgKK", //
+                                  "KKwKK", //
+                                  "KKgKK", //
+                                  "KKKKK"}));
+    using C = ModBitmap::KeyRuleCounts;
+    const KeyRule atZero = Rule(kWhite, 0, Reach::FromBorder, Edges::ToKey);
+    const KeyRule atTen = Rule(kWhite, 10, Reach::FromBorder, Edges::ToKey);
+    EXPECT_EQ(ModBitmap::CountKeyRule(p, atZero), (C{25, 8, 17, 0, 0, 0}));
+    EXPECT_EQ(ModBitmap::CountKeyRule(p, atTen), (C{25, 6, 19, 0, 1, 0}));
+    const KeyClasses classes = ModBitmap::Classify(p, atTen);
+    EXPECT_EQ(classes.At(2, 1), PixelClass::Key);
+    EXPECT_EQ(classes.At(2, 2), PixelClass::EnclosedKey);
+    EXPECT_EQ(classes.At(2, 3), PixelClass::EnclosedEdge);
+}
+
 // ---------------------------------------------------------------------------
 // An anti-aliased disc with each treatment of its edges
 
