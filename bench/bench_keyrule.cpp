@@ -204,6 +204,10 @@ void Summary(const bench::Results& r, std::FILE* out)
                      fr == r.end() ? "" : bench::Duration(fr->second.seconds).c_str(),
                      s.w == k16.w ? bench::Met(rm->second.seconds <= 0.016).c_str() : "");
     }
+    const auto fromBorder = r.find(Name("ReMaskFromBorder", k16));
+    if (fromBorder != r.end())
+        std::fprintf(out, "\nRe-mask with the border rule at %s: %s.\n", k16.Label().c_str(),
+                     bench::Duration(fromBorder->second.seconds).c_str());
     const auto plain = r.find(Name("Classify", k16));
     const auto border = r.find(Name("ClassifyFromBorder", k16));
     if (plain != r.end() && border != r.end())
