@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The three rasters of the mask technique under a key rule, as RGB32
+// images for the panels:
+//
+//   pixel           mask    inverse  image
+//   transparent     white   black    black
+//   any other       black   white    the picture's colour
+//
+// A soft edge pixel and an enclosed key pixel are "any other" here: the
+// panels stay 1-bit. With the default rule the three are, pixel for pixel,
+// what MakeMask gives with the usual panel colours.
+
+#include "maskbuild/keyclasses.h"
+#include "maskbuild/keyrule.h"
+#include "toolkit/picture.h"
+
+#include <QImage>
+
+namespace ModBitmap {
+
+struct KeyedRasters {
+    QImage mask, inverse, image;
+    ClassCounts counts;
+    // The border rule's classes, kept for the next re-mask (and for a soft
+    // export of the same rule); null without the border rule.
+    KeyClasses classes;
+    bool IsNull() const { return mask.isNull() || inverse.isNull() || image.isNull(); }
+};
+
+// Into `out`, whose images are written in place when they have the
+// picture's size and share their pixels with no other image: a live
+// re-mask as the tolerance moves then allocates nothing. Without the border
+// rule this is one pass over the picture, spread over the toolkit's
+// threads; with it, Classify and a pass over its classes. When memory runs
+// short, the images of `out` are null.
+void MakeKeyedRasters(const tk::StdPicture& picture, const KeyRule& rule, KeyedRasters& out);
+KeyedRasters MakeKeyedRasters(const tk::StdPicture& picture, const KeyRule& rule);
+
+// From classes already made of `picture` (the same size), for a caller
+// that keeps them, say for a soft export as well.
+void MakeKeyedRasters(const tk::StdPicture& picture, const KeyClasses& classes, KeyedRasters& out);
+
+} // namespace ModBitmap
