@@ -153,9 +153,12 @@ void Form1::createPanels()
 
     make(Picture1, {"Picture1", 45, 720, 2565, 2205, kWhite, kBlack, false, true}, client, {});
     Picture1->SetMousePointer(tk::MousePointer::Custom);
-    connect(Picture1, &PictureBox::MouseDown, this, &Form1::OneButtonGate_MouseDown);
-    connect(Picture1, &PictureBox::MouseMove, this, &Form1::OneButtonGate_MouseMove);
-    connect(Picture1, &PictureBox::MouseUp, this, &Form1::OneButtonGate_MouseUp);
+    connect(Picture1, &PictureBox::MouseDown, this,
+            [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseDown(b, sh, x, y); });
+    connect(Picture1, &PictureBox::MouseMove, this,
+            [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseMove(b, sh, x, y); });
+    connect(Picture1, &PictureBox::MouseUp, this,
+            [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseUp(b, sh, x, y); });
 
     auto label = [&](const char* name) { return client->findChild<QLabel*>(QString::fromLatin1(name)); };
     layout_->Capture({{Picture1, label("Label8")},
@@ -225,9 +228,9 @@ void Form1::createActions()
 
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
-    createUndoActions(bearbeiten);
+    undo_.createUndoActions(bearbeiten);
     createPasteAction(bearbeiten);
-    createKeys();
+    keys_.createKeys(this);
 
     createViewMenu();
 }
@@ -240,10 +243,11 @@ void Form1::Form_Load()
         const QPoint t = CentredTwips(screenPx * kTwipsPerPixel, windowPx * kTwipsPerPixel);
         move(RoundToInt32(double(t.x()) / kTwipsPerPixel), RoundToInt32(double(t.y()) / kTwipsPerPixel));
     }
-    s_.Marked = 0;
-    s_.Lifted = 0;
-    s_.Dragging = 0;
-    s_.FrameShown = 0;
+    SelectionState& s = selection_.Fields();
+    s.Marked = 0;
+    s.Lifted = 0;
+    s.Dragging = 0;
+    s.FrameShown = 0;
     setWindowTitle(QStringLiteral("Velumbra"));
 }
 
@@ -284,7 +288,7 @@ void Form1::mnuEdit_Click(int index)
     switch (index) {
     case kOeffnen: OpenPicture(); break;
     case kMarkieren:
-        SetTool(kMarkTool);
+        gestures_.SetTool(kMarkTool);
         // Without the drawing bracket, kept drawing may be off after a drag
         // or an open: show what the drop changed now, not at some later
         // refresh, so no stale frame or piece stays on the screen.
@@ -292,8 +296,13 @@ void Form1::mnuEdit_Click(int index)
             p->Refresh();
         break;
     case kKopieren: CopyView(); break;
-    case kAllesMarkieren: SelectAll(); break;
+    case kAllesMarkieren: gestures_.SelectAll(); break;
     default: break;
     }
-    SettleHistory();
+    undo_.SettleHistory();
+}
+
+void Form1::ToolShown(std::int16_t tool)
+{
+    mnuEdit_[1]->setChecked(tool == kMarkTool);
 }

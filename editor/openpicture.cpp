@@ -3,6 +3,7 @@
 #include "editor/form1.h"
 
 #include "editor/openprogress.h"
+#include "editor/selection/transparentdraw.h"
 
 #include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
@@ -23,7 +24,7 @@ void Form1::OpenPicture()
         return;
     // The open repaints Picture1: a rubber band drawn before it would be
     // inverted back in by the gesture's next move.
-    EndHeldGesture();
+    gestures_.EndHeldGesture();
     CD1.CancelError = true;
     CD1.DialogTitle = QStringLiteral("Velumbra") + QStringLiteral(" - Open");
     CD1.FileName = QString();
@@ -81,7 +82,6 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     }
     setWindowTitle(QStringLiteral("Velumbra") + QStringLiteral(" - ") + title);
     picturePath_ = path;
-    changed_ = false;
 
     BeginDraw();
     Picture1->SetWidth(PicDatei->Width());
@@ -103,20 +103,7 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     BitBlt(Picture1->hDC(), 0, 0, Picture1->ScaleWidth(), Picture1->ScaleHeight(), Picture1Copy->hDC(), 0, 0,
            SRCCOPY);
 
-    // A marked or floating selection carries over to the new picture as a
-    // floating piece: a later drop stamps the floating panels into it and a
-    // grab drags them over it. Show them there now, as a drag does, so that Picture1 shows
-    // what those will do.
-    const bool carried = (s_.Marked != 0 || s_.Lifted != 0) && s_.Dragging == 0;
-    if (carried) {
-        // A marked piece came from the picture before and belongs to
-        // nothing in this one: it floats, so that a grab drags it instead of
-        // cutting its rectangle out of the new picture.
-        s_.Marked = 0;
-        s_.Lifted = -1;
-        DrawTransparent(Picture1, s_.X1, s_.Y1, PicScaleMask->Width(), PicScaleMask->Height(), PicScaleMask,
-                        PicScaleImage);
-    }
+    const bool carried = selection_.CarryIntoNewPicture();
 
     PicUpdate(kShowPicture);
     PaintIcon();
@@ -124,11 +111,12 @@ void Form1::LoadAndShow(const QString& path, const QString& title)
     // The drop removes the frame by drawing it once more; put it back so
     // that this second drawing does not leave one behind.
     if (carried)
-        InvertFrame();
+        selection_.InvertFrame();
 
     EndDraw();
     PicDummy->Cls();
     PicDummy->SetAutoRedraw(false);
-    StartHistory();
+    undo_.StartHistory();
+    undo_.MarkSaved();
     emit PictureOpened();
 }

@@ -3,7 +3,6 @@
 #include "editor/form1.h"
 
 #include "editor/clipboardread.h"
-#include "toolkit/gdi.h"
 #include "toolkit/keyalpha.h"
 #include "toolkit/limits.h"
 #include "toolkit/msgbox.h"
@@ -63,43 +62,19 @@ bool Form1::PastePicture(const QImage& picture)
 
     // Where the piece goes: the last mouse position over Picture1, held
     // inside the picture and where the piece's far corner fits 16 bits.
-    const int x = std::clamp(pasteAt_.x(), 0, std::max(0, std::min(Picture1->ScaleWidth() - 1, kMaxSide - w)));
-    const int y = std::clamp(pasteAt_.y(), 0, std::max(0, std::min(Picture1->ScaleHeight() - 1, kMaxSide - h)));
+    const QPoint at = gestures_.PastePoint();
+    const int x = std::clamp(at.x(), 0, std::max(0, std::min(Picture1->ScaleWidth() - 1, kMaxSide - w)));
+    const int y = std::clamp(at.y(), 0, std::max(0, std::min(Picture1->ScaleHeight() - 1, kMaxSide - h)));
 
     // A piece floating now is dropped where it is, as "Markieren" drops it.
     // "Rückgängig" takes the paste back to the window as it is now, or as
     // that drop leaves it.
-    ChooseToolForNewPiece();
-    BeginDraw();
+    undo_.ChooseToolForNewPiece();
     try {
-        PicScaleImage->Cls();
-        PicScaleImage->SetPicture(StdPicture(piece.image));
-        PicScaleMask->Cls();
-        PicScaleMask->SetPicture(StdPicture(piece.mask));
+        selection_.FloatPiece(piece.image, piece.mask, x, y);
     } catch (const ToolkitError& e) {
-        EndDraw();
-        CloseChange();
+        undo_.CloseChange();
         return refuse(QString::fromStdString(e.what()));
     }
-    s_.X1 = std::int16_t(x);
-    s_.Y1 = std::int16_t(y);
-    s_.X2 = std::int16_t(x + w);
-    s_.Y2 = std::int16_t(y + h);
-    s_.Marked = 0;
-    s_.Lifted = -1;
-    s_.Dragging = 0;
-
-    // Shown as a floating piece is after a drag: over the picture without
-    // it, then in the view, then framed.
-    BitBlt(Picture1->hDC(), 0, 0, Picture1->ScaleWidth(), Picture1->ScaleHeight(), Picture1Copy->hDC(), 0, 0,
-           SRCCOPY);
-    DrawTransparent(Picture1, s_.X1, s_.Y1, w, h, PicScaleMask, PicScaleImage);
-    PicUpdate(kShowSelection);
-    InvertFrame();
-    s_.FrameShown = 1;
-    // The mouse may already rest on the piece: a press there must grab it.
-    UpdatePointer();
-    EndDraw();
-    MarkChanged();
     return true;
 }

@@ -198,7 +198,7 @@ bool Form1::SaveAs()
 {
     if (!SaveResult(ResultKind::Picture))
         return false;
-    changed_ = false;
+    undo_.MarkSaved();
     return true;
 }
 
@@ -244,7 +244,7 @@ bool Form1::SaveResult(ResultKind kind)
 
 bool Form1::MayDiscardPicture()
 {
-    if (!changed_)
+    if (!IsChanged())
         return true;
     switch (AskBox(this, QStringLiteral("Velumbra"), QStringLiteral("Save changes to %1?").arg(PictureName()),
                    MsgButtons::SaveDiscardCancel)) {

@@ -3,6 +3,7 @@
 #include "editor/form1.h"
 
 #include "editor/clipboardwrite.h"
+#include "editor/selection/transparentdraw.h"
 #include "toolkit/gdi.h"
 #include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
@@ -35,55 +36,22 @@ void Form1::PicUpdate(std::int16_t mode)
         DrawTransparent(Picture2, 0, 0, Picture2->ScaleWidth(), Picture2->ScaleHeight(), PicScaleMask,
                         PicScaleImage);
     } else if (mode == kDropSelection) {
-        if (s_.Marked != 0 || s_.Lifted != 0) {
+        SelectionState& s = selection_.Fields();
+        if (s.Marked != 0 || s.Lifted != 0) {
             // A marked piece goes back unchanged; a floating one ends the
             // change under way once the command is done.
-            if (s_.Lifted != 0) {
-                MarkChanged();
-                laidDown_ = true;
-            }
-            EraseFrame();
-            StampSelection();
+            if (s.Lifted != 0)
+                undo_.PieceLaidDown();
+            selection_.EraseFrame();
+            selection_.StampSelection();
         }
         Picture1->SetMousePointer(tk::MousePointer::Arrow);
-        s_.FrameShown = 0;
+        s.FrameShown = 0;
     } else {
         Picture2->SetPicture(Picture1->Picture());
     }
     Picture2->Refresh();
     PaintIcon();
-}
-
-void Form1::DrawFrame()
-{
-    Picture1->Line(s_.X1, s_.Y1, s_.X2, s_.Y2, BoxFill::Outline, kBlack);
-}
-
-void Form1::InvertFrame()
-{
-    Picture1->SetDrawMode(tk::DrawMode::Invert);
-    Picture1->SetDrawStyle(tk::DrawStyle::Dot);
-    DrawFrame();
-    Picture1->SetDrawMode(tk::DrawMode::CopyPen);
-    Picture1->SetDrawStyle(tk::DrawStyle::Solid);
-}
-
-void Form1::EraseFrame()
-{
-    InvertFrame(); // the frame was drawn inverted: drawing it again restores the pixels
-    s_.Marked = 0;
-    s_.Lifted = 0;
-}
-
-void Form1::StampSelection()
-{
-    DrawTransparent(PicImage, s_.X1, s_.Y1, PicScaleImage->Width(), PicScaleImage->Height(), PicScaleMask,
-                    PicScaleImage);
-    // The selection's opaque pixels become opaque in the mask.
-    BitBlt(PicMask->hDC(), s_.X1, s_.Y1, PicScaleMask->Width(), PicScaleMask->Height(), PicScaleMask->hDC(), 0, 0,
-           SRCAND);
-    DrawTransparent(Picture1Copy, 0, 0, Picture1Copy->ScaleWidth(), Picture1Copy->ScaleHeight(), PicMask,
-                    PicImage);
 }
 
 void Form1::PaintIcon()

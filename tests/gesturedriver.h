@@ -7,7 +7,7 @@
 // widget's own mouse handlers exactly as the event loop would deliver them.
 
 #include "editor/form1.h"
-#include "editor/selectionstate.h"
+#include "editor/selection/selectionstate.h"
 #include "support/images.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The undo history on its own: what a step keeps once older states share
 // the tiles of newer ones, the budget that drops the oldest steps, steps
 // that change nothing, and a step taken back while its piece floated.
-#include "editor/history.h"
+#include "editor/history/history.h"
 #include "support/images.h"
 
 #include <gtest/gtest.h>

@@ -231,12 +231,13 @@ TEST_F(Unsaved, WhatCountsAsAChange)
          },
          false},
         {"Kopieren", [](Session& s) { s.Menu(2); }, false},
+        // A piece lifted but not moved writes the picture as it was.
         {"a lift",
          [&](Session& s) {
              mark(s);
              Play(s.d, {To(12, 10), Down(12, 10), Up()});
          },
-         true},
+         false},
         {"a lift and a drop",
          [](Session& s) {
              Change(s);

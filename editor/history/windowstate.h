@@ -8,7 +8,7 @@
 // with one another, so a state costs only the tiles that changed after it
 // was taken.
 
-#include "editor/selectionstate.h"
+#include "editor/selection/selectionstate.h"
 #include "toolkit/color.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturebox.h"

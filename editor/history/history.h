@@ -11,11 +11,31 @@
 // keeps its own tiles under a budget in bytes and drops the oldest steps
 // beyond it, but always keeps the newest step.
 
-#include "editor/windowstate.h"
+#include "editor/history/windowstate.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Where a step's piece came from. A piece cut out of this picture, or
+// carried into it when it was opened, writes nothing new until it moves; a
+// pasted one does wherever it lies.
+enum class PieceOrigin { Cut, Carried, Pasted };
+
+// Where a step's piece lies: floating or laid down at (x, y), or gone.
+struct PiecePlace {
+    bool gone = false;
+    int x = 0, y = 0;
+    bool operator==(const PiecePlace&) const = default;
+};
+
+// What a save would write, as the history tells it: the step reached and
+// where its piece lies. Equal revisions write the same picture.
+struct Revision {
+    std::uint64_t step = 0; // 0: the picture as opened
+    PiecePlace piece;
+    bool operator==(const Revision&) const = default;
+};
 
 class History {
 public:
@@ -33,21 +53,26 @@ public:
     bool CanRedo() const { return !open_ && cursor_ < steps_.size(); }
 
     // Opens a step from `before`, unless one is open; what could be redone
-    // is dropped.
-    void Begin(WindowState before);
+    // is dropped. `start`: where the step's piece floats at first.
+    void Begin(WindowState before, PieceOrigin origin = PieceOrigin::Cut, PiecePlace start = {});
     // Closes the open step with `after`. `floating`: a piece still floats in
     // `after` (the step was taken back mid-way), so redoing it floats the
     // piece again and opens the step once more. Returns the state kept,
     // whose tiles the window should take back (PictureBox::PutBack) so that
     // it holds no second copy of pixels the history holds; nullptr when the
     // step changed nothing and was dropped.
-    const WindowState* Close(WindowState after, bool floating);
+    // `place`: where the piece ends, laid down, floating or gone.
+    const WindowState* Close(WindowState after, bool floating, PiecePlace place = {});
 
     // The state to put back, or nullptr; the step must be closed.
     const WindowState* Undo();
     // The state to put back, or nullptr. When the redone step ended with a
     // piece floating, the step is open again: its end is still to come.
     const WindowState* Redo();
+
+    // What a save would write now; `floating` is where the piece of the
+    // open step lies (ignored while no step is open).
+    Revision Now(PiecePlace floating) const;
 
     std::size_t Steps() const { return steps_.size(); }
     std::size_t Undoable() const { return cursor_; }
@@ -61,6 +86,10 @@ private:
     struct Step {
         WindowState before, after;
         bool floating = false;
+        std::uint64_t serial = 0;
+        PieceOrigin origin = PieceOrigin::Cut;
+        PiecePlace start, end;
+        Revision beforeRevision; // what the window held before the step
         // Bytes each state holds that the next newer state does not.
         std::uint64_t ownBefore = 0, ownAfter = 0;
     };
@@ -71,6 +100,8 @@ private:
     // Counts what the newest states hold that their newer neighbours do
     // not, and drops the oldest steps beyond the budget.
     void Account();
+    // The revision of the closed history with `done` steps done.
+    Revision Settled(std::size_t done) const;
 
     std::vector<std::size_t> picturePanels_;
     std::vector<Step> steps_;
@@ -78,4 +109,5 @@ private:
     bool open_ = false;      // steps_[cursor_ - 1] is under way
     std::uint64_t budget_ = 0;
     std::uint64_t held_ = 0;
+    std::uint64_t serial_ = 0; // the last step's serial number, never reused
 };

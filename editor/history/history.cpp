@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "editor/history.h"
+#include "editor/history/history.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,17 +13,23 @@ void History::Clear(std::uint64_t budgetBytes)
     held_ = 0;
 }
 
-void History::Begin(WindowState before)
+void History::Begin(WindowState before, PieceOrigin origin, PiecePlace start)
 {
     if (open_)
         return;
+    const Revision was = Settled(cursor_);
     steps_.resize(cursor_);
-    steps_.push_back(Step{std::move(before), {}, false});
+    Step step{std::move(before), {}, false};
+    step.serial = ++serial_;
+    step.origin = origin;
+    step.start = start;
+    step.beforeRevision = was;
+    steps_.push_back(std::move(step));
     cursor_ = steps_.size();
     open_ = true;
 }
 
-const WindowState* History::Close(WindowState after, bool floating)
+const WindowState* History::Close(WindowState after, bool floating, PiecePlace place)
 {
     if (!open_)
         return nullptr;
@@ -32,6 +38,7 @@ const WindowState* History::Close(WindowState after, bool floating)
     Step& step = steps_.back();
     step.after = std::move(after);
     step.floating = floating;
+    step.end = place;
 
     // Each state takes the tiles of the state before it wherever the pixels
     // agree, so that a tile stays in the buffer it was first stored in and
@@ -91,4 +98,23 @@ const WindowState* History::Redo()
     Step& step = steps_[cursor_++];
     open_ = step.floating;
     return &step.after;
+}
+
+Revision History::Settled(std::size_t done) const
+{
+    if (done == 0)
+        return steps_.empty() ? Revision() : steps_.front().beforeRevision;
+    const Step& step = steps_[done - 1];
+    return Revision{step.serial, step.end};
+}
+
+Revision History::Now(PiecePlace floating) const
+{
+    if (!open_)
+        return Settled(cursor_);
+    const Step& step = steps_[cursor_ - 1];
+    // A piece back where it was cut out writes what the window held before.
+    if (step.origin != PieceOrigin::Pasted && floating == step.start)
+        return step.beforeRevision;
+    return Revision{step.serial, floating};
 }

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// "Rückgängig" and "Wiederholen": the window's states taken and put back,
-// and where the steps of the history begin and end.
-#include "editor/form1.h"
+#include "editor/history/undoredo.h"
 
+#include "editor/panels/panelset.h"
+#include "editor/selection/gestures.h"
+#include "editor/selection/selection.h"
+#include "editor/selection/selectionkeys.h"
 #include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
 #include "toolkit/picturetiles.h"
 
 #include <QAction>
@@ -25,47 +28,52 @@ constexpr std::uint64_t kLeastHistoryBytes = std::uint64_t(16) << 20;
 
 } // namespace
 
-void Form1::createUndoActions(QMenu* bearbeiten)
+UndoRedo::UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestures)
+    : p_(panels), sel_(selection), gestures_(gestures)
+{
+}
+
+void UndoRedo::createUndoActions(QMenu* bearbeiten)
 {
     undoAction_ = bearbeiten->addAction(QStringLiteral("Rückgängig"));
     undoAction_->setObjectName(QStringLiteral("mnuUndo"));
     undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    connect(undoAction_, &QAction::triggered, this, &Form1::Undo);
+    QObject::connect(undoAction_, &QAction::triggered, undoAction_, [this] { Undo(); });
     redoAction_ = bearbeiten->addAction(QStringLiteral("Wiederholen"));
     redoAction_->setObjectName(QStringLiteral("mnuRedo"));
     redoAction_->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    connect(redoAction_, &QAction::triggered, this, &Form1::Redo);
+    QObject::connect(redoAction_, &QAction::triggered, redoAction_, [this] { Redo(); });
     UpdateEditActions();
 }
 
-std::vector<PictureBox*> Form1::EditedPanels() const
+std::vector<PictureBox*> UndoRedo::EditedPanels() const
 {
-    // PicImage and PicMask are the picture itself: History is told their
+    // p_.PicImage and p_.PicMask are the picture itself: History is told their
     // places (3 and 4).
-    return {Picture1,      Picture2,     Picture1Copy, PicImage, PicMask,
-            PicScaleImage, PicScaleMask, PicDatei,     PicDummy, PicIcon};
+    return {p_.Picture1,      p_.Picture2,     p_.Picture1Copy, p_.PicImage, p_.PicMask,
+            p_.PicScaleImage, p_.PicScaleMask, p_.PicDatei,     p_.PicDummy, p_.PicIcon};
 }
 
-WindowState Form1::CaptureState() const
+WindowState UndoRedo::CaptureState() const
 {
     WindowState st;
     for (const PictureBox* p : EditedPanels())
         st.panels.push_back(
             PanelState{TilesOnly(p->Picture()), TilesOnly(p->Image()), p->Width(), p->Height(), p->BackColor()});
-    st.selection = s_;
-    st.pointer = Picture1->MousePointer();
+    st.selection = sel_.State();
+    st.pointer = p_.Picture1->MousePointer();
     return st;
 }
 
-void Form1::RestorePanel(PictureBox* p, const PanelState& st)
+void UndoRedo::RestorePanel(PictureBox* p, const PanelState& st)
 {
     if (p->BackColor() != st.back)
         p->SetBackColor(st.back);
     p->PutBack(st.picture, st.image, st.width, st.height);
 }
 
-void Form1::TakeTilesOf(const WindowState& st)
+void UndoRedo::TakeTilesOf(const WindowState& st)
 {
     // The same pixels, in the buffers the history keeps them in.
     const std::vector<PictureBox*> panels = EditedPanels();
@@ -73,46 +81,37 @@ void Form1::TakeTilesOf(const WindowState& st)
         panels[i]->PutBack(st.panels[i].picture, st.panels[i].image, st.panels[i].width, st.panels[i].height);
 }
 
-void Form1::RestoreState(const WindowState& st)
+void UndoRedo::RestoreState(const WindowState& st)
 {
     const std::vector<PictureBox*> panels = EditedPanels();
     for (std::size_t i = 0; i < panels.size() && i < st.panels.size(); ++i)
         RestorePanel(panels[i], st.panels[i]);
     // The mouse's own fields stay with the mouse: the pointer tells what a
     // press where the mouse is now would do.
-    const std::int16_t mouseX = s_.MouseX, mouseY = s_.MouseY;
-    s_ = st.selection;
-    s_.MouseX = mouseX;
-    s_.MouseY = mouseY;
-    s_.Dragging = 0;
-    Picture1->SetDrawMode(tk::DrawMode::CopyPen);
-    Picture1->SetDrawStyle(tk::DrawStyle::Solid);
-    if (s_.Tool == kMarkTool)
-        UpdatePointer();
-    else
-        Picture1->SetMousePointer(st.pointer);
-    mnuEdit_[1]->setChecked(s_.Tool == kMarkTool);
+    sel_.Restore(st.selection);
+    if (sel_.State().Tool != kMarkTool)
+        p_.Picture1->SetMousePointer(st.pointer);
     for (PictureBox* p : panels)
         p->Refresh();
 }
 
-void Form1::StartHistory()
+void UndoRedo::StartHistory()
 {
     WindowState now = CaptureState();
     history_.Clear(std::max(now.BytesBeyond(WindowState()) / 4, kLeastHistoryBytes));
-    laidDown_ = false;
-    if (s_.Lifted != 0) {
+    laidAt_.reset();
+    if (sel_.State().Lifted != 0) {
         // A piece carried over from the last picture is this picture's first
         // change, as a paste is: taking it back leaves the picture as opened.
-        DiscardSelection();
+        sel_.DiscardSelection();
         WindowState before = CaptureState();
         RestoreState(now);
-        history_.Begin(std::move(before));
+        history_.Begin(std::move(before), PieceOrigin::Carried, FloatingPlace());
     }
     UpdateEditActions();
 }
 
-void Form1::BeginChange()
+void UndoRedo::BeginChange(PieceOrigin origin)
 {
     SettleHistory();
     if (history_.Open())
@@ -120,72 +119,84 @@ void Form1::BeginChange()
     WindowState before = CaptureState();
     // A lift comes in the middle of a press: where Rückgängig returns is the
     // window before the press.
-    if (beforePress_)
-        before.selection = *beforePress_;
-    history_.Begin(std::move(before));
+    if (gestures_.BeforePress())
+        before.selection = *gestures_.BeforePress();
+    history_.Begin(std::move(before), origin, FloatingPlace());
     UpdateEditActions();
 }
 
-void Form1::ChooseToolForNewPiece()
+void UndoRedo::ChooseToolForNewPiece()
 {
-    if (s_.Lifted == 0) {
+    if (sel_.State().Lifted == 0) {
         // Nothing floats: the window as the user sees it, marking and all.
-        BeginChange();
-        SetTool(kMarkTool);
+        BeginChange(PieceOrigin::Pasted);
+        gestures_.SetTool(kMarkTool);
         return;
     }
     // The floating piece is laid down and ends its own step first.
-    SetTool(kMarkTool);
-    BeginChange();
+    gestures_.SetTool(kMarkTool);
+    BeginChange(PieceOrigin::Pasted);
 }
 
-void Form1::SettleHistory()
+void UndoRedo::SettleHistory()
 {
-    if (std::exchange(laidDown_, false) && history_.Open())
-        if (const WindowState* kept = history_.Close(CaptureState(), false))
+    const std::optional<PiecePlace> laid = std::exchange(laidAt_, std::nullopt);
+    if (laid && history_.Open())
+        if (const WindowState* kept = history_.Close(CaptureState(), false, *laid))
             TakeTilesOf(*kept);
     UpdateEditActions();
 }
 
-void Form1::CloseChange()
+void UndoRedo::CloseChange()
 {
-    laidDown_ = true;
-    SettleHistory();
+    laidAt_.reset();
+    if (history_.Open())
+        if (const WindowState* kept = history_.Close(CaptureState(), false, PiecePlace{true}))
+            TakeTilesOf(*kept);
+    UpdateEditActions();
 }
 
-void Form1::Undo()
+void UndoRedo::Undo()
 {
     if (!KeysReachPicture())
         return;
-    EndHeldGesture();
+    gestures_.EndHeldGesture();
     SettleHistory();
     // A piece still floating is taken back with the rest of its step.
     if (history_.Open())
-        history_.Close(CaptureState(), s_.Lifted != 0);
+        history_.Close(CaptureState(), sel_.State().Lifted != 0, FloatingPlace());
     if (const WindowState* st = history_.Undo()) {
         RestoreState(*st);
-        MarkChanged();
     }
     UpdateEditActions();
 }
 
-void Form1::Redo()
+void UndoRedo::Redo()
 {
     if (!KeysReachPicture())
         return;
-    EndHeldGesture();
+    gestures_.EndHeldGesture();
     SettleHistory();
     if (const WindowState* st = history_.Redo()) {
         RestoreState(*st);
-        MarkChanged();
     }
     UpdateEditActions();
 }
 
-void Form1::UpdateEditActions()
+void UndoRedo::UpdateEditActions()
 {
     if (undoAction_)
         undoAction_->setEnabled(history_.CanUndo());
     if (redoAction_)
         redoAction_->setEnabled(history_.CanRedo());
+}
+
+PiecePlace UndoRedo::FloatingPlace() const
+{
+    return PiecePlace{false, sel_.State().X1, sel_.State().Y1};
+}
+
+Revision UndoRedo::Current() const
+{
+    return history_.Now(FloatingPlace());
 }

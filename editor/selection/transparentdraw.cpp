@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The mask technique's transparent draw, used wherever a cut-out goes onto
-// a panel.
-#include "editor/form1.h"
+#include "editor/selection/transparentdraw.h"
 
 #include "toolkit/gdi.h"
+#include "toolkit/picturebox.h"
 
 using namespace tk;
 
-void Form1::DrawTransparent(PictureBox* dest, int x, int y, int w, int h, PictureBox* mask, PictureBox* image)
+void DrawTransparent(PictureBox* dest, int x, int y, int w, int h, PictureBox* mask, PictureBox* image)
 {
     // The mask's black clears the destination where the image is opaque;
     // the image, black where it is transparent, then XORs in only there.

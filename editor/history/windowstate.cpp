@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "editor/windowstate.h"
+#include "editor/history/windowstate.h"
 
 std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& other, tk::TileSharing& sharing)
 {
