@@ -106,7 +106,6 @@ Form1::Form1()
     createHelpMenu();
     DescribePanels(*this);
     setWindowIcon(VelumbraIcon());
-    CD1 = CommonDialog(this);
     adjustSize();
 
     Form_Load();
@@ -224,7 +223,7 @@ void Form1::createActions()
         mnuEdit_[std::size_t(i)] = a;
     }
     mnuEdit_[1]->setCheckable(true); // checked while the mark tool is on
-    createResultActions(edit);
+    file_.createResultActions(edit);
 
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
@@ -253,7 +252,7 @@ void Form1::Form_Load()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (!MayDiscardPicture()) {
+    if (!file_.MayDiscardPicture()) {
         event->ignore();
         return;
     }
@@ -286,7 +285,7 @@ void Form1::EndDraw()
 void Form1::mnuEdit_Click(int index)
 {
     switch (index) {
-    case kOeffnen: OpenPicture(); break;
+    case kOeffnen: file_.OpenPicture(); break;
     case kMarkieren:
         gestures_.SetTool(kMarkTool);
         // Without the drawing bracket, kept drawing may be off after a drag
@@ -305,4 +304,10 @@ void Form1::mnuEdit_Click(int index)
 void Form1::ToolShown(std::int16_t tool)
 {
     mnuEdit_[1]->setChecked(tool == kMarkTool);
+}
+
+void Form1::PictureShown(const QString& title)
+{
+    setWindowTitle(QStringLiteral("Velumbra") + QStringLiteral(" - ") + title);
+    emit PictureOpened();
 }

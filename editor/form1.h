@@ -3,6 +3,8 @@
 // The editor window: every panel of the mask technique side by side, the
 // menu, and the selection the mouse works on.
 
+#include "editor/file/filehost.h"
+#include "editor/file/picturefile.h"
 #include "editor/history/undoredo.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
@@ -29,7 +31,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 
-// What "Speichern unter…" and the three exports write (editor/saveexport.h).
+// What "Speichern unter…" and the three exports write (editor/file/saveexport.h).
 enum class ResultKind : int;
 
 // Where the load event puts a window: centred across the screen, a third of
@@ -38,7 +40,7 @@ QPoint CentredTwips(QSize screenTwips, QSize windowTwips);
 
 inline constexpr int kTwipsPerPixel = 15;
 
-class Form1 : public QMainWindow, public PanelSet, private SelectionHost {
+class Form1 : public QMainWindow, public PanelSet, private SelectionHost, private FileHost {
     Q_OBJECT
 public:
     Form1();
@@ -49,7 +51,7 @@ public:
     void PaintIcon() override;
 
     // Opens a picture as "Öffnen" does once its dialog has answered.
-    void OpenFile(const QString& path);
+    void OpenFile(const QString& path) { file_.OpenFile(path); }
 
     // What a save would write differs from what was last saved or opened;
     // while it does, "Öffnen", "Beenden" and closing the window ask first.
@@ -77,8 +79,8 @@ public:
     // The loupe window, made on first use.
     LoupeWindow* Loupe();
     // What the last open counted in the picture.
-    bool HasOpened() const { return opened_; }
-    const ModBitmap::KeyCounts& OpenedCounts() const { return counts_; }
+    bool HasOpened() const { return file_.HasOpened(); }
+    const ModBitmap::KeyCounts& OpenedCounts() const { return file_.OpenedCounts(); }
 
 signals:
     // A picture was opened and its mask built.
@@ -92,17 +94,7 @@ private:
     void createLabels();
     void createActions();
     void createHelpMenu();
-    void createResultActions(QMenu* datei);
     void createPasteAction(QMenu* bearbeiten);
-
-    // Save and export (editor/saveexport.cpp). Each is true once the file
-    // is written; a cancel or a failed write changes nothing in the window.
-    bool SaveAs();
-    bool SaveResult(ResultKind kind);
-    // Asks "Save changes to <name>?" while the picture is changed; true when
-    // the caller may go on and set the picture aside.
-    bool MayDiscardPicture();
-    QString PictureName() const;
 
     void Paste();
     // The view with alpha for "Kopieren": transparent where it shows the
@@ -116,9 +108,6 @@ private:
     void EndDraw() override;
     void mnuEdit_Click(int index);
 
-    void OpenPicture();
-    void LoadAndShow(const QString& path, const QString& title);
-
     void CopyView();
 
     // What the selection asks of the window.
@@ -127,6 +116,8 @@ private:
     void CloseChange() override { undo_.CloseChange(); }
     bool ChangeOpen() const override { return undo_.Open(); }
     void ToolShown(std::int16_t tool) override;
+    // What the file asks of the window.
+    void PictureShown(const QString& title) override;
 
     Selection selection_{*this, *this};
     Gestures gestures_{*this, selection_, *this};
@@ -136,9 +127,7 @@ private:
     // right after: painting the same again would change no pixel.
     std::int64_t iconSource_ = 0;
     std::int64_t iconImage_ = 0;
-    tk::CommonDialog CD1;
-    tk::CommonDialog saveDialog_;
-    QString picturePath_; // the opened or last saved file; empty before any
+    PictureFile file_{*this, *this, selection_, gestures_, undo_, *this};
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;
@@ -146,6 +135,4 @@ private:
     QAction* lupeAction_ = nullptr;
     QAction* nearWhiteAction_ = nullptr;
     QAction* sideBySideAction_ = nullptr;
-    ModBitmap::KeyCounts counts_;
-    bool opened_ = false;
 };

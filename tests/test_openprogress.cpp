@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A long open: the busy pointer while it reads, the progress window, and a
 // cancel that leaves the window as it was.
+#include "editor/file/openprogress.h"
 #include "editor/form1.h"
-#include "editor/openprogress.h"
 #include "gesturedriver.h"
 #include "support/images.h"
 #include "support/questions.h"

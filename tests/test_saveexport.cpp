@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // "Speichern unter…" and "Exportieren": what is written, in which format,
 // under which name, and what a failed write leaves behind.
-#include "editor/saveexport.h"
+#include "editor/file/saveexport.h"
 #include "gesturedriver.h"
 #include "support/panels.h"
 #include "support/questions.h"
@@ -222,7 +222,7 @@ TEST_F(SaveTest, ThePictureIsWrittenAsADropWouldLeaveIt)
             Stamp(want, BlockOf(s.original, BlockRect(kMarked)), QPoint(s.w.State().X1, s.w.State().Y1));
         }
         const Snapshot before = Take(s.w);
-        const DroppedRasters got = AsDropped(s.w);
+        const DroppedRasters got = AsDropped(s.w, s.w.State());
         EXPECT_TRUE(SameImage(got.image, want.image));
         EXPECT_TRUE(SameImage(got.mask, want.mask));
         EXPECT_TRUE(SameImage(ResultImage(got, ResultKind::Picture), Composite(want)));
@@ -242,7 +242,7 @@ TEST(SaveBeforeOpening, TheBlankPictureWithItsPasteIsWritten)
     QImage piece(6, 4, QImage::Format_RGB32);
     piece.fill(qRgb(10, 20, 30));
     ASSERT_TRUE(w.PastePicture(piece));
-    const DroppedRasters got = AsDropped(w);
+    const DroppedRasters got = AsDropped(w, w.State());
     const QImage picture = ResultImage(got, ResultKind::Picture);
     ASSERT_EQ(picture.size(), QSize(w.Picture1->ScaleWidth(), w.Picture1->ScaleHeight()));
     QImage want(picture.size(), QImage::Format_RGB32);

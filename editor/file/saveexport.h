@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QString>
 
-class Form1;
+#include "editor/selection/selectionstate.h"
+
+struct PanelSet;
 
 enum class ResultKind : int { Picture, Transparent, Mask, CutOut };
 
@@ -18,7 +20,7 @@ struct DroppedRasters {
     QImage image; // RGB32, black where transparent
     QImage mask;  // RGB32, white where transparent
 };
-DroppedRasters AsDropped(const Form1& w);
+DroppedRasters AsDropped(const PanelSet& panels, const SelectionState& selection);
 
 // The picture `kind` writes, from the dropped rasters.
 QImage ResultImage(const DroppedRasters& r, ResultKind kind);

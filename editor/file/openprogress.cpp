@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "editor/openprogress.h"
+#include "editor/file/openprogress.h"
 
 #include <QApplication>
 #include <QCursor>
