@@ -228,7 +228,7 @@ void Form1::createActions()
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     undo_.createUndoActions(bearbeiten);
-    createPasteAction(bearbeiten);
+    clipboard_.createPasteAction(bearbeiten);
     keys_.createKeys(this);
 
     createViewMenu();
@@ -294,7 +294,7 @@ void Form1::mnuEdit_Click(int index)
         for (PictureBox* p : {Picture1, PicImage, PicMask, Picture1Copy})
             p->Refresh();
         break;
-    case kKopieren: CopyView(); break;
+    case kKopieren: clipboard_.CopyView(); break;
     case kAllesMarkieren: gestures_.SelectAll(); break;
     default: break;
     }

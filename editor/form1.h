@@ -3,6 +3,7 @@
 // The editor window: every panel of the mask technique side by side, the
 // menu, and the selection the mouse works on.
 
+#include "editor/clipboard/clipboardcommands.h"
 #include "editor/file/filehost.h"
 #include "editor/file/picturefile.h"
 #include "editor/history/undoredo.h"
@@ -57,12 +58,8 @@ public:
     // while it does, "Öffnen", "Beenden" and closing the window ask first.
     bool IsChanged() const { return undo_.IsChanged(); }
 
-    // "Einfügen" once the clipboard has been read: drops a floating piece,
-    // then floats `picture` as a new piece at the paste point, framed, with
-    // the mark tool on. White and alpha below 128 are transparent. False,
-    // with a message and nothing changed, when the picture is empty or past
-    // the pixel budget.
-    bool PastePicture(const QImage& picture);
+    // "Einfügen" once the clipboard has been read (ClipboardCommands).
+    bool PastePicture(const QImage& picture) { return clipboard_.PastePicture(picture); }
 
     // "Rückgängig" and "Wiederholen".
     void Undo() override { undo_.Undo(); }
@@ -94,12 +91,7 @@ private:
     void createLabels();
     void createActions();
     void createHelpMenu();
-    void createPasteAction(QMenu* bearbeiten);
 
-    void Paste();
-    // The view with alpha for "Kopieren": transparent where it shows the
-    // picture's white, or the selection's transparent pixels.
-    QImage ViewWithAlpha(const QImage& view) const;
     void createViewMenu();
 
     void Form_Load();
@@ -107,8 +99,6 @@ private:
     void BeginDraw() override;
     void EndDraw() override;
     void mnuEdit_Click(int index);
-
-    void CopyView();
 
     // What the selection asks of the window.
     void BeginChange() override { undo_.BeginChange(PieceOrigin::Cut); }
@@ -128,6 +118,7 @@ private:
     std::int64_t iconSource_ = 0;
     std::int64_t iconImage_ = 0;
     PictureFile file_{*this, *this, selection_, gestures_, undo_, *this};
+    ClipboardCommands clipboard_{*this, *this, selection_, gestures_, undo_};
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;

@@ -2,15 +2,10 @@
 // The view, the thumbnail, the drop of a selection, and the copy.
 #include "editor/form1.h"
 
-#include "editor/clipboardwrite.h"
 #include "editor/selection/transparentdraw.h"
 #include "toolkit/gdi.h"
 #include "toolkit/loadpicture.h"
-#include "toolkit/msgbox.h"
 #include "toolkit/numbers.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include <cstdint>
 #include <exception>
@@ -94,28 +89,4 @@ void Form1::PaintIcon()
     PicIcon->Refresh();
     iconSource_ = P.Handle();
     iconImage_ = PicIcon->Image().Handle();
-}
-
-void Form1::CopyView()
-{
-    QGuiApplication::clipboard()->clear();
-    // A refused copy must cost nothing but the copy: the working picture
-    // and the panels stay as they are, and the user is told. The view keeps
-    // what it shows as its background only once the clipboard has it,
-    // which changes no pixel of it.
-    QString why = QStringLiteral("the clipboard did not take the picture");
-    bool taken = false;
-    const StdPicture view = Picture2->Image();
-    try {
-        taken = WriteClipboard(view.image(), ViewWithAlpha(view.image()));
-    } catch (const std::bad_alloc&) {
-        why = QStringLiteral("there is not enough memory for the picture");
-    } catch (const std::exception& e) {
-        why = QString::fromLocal8Bit(e.what());
-    }
-    if (taken)
-        Picture2->SetPicture(view);
-    else
-        MsgBox(this, MsgIcon::Warning, QStringLiteral("Velumbra"),
-               QStringLiteral("Cannot copy the view to the clipboard: %1.").arg(why));
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // "Kopieren" when the clipboard refuses the view: the working picture,
 // the panels and the selection stay as they were, and the user is told.
-#include "editor/clipboardwrite.h"
+#include "editor/clipboard/clipboardwrite.h"
 #include "gesturedriver.h"
 #include "support/panels.h"
 #include "toolkit/errors.h"

@@ -2,7 +2,7 @@
 // "Einfügen": the clipboard's picture becomes a floating piece that shows,
 // drags and drops like any other; a clipboard without a usable picture
 // changes nothing.
-#include "editor/clipboardread.h"
+#include "editor/clipboard/clipboardread.h"
 #include "fixtures.h"
 #include "gesturedriver.h"
 #include "support/panels.h"

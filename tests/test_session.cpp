@@ -3,7 +3,7 @@
 // through the dialog, and presses, moves and releases of any buttons inside
 // and far outside the picture, with what must always hold checked after
 // every event.
-#include "editor/clipboardwrite.h"
+#include "editor/clipboard/clipboardwrite.h"
 #include "fixtures.h"
 #include "gesturedriver.h"
 #include "support/panels.h"

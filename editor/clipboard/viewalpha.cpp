@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Which pixels of the view are transparent, for the copy with alpha.
-#include "editor/form1.h"
+#include "editor/clipboard/viewalpha.h"
+
+#include "editor/panels/panelset.h"
+#include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
 
 #include "toolkit/color.h"
 #include "toolkit/keyalpha.h"
@@ -31,14 +34,14 @@ bool IsSelectionOver(const QImage& view, const QImage& mask, const QImage& image
 
 } // namespace
 
-QImage Form1::ViewWithAlpha(const QImage& view) const
+QImage ViewWithAlpha(const QImage& view, const PanelSet& p)
 {
     // The whole picture is white where it is transparent. The selection
     // shows the view's background there, which is white only in a light
     // palette: its own mask says where it is transparent.
-    const QImage mask = PicScaleMask->Image().image();
-    const QImage image = PicScaleImage->Image().image();
-    const std::uint32_t back = tk::ToStored(tk::ResolveColor(Picture2->BackColor()));
+    const QImage mask = p.PicScaleMask->Image().image();
+    const QImage image = p.PicScaleImage->Image().image();
+    const std::uint32_t back = tk::ToStored(tk::ResolveColor(p.Picture2->BackColor()));
     if (IsSelectionOver(view, mask, image, back))
         return tk::WithMaskAsAlpha(view, mask);
     return tk::WithWhiteAsAlpha(view);

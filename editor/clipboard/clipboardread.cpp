@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "editor/clipboardread.h"
+#include "editor/clipboard/clipboardread.h"
 
 #include "toolkit/limits.h"
 

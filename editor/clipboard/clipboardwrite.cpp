@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The write that hands an image to the clipboard, and the tests' way to
 // replace it.
-#include "editor/clipboardwrite.h"
+#include "editor/clipboard/clipboardwrite.h"
 
 #include "toolkit/keyalpha.h"
 
