@@ -3,7 +3,9 @@
 
 #include "editor/panelhelp.h"
 #include "editor/panellayout.h"
+#include "editor/selection/transparentdraw.h"
 #include "editor/windowicon.h"
+#include "toolkit/loadpicture.h"
 #include "toolkit/numbers.h"
 
 #include <QAction>
@@ -231,7 +233,36 @@ void Form1::createActions()
     clipboard_.createPasteAction(bearbeiten);
     keys_.createKeys(this);
 
-    createViewMenu();
+    view_.createViewMenu(*layout_);
+}
+
+void Form1::PicUpdate(std::int16_t mode)
+{
+    Picture1->Refresh();
+    Picture1->SetPicture(Picture1->Image());
+    Picture2->SetPicture(LoadPicture());
+    if (mode == kShowSelection) {
+        Picture2->SetWidth(PicScaleMask->Width());
+        Picture2->SetHeight(PicScaleMask->Height());
+        DrawTransparent(Picture2, 0, 0, Picture2->ScaleWidth(), Picture2->ScaleHeight(), PicScaleMask,
+                        PicScaleImage);
+    } else if (mode == kDropSelection) {
+        SelectionState& s = selection_.Fields();
+        if (s.Marked != 0 || s.Lifted != 0) {
+            // A marked piece goes back unchanged; a floating one ends the
+            // change under way once the command is done.
+            if (s.Lifted != 0)
+                undo_.PieceLaidDown();
+            selection_.EraseFrame();
+            selection_.StampSelection();
+        }
+        Picture1->SetMousePointer(tk::MousePointer::Arrow);
+        s.FrameShown = 0;
+    } else {
+        Picture2->SetPicture(Picture1->Picture());
+    }
+    Picture2->Refresh();
+    PaintIcon();
 }
 
 void Form1::Form_Load()
@@ -309,5 +340,6 @@ void Form1::ToolShown(std::int16_t tool)
 void Form1::PictureShown(const QString& title)
 {
     setWindowTitle(QStringLiteral("Velumbra") + QStringLiteral(" - ") + title);
+    view_.PictureOpened();
     emit PictureOpened();
 }

@@ -13,6 +13,8 @@
 #include "editor/selection/selectionhost.h"
 #include "editor/selection/selectionkeys.h"
 #include "editor/selection/selectionstate.h"
+#include "editor/view/thumbnail.h"
+#include "editor/view/viewmenu.h"
 #include "maskbuild/keycounts.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/picturebox.h"
@@ -25,7 +27,6 @@
 #include <optional>
 #include <vector>
 
-class LoupeWindow;
 class PanelLayout;
 class QAction;
 class QFrame;
@@ -49,7 +50,7 @@ public:
 
     void PicUpdate(std::int16_t mode) override;
     // Repaints the thumbnail from Picture1's background picture.
-    void PaintIcon() override;
+    void PaintIcon() override { thumbnail_.PaintIcon(); }
 
     // Opens a picture as "Öffnen" does once its dialog has answered.
     void OpenFile(const QString& path) { file_.OpenFile(path); }
@@ -74,7 +75,7 @@ public:
     QWidget* Client() const { return client_; }
     PanelLayout* Layout() const { return layout_; }
     // The loupe window, made on first use.
-    LoupeWindow* Loupe();
+    LoupeWindow* Loupe() { return view_.Loupe(); }
     // What the last open counted in the picture.
     bool HasOpened() const { return file_.HasOpened(); }
     const ModBitmap::KeyCounts& OpenedCounts() const { return file_.OpenedCounts(); }
@@ -91,8 +92,6 @@ private:
     void createLabels();
     void createActions();
     void createHelpMenu();
-
-    void createViewMenu();
 
     void Form_Load();
     void Form_Unload();
@@ -113,17 +112,12 @@ private:
     Gestures gestures_{*this, selection_, *this};
     SelectionKeys keys_{selection_, gestures_, *this};
     UndoRedo undo_{*this, selection_, gestures_};
-    // The picture the thumbnail last showed, and the thumbnail's own image
-    // right after: painting the same again would change no pixel.
-    std::int64_t iconSource_ = 0;
-    std::int64_t iconImage_ = 0;
+    Thumbnail thumbnail_{*this};
     PictureFile file_{*this, *this, selection_, gestures_, undo_, *this};
     ClipboardCommands clipboard_{*this, *this, selection_, gestures_, undo_};
+    ViewMenu view_{*this, *this, selection_.State(),
+                   [this] { return file_.HasOpened() ? &file_.OpenedCounts() : nullptr; }};
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;
-    LoupeWindow* loupe_ = nullptr;
-    QAction* lupeAction_ = nullptr;
-    QAction* nearWhiteAction_ = nullptr;
-    QAction* sideBySideAction_ = nullptr;
 };

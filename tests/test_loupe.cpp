@@ -3,10 +3,10 @@
 // magnified view, the near-white search, and working in the loupe exactly
 // as on Picture1.
 #include "editor/form1.h"
-#include "editor/loupeview.h"
-#include "editor/loupewindow.h"
-#include "editor/nearwhite.h"
-#include "editor/probe.h"
+#include "editor/view/loupeview.h"
+#include "editor/view/loupewindow.h"
+#include "editor/view/nearwhite.h"
+#include "editor/view/probe.h"
 #include "gesturedriver.h"
 #include "maskbuild/keycounts.h"
 #include "support/images.h"
@@ -108,11 +108,11 @@ TEST(Probe, TextForEachKindOfPixelBeforeAndAfterALift)
     };
     for (const ProbeCase& c : opened) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ProbeText(w, w.Picture1, c.at), c.want);
+        EXPECT_EQ(ProbeText({w, w.State()}, w.Picture1, c.at), c.want);
     }
     // Any panel that shows the picture gives the same lines under its own
     // name and point.
-    EXPECT_EQ(ProbeText(w, w.PicMask, {2, 2}),
+    EXPECT_EQ(ProbeText({w, w.State()}, w.PicMask, {2, 2}),
               QString(opened[1].want)
                   .replace(QStringLiteral("Picture1  x 2, y 2"), QStringLiteral("PicMask  x 2, y 2")));
 
@@ -155,19 +155,20 @@ TEST(Probe, TextForEachKindOfPixelBeforeAndAfterALift)
     };
     for (const ProbeCase& c : lifted) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ProbeText(w, w.Picture1, c.at), c.want);
+        EXPECT_EQ(ProbeText({w, w.State()}, w.Picture1, c.at), c.want);
     }
 
     // The piece panels give their own pixel and where it floats.
-    EXPECT_EQ(ProbeText(w, w.PicScaleImage, {4, 1}),
+    EXPECT_EQ(ProbeText({w, w.State()}, w.PicScaleImage, {4, 1}),
               Lines({"PicScaleImage  x 4, y 1", "PicScaleImage  #000000  transparent",
                      "the marked piece's cut-out image", "at Picture1  x 18, y 8"}));
-    EXPECT_EQ(ProbeText(w, w.PicScaleMask, {0, 0}),
+    EXPECT_EQ(ProbeText({w, w.State()}, w.PicScaleMask, {0, 0}),
               Lines({"PicScaleMask  x 0, y 0", "PicScaleMask  #000000  opaque", "the marked piece's mask",
                      "at Picture1  x 14, y 7"}));
-    EXPECT_EQ(ProbeText(w, w.Picture2, {1, 1}),
+    EXPECT_EQ(ProbeText({w, w.State()}, w.Picture2, {1, 1}),
               Lines({"Picture2  x 1, y 1", "Picture2  #FFFFFF", "the view: the whole picture"}));
-    EXPECT_TRUE(ProbeText(w, w.PicIcon, {0, 0}).startsWith(QStringLiteral("Thumbnail  x 0, y 0\nThumbnail  #")));
+    EXPECT_TRUE(ProbeText({w, w.State()}, w.PicIcon, {0, 0})
+                    .startsWith(QStringLiteral("Thumbnail  x 0, y 0\nThumbnail  #")));
 }
 
 TEST(Probe, ViewShowingTheMarkedPieceGivesItsArithmetic)
@@ -184,7 +185,7 @@ TEST(Probe, ViewShowingTheMarkedPieceGivesItsArithmetic)
                                         "the view: the marked piece over the view's background\n"
                                         "(%1 AND #FFFFFF) XOR #000000 = %1")
                              .arg(bg);
-    EXPECT_EQ(ProbeText(w, w.Picture2, {4, 0}), want);
+    EXPECT_EQ(ProbeText({w, w.State()}, w.Picture2, {4, 0}), want);
 }
 
 TEST(Probe, HexAndNearWhite)

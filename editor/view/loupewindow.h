@@ -7,13 +7,17 @@
 // It listens to the panels only while it is shown; hidden, it costs
 // nothing.
 
+#include "maskbuild/keycounts.h"
+
 #include <QMetaObject>
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
-class Form1;
+struct PanelSet;
+struct SelectionState;
 class LoupeView;
 class QAction;
 class QPlainTextEdit;
@@ -24,7 +28,10 @@ class PictureBox;
 class LoupeWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit LoupeWindow(Form1& form);
+    // What the last open counted, or nullptr before any.
+    using Counts = std::function<const ModBitmap::KeyCounts*()>;
+    // A tool window of `window`, probing its panels and its selection.
+    LoupeWindow(QWidget& window, const PanelSet& panels, const SelectionState& selection, Counts counts);
     ~LoupeWindow() override;
 
     LoupeView* View() const { return view_; }
@@ -46,6 +53,8 @@ public:
 
     // Whether it listens to the panels: only while shown.
     bool Listening() const { return !listening_.empty(); }
+    // A picture was opened: the counts line changes.
+    void PictureOpened();
 
     // The keys that work while the loupe is shown, in either window.
     enum class Key { Pin, ZoomIn, ZoomOut, NextNearWhite, PreviousNearWhite };
@@ -68,7 +77,10 @@ private:
     // The panels whose pixels the probe reads.
     std::vector<tk::PictureBox*> Panels() const;
 
-    Form1& form_;
+    QWidget& window_;
+    const PanelSet& panels_;
+    const SelectionState& selection_;
+    Counts counts_;
     LoupeView* view_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     std::vector<QAction*> keys_;

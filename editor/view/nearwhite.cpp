@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "editor/nearwhite.h"
+#include "editor/view/nearwhite.h"
 
-#include "editor/probe.h"
+#include "editor/view/probe.h"
 #include "toolkit/pixelruns.h"
 
 #include <algorithm>

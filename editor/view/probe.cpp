@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "editor/probe.h"
+#include "editor/view/probe.h"
 
-#include "editor/form1.h"
-#include "editor/panelpixels.h"
+#include "editor/view/panelpixels.h"
+#include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
 
 #include <QStringList>
 
@@ -24,7 +25,7 @@ bool NearWhite(Color c)
     return ModBitmap::NearKey(c & 0xFFFFFFu, kWhite);
 }
 
-QString PanelCaption(const Form1& w, const PictureBox* panel)
+QString PanelCaption(const PanelSet& w, const PictureBox* panel)
 {
     if (panel == w.PicIcon)
         return QStringLiteral("Thumbnail");
@@ -70,7 +71,7 @@ QString Arithmetic(Color under, Color mask, Color image)
 }
 
 // Whether the floating piece covers picture point p, and where in it.
-std::optional<QPoint> InFloatingPiece(const Form1& w, QPoint p)
+std::optional<QPoint> InFloatingPiece(const ProbeSource& w, QPoint p)
 {
     const SelectionState& s = w.State();
     if (s.Lifted == 0)
@@ -83,7 +84,7 @@ std::optional<QPoint> InFloatingPiece(const Form1& w, QPoint p)
 
 // A point of the picture: the four panels that show it, and how the
 // working pixel came about.
-void PicturePoint(const Form1& w, const PictureBox* panel, QPoint p, QStringList& lines)
+void PicturePoint(const ProbeSource& w, const PictureBox* panel, QPoint p, QStringList& lines)
 {
     const std::optional<Color> file = PixelAt(*w.PicDatei, p);
     const std::optional<Color> mask = PixelAt(*w.PicMask, p);
@@ -125,7 +126,7 @@ void PicturePoint(const Form1& w, const PictureBox* panel, QPoint p, QStringList
         lines << QStringLiteral("near white: stays opaque");
 }
 
-void PiecePoint(const Form1& w, const PictureBox* panel, QPoint p, Color c, QStringList& lines)
+void PiecePoint(const ProbeSource& w, const PictureBox* panel, QPoint p, Color c, QStringList& lines)
 {
     const std::optional<Color> mask = PixelAt(*w.PicScaleMask, p);
     const bool image = panel == w.PicScaleImage;
@@ -136,7 +137,7 @@ void PiecePoint(const Form1& w, const PictureBox* panel, QPoint p, Color c, QStr
         lines << QStringLiteral("at Picture1  x %1, y %2").arg(int(s.X1) + p.x()).arg(int(s.Y1) + p.y());
 }
 
-void ViewPoint(const Form1& w, QPoint p, Color c, QStringList& lines)
+void ViewPoint(const ProbeSource& w, QPoint p, Color c, QStringList& lines)
 {
     lines << ColourLine(QStringLiteral("Picture2"), c, std::nullopt);
     const SelectionState& s = w.State();
@@ -155,7 +156,7 @@ void ViewPoint(const Form1& w, QPoint p, Color c, QStringList& lines)
 
 } // namespace
 
-QString ProbeText(const Form1& w, const PictureBox* panel, QPoint p)
+QString ProbeText(const ProbeSource& w, const PictureBox* panel, QPoint p)
 {
     QStringList lines;
     if (!panel)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "editor/loupeview.h"
+#include "editor/view/loupeview.h"
 
-#include "editor/panelpixels.h"
-#include "editor/probe.h"
+#include "editor/view/panelpixels.h"
+#include "editor/view/probe.h"
 #include "toolkit/picturebox.h"
 
 #include <QCoreApplication>

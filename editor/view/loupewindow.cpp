@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "editor/loupewindow.h"
+#include "editor/view/loupewindow.h"
 
-#include "editor/form1.h"
-#include "editor/loupeview.h"
-#include "editor/nearwhite.h"
-#include "editor/probe.h"
+#include "editor/panels/panelset.h"
+#include "editor/view/loupeview.h"
+#include "editor/view/nearwhite.h"
+#include "editor/view/probe.h"
 #include "toolkit/picturebox.h"
 
 #include <QAccessible>
@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 using namespace tk;
 
@@ -34,7 +35,9 @@ QAccessibleInterface* LoupeAccessible(const QString& /*key*/, QObject* object)
 
 } // namespace
 
-LoupeWindow::LoupeWindow(Form1& form) : QWidget(&form, Qt::Tool), form_(form)
+LoupeWindow::LoupeWindow(QWidget& window, const PanelSet& panels, const SelectionState& selection, Counts counts)
+    : QWidget(&window, Qt::Tool), window_(window), panels_(panels), selection_(selection),
+      counts_(std::move(counts))
 {
     setObjectName(QStringLiteral("Loupe"));
     setWindowTitle(QStringLiteral("Velumbra - Lupe"));
@@ -42,7 +45,7 @@ LoupeWindow::LoupeWindow(Form1& form) : QWidget(&form, Qt::Tool), form_(form)
     (void)accessible;
 
     view_ = new LoupeView(this);
-    view_->SetWorkTarget(form.Picture1);
+    view_->SetWorkTarget(panels.Picture1);
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("Probe"));
     text_->setReadOnly(true);
@@ -95,7 +98,7 @@ void LoupeWindow::createKeys()
         a->setShortcutContext(Qt::WindowShortcut);
         a->setEnabled(false); // only while the loupe is shown
         addAction(a);
-        form_.addAction(a);
+        window_.addAction(a);
         keys_.push_back(a);
     }
     connect(KeyAction(Key::Pin), &QAction::triggered, this, [this] { SetPinned(!pinned_); });
@@ -107,8 +110,8 @@ void LoupeWindow::createKeys()
 
 std::vector<PictureBox*> LoupeWindow::Panels() const
 {
-    return {form_.Picture1,      form_.Picture2,     form_.Picture1Copy, form_.PicImage, form_.PicMask,
-            form_.PicScaleImage, form_.PicScaleMask, form_.PicDatei,     form_.PicIcon};
+    return {panels_.Picture1,      panels_.Picture2,     panels_.Picture1Copy, panels_.PicImage, panels_.PicMask,
+            panels_.PicScaleImage, panels_.PicScaleMask, panels_.PicDatei,     panels_.PicIcon};
 }
 
 void LoupeWindow::showEvent(QShowEvent* event)
@@ -139,7 +142,13 @@ void LoupeWindow::Listen(bool on)
         listening_.push_back(connect(p, &PictureBox::MouseMove, this, &LoupeWindow::OnPanelMove));
         listening_.push_back(connect(p, &PictureBox::Changed, this, &LoupeWindow::OnPanelChanged));
     }
-    listening_.push_back(connect(&form_, &Form1::PictureOpened, this, &LoupeWindow::ScheduleText));
+    // Listening for the open goes by Listening() itself.
+}
+
+void LoupeWindow::PictureOpened()
+{
+    if (Listening())
+        ScheduleText();
 }
 
 void LoupeWindow::OnPanelMove(int /*Button*/, int /*Shift*/, float X, float Y)
@@ -195,15 +204,15 @@ void LoupeWindow::StepNearWhite(int direction)
     // The search runs in the panel shown when it holds colours of the
     // picture, else in the working picture.
     const PictureBox* panel = view_->Panel();
-    if (panel != form_.Picture1 && panel != form_.Picture1Copy && panel != form_.PicImage &&
-        panel != form_.PicDatei)
-        panel = form_.Picture1;
+    if (panel != panels_.Picture1 && panel != panels_.Picture1Copy && panel != panels_.PicImage &&
+        panel != panels_.PicDatei)
+        panel = panels_.Picture1;
     const QPoint from = panel == view_->Panel() ? view_->Probe() : QPoint(-1, 0);
     const auto found =
         FindNearWhite(*panel, from, direction > 0 ? SearchDirection::Forward : SearchDirection::Backward);
     pinned_ = true;
     if (!found) {
-        status_ = QStringLiteral("no near-white pixel in %1").arg(PanelCaption(form_, panel));
+        status_ = QStringLiteral("no near-white pixel in %1").arg(PanelCaption(panels_, panel));
         RefreshText();
         return;
     }
@@ -224,12 +233,13 @@ QString LoupeWindow::ProbeLines() const
 
 void LoupeWindow::RefreshText()
 {
-    QString text = ProbeText(form_, view_->Panel(), view_->Probe());
+    QString text = ProbeText({panels_, selection_}, view_->Panel(), view_->Probe());
     if (!status_.isEmpty())
         text += QLatin1Char('\n') + status_;
     text += QLatin1Char('\n');
-    text += form_.HasOpened() ? CountsLine(form_.OpenedCounts())
-                              : QStringLiteral("Open a picture to count its transparent and near-white pixels.");
+    const ModBitmap::KeyCounts* counts = counts_();
+    text += counts ? CountsLine(*counts)
+                   : QStringLiteral("Open a picture to count its transparent and near-white pixels.");
     // Unchanged text is not set again: that would drop a selection and
     // make a screen reader read it anew.
     if (text != text_->toPlainText())
@@ -239,8 +249,8 @@ void LoupeWindow::RefreshText()
 void LoupeWindow::PlaceBeside()
 {
     adjustSize();
-    const QRect main = form_.frameGeometry();
-    QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
+    const QRect main = window_.frameGeometry();
+    QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(main.topLeft(), main.size() * 3);
     const QSize size = frameGeometry().size().expandedTo(sizeHint());
     const QPoint frameOffset = pos() - frameGeometry().topLeft();

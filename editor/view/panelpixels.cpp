@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "editor/panelpixels.h"
+#include "editor/view/panelpixels.h"
 
 #include "toolkit/pixelruns.h"
 
