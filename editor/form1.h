@@ -7,6 +7,7 @@
 #include "editor/file/filehost.h"
 #include "editor/file/picturefile.h"
 #include "editor/history/undoredo.h"
+#include "editor/panels/designedpanels.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
@@ -39,8 +40,6 @@ enum class ResultKind : int;
 // Where the load event puts a window: centred across the screen, a third of
 // the free height above it. All in twips; divisions truncate toward zero.
 QPoint CentredTwips(QSize screenTwips, QSize windowTwips);
-
-inline constexpr int kTwipsPerPixel = 15;
 
 class Form1 : public QMainWindow, public PanelSet, private SelectionHost, private FileHost {
     Q_OBJECT
@@ -89,7 +88,6 @@ protected:
 
 private:
     void createPanels();
-    void createLabels();
     void createActions();
     void createHelpMenu();
 

@@ -3,7 +3,7 @@
 // side on "Nebeneinander", a window that grows and scrolls; and what each
 // panel tells a learner and a screen reader.
 #include "editor/form1.h"
-#include "editor/panellayout.h"
+#include "editor/panels/panellayout.h"
 #include "gesturedriver.h"
 #include "support/images.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/view/viewmenu.h"
 
-#include "editor/panellayout.h"
+#include "editor/panels/panellayout.h"
 
 #include <QAction>
 #include <QMainWindow>

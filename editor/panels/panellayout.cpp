@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "editor/panellayout.h"
+#include "editor/panels/panellayout.h"
 
 #include <QApplication>
 #include <QEvent>

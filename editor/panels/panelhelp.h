@@ -4,6 +4,6 @@
 // name and description, so that a screen reader names the panels instead
 // of passing over unnamed fillers.
 
-class Form1;
+struct PanelSet;
 
-void DescribePanels(Form1& w);
+void DescribePanels(const PanelSet& w);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "editor/panelhelp.h"
+#include "editor/panels/panelhelp.h"
 
-#include "editor/form1.h"
+#include "editor/panels/panelset.h"
+#include "toolkit/picturebox.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -26,7 +27,7 @@ void Describe(QWidget* w, const QString& name, const QString& description)
 
 } // namespace
 
-void DescribePanels(Form1& w)
+void DescribePanels(const PanelSet& w)
 {
     static const bool installed = [] {
         QAccessible::installFactory(PanelAccessible);
