@@ -2,6 +2,7 @@
 // No lost work: what makes the picture count as changed, and the question
 // that "Öffnen", "Beenden" and closing the window ask while it is.
 #include "gesturedriver.h"
+#include "keydriver.h"
 #include "support/images.h"
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
@@ -306,6 +307,117 @@ TEST_F(Unsaved, WhatCountsAsAChange)
         c.act(s);
         EXPECT_EQ(s.w.IsChanged(), c.changed);
         tk::CommonDialog::SetResponder({});
+        testsupport::FailOnQuestions();
+    }
+}
+
+// After "Speichern unter…", every command and key: the picture counts as
+// changed exactly when what a save would write now differs from the file,
+// and "Beenden" asks exactly then.
+TEST_F(Unsaved, AfterASaveTheMarkTellsWhetherTheFileDiffers)
+{
+    enum class Before { Floating, Marked, Laid };
+    struct Case {
+        const char* name;
+        Before before;
+        std::function<void(Session&)> act;
+        bool changed;
+    };
+    const auto centre = [](Session& s) {
+        const SelectionState& st = s.w.State();
+        return QPointF((st.X1 + st.X2) / 2, (st.Y1 + st.Y2) / 2);
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](Session& s) { keytest::Key(s.w, k, m); };
+    };
+    const std::vector<Case> cases = {
+        {"nothing", Before::Floating, [](Session&) {}, false},
+        {"a drag of the piece", Before::Floating,
+         [&](Session& s) {
+             const QPointF c = centre(s);
+             Play(s.d, {To(c.x(), c.y()), Down(c.x(), c.y()), To(c.x() + 3, c.y() + 2), Up()});
+         },
+         true},
+        {"a grab without a move", Before::Floating,
+         [&](Session& s) {
+             const QPointF c = centre(s);
+             Play(s.d, {To(c.x(), c.y()), Down(c.x(), c.y()), Up()});
+         },
+         false},
+        {"an arrow", Before::Floating, key(Qt::Key_Right), true},
+        {"Shift and an arrow", Before::Floating, key(Qt::Key_Down, Qt::ShiftModifier), true},
+        {"an arrow and back", Before::Floating,
+         [](Session& s) {
+             keytest::Key(s.w, Qt::Key_Left);
+             keytest::Key(s.w, Qt::Key_Right);
+         },
+         false},
+        {"Delete", Before::Floating, key(Qt::Key_Delete), true},
+        {"Esc", Before::Floating, key(Qt::Key_Escape), true},
+        {"Return", Before::Floating, key(Qt::Key_Return), false},
+        {"a press outside the piece", Before::Floating,
+         [](Session& s) {
+             Play(s.d, {To(1, 1), Down(1, 1), Up()});
+         },
+         false},
+        {"Markieren", Before::Floating, [](Session& s) { s.Menu(1); }, false},
+        {"Alles Markieren", Before::Floating, [](Session& s) { s.Menu(3); }, false},
+        {"Kopieren", Before::Floating, [](Session& s) { s.Menu(2); }, false},
+        {"Einfügen", Before::Floating, [](Session& s) { s.w.PastePicture(PatternPicture(5, 4)); }, true},
+        {"Rückgängig", Before::Floating, key(Qt::Key_Z, Qt::ControlModifier), true},
+        {"Rückgängig and Wiederholen", Before::Floating,
+         [](Session& s) {
+             keytest::Undo(s.w);
+             keytest::Redo(s.w);
+         },
+         false},
+        {"an arrow on a marked piece", Before::Marked, key(Qt::Key_Up), true},
+        {"Delete on a marked piece", Before::Marked, key(Qt::Key_Delete), true},
+        {"Esc on a marked piece", Before::Marked, key(Qt::Key_Escape), false},
+        {"a grab of a marked piece without a move", Before::Marked,
+         [&](Session& s) {
+             const QPointF c = centre(s);
+             Play(s.d, {To(c.x(), c.y()), Down(c.x(), c.y()), Up()});
+         },
+         false},
+        {"Rückgängig after a drop", Before::Laid, key(Qt::Key_Z, Qt::ControlModifier), true},
+        {"Rückgängig and Wiederholen after a drop", Before::Laid,
+         [](Session& s) {
+             keytest::Undo(s.w);
+             keytest::Redo(s.w);
+         },
+         false},
+        {"Alles Markieren after a drop", Before::Laid, [](Session& s) { s.Menu(3); }, false},
+        {"a new marking after a drop", Before::Laid,
+         [](Session& s) {
+             s.Menu(1);
+             Play(s.d, {Down(2, 2), To(9, 7), Up()});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        ASSERT_TRUE(s.Start());
+        ASSERT_TRUE(keytest::Activate(s.w));
+        if (c.before == Before::Marked) {
+            Play(s.d, {Down(10, 8), To(22, 18), Up()});
+        } else {
+            Change(s);
+            if (c.before == Before::Laid)
+                Play(s.d, {To(39, 29), Down(39, 29), Up()});
+        }
+        SaveTo(s, QStringLiteral("saved.png"));
+        ASSERT_FALSE(s.w.IsChanged());
+
+        c.act(s);
+
+        EXPECT_EQ(s.w.IsChanged(), c.changed);
+        int asked = 0;
+        testsupport::AnswerQuestions(tk::MsgAnswer::Cancel, &asked);
+        s.w.findChild<QAction*>(QStringLiteral("mnuQuit"))->trigger();
+        EXPECT_EQ(asked, c.changed ? 1 : 0);
+        EXPECT_EQ(s.w.isVisible(), c.changed); // a Cancel keeps the window
         testsupport::FailOnQuestions();
     }
 }
