@@ -55,11 +55,19 @@ protected:
 };
 
 const std::vector<State> kStates = {
-    {"whole picture in the view", {}},
+    // The mark tool chosen leaves the view empty; a press outside a marking
+    // drops it and shows the whole picture.
+    {"whole picture in the view", {Down(10, 8), To(22, 18), Up(), To(35, 25), Down(35, 25), Up()}},
     {"a marked selection in the view", {Down(10, 8), To(22, 18), Up()}},
     {"a floating selection", {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up()}},
     {"during a drag", {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15)}},
+};
+
+// The view shows neither the picture nor a piece.
+const std::vector<State> kEmptyViews = {
+    {"after Markieren", {}},
     {"during a marking", {Down(5, 4), To(15, 12)}},
+    {"after a marking that marked nothing", {Down(5, 4), Up()}},
 };
 
 TEST_F(Copy, ARefusingClipboardChangesNothingAndSaysSo)
@@ -119,6 +127,33 @@ TEST_F(Copy, AClipboardThatTakesItGetsTheViewAndNoMessage)
         EXPECT_TRUE(messages_.empty());
         ASSERT_EQ(written.size(), 1u);
         EXPECT_TRUE(SameImage(written[0], Kept(*s.w.Picture2)));
+    }
+}
+
+// "Kopieren" of an empty view says so and leaves the clipboard as it was:
+// an empty transparent picture would replace what the user copied before.
+TEST_F(Copy, AnEmptyViewCopiesNothingAndSaysSo)
+{
+    for (const State& state : kEmptyViews) {
+        SCOPED_TRACE(state.name);
+        Session s;
+        ASSERT_TRUE(Start(s));
+        s.Menu(1);
+        Play(s.d, state.steps);
+        QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
+        const Snapshot before = Take(s.w);
+        messages_.clear();
+        int writes = 0;
+        SetClipboardWrite([&](const QImage&) {
+            ++writes;
+            return true;
+        });
+        s.Menu(2);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], QStringLiteral("There is nothing to copy: the view is empty."));
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied before"));
+        EXPECT_TRUE(Unchanged(s.w, before));
     }
 }
 

@@ -346,10 +346,23 @@ protected:
     {
         messages_.clear();
         const Snapshot before = Take(s_.w);
+        // Between a drop and the next marking the view shows neither the
+        // picture nor a piece: there is nothing to copy.
+        const SelectionState& st = s_.w.State();
+        const bool emptyView = s_.w.Picture2->Picture().IsEmpty() && st.Marked == 0 && st.Lifted == 0;
+        const QImage held = QGuiApplication::clipboard()->image();
         if (clipboard == Clipboard::Refuses)
             SetClipboardWrite([](const QImage&) { return false; });
         t.Menu(2);
         SetClipboardWrite({});
+        if (emptyView) {
+            if (messages_.size() != 1 ||
+                messages_.front() != QStringLiteral("There is nothing to copy: the view is empty."))
+                return testing::AssertionFailure() << messages_.size() << " messages about an empty view";
+            if (QGuiApplication::clipboard()->image() != held)
+                return testing::AssertionFailure() << "an empty view changed the clipboard";
+            return Unchanged(s_.w, before);
+        }
         if (clipboard == Clipboard::Takes) {
             if (!messages_.empty())
                 return testing::AssertionFailure() << "the window said: " << messages_.front().toStdString();

@@ -8,6 +8,7 @@
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
+#include "editor/selection/selectionstate.h"
 #include "toolkit/errors.h"
 #include "toolkit/keyalpha.h"
 #include "toolkit/limits.h"
@@ -97,8 +98,24 @@ bool ClipboardCommands::PastePicture(const QImage& picture)
     return true;
 }
 
+bool ClipboardCommands::ViewIsEmpty() const
+{
+    // The view shows the whole picture as its background picture, or a
+    // marked or floating piece drawn into it; between a drop and the next
+    // marking it shows neither.
+    const SelectionState& s = sel_.State();
+    return p_.Picture2->Picture().IsEmpty() && s.Marked == 0 && s.Lifted == 0;
+}
+
 void ClipboardCommands::CopyView()
 {
+    if (ViewIsEmpty()) {
+        // An empty view would go out as an empty transparent picture, over
+        // what the user copied before.
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               tr("There is nothing to copy: the view is empty."));
+        return;
+    }
     QGuiApplication::clipboard()->clear();
     // A refused copy must cost nothing but the copy: the working picture
     // and the panels stay as they are, and the user is told. The view keeps
