@@ -2,6 +2,7 @@
 #include "editor/form1.h"
 
 #include "editor/panels/designedpanels.h"
+#include "editor/panels/helpgate.h"
 #include "editor/panels/panelhelp.h"
 #include "editor/panels/panellayout.h"
 #include "editor/selection/transparentdraw.h"
@@ -74,6 +75,8 @@ void Form1::createPanels()
     connect(Picture1, &PictureBox::MouseUp, this,
             [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseUp(b, sh, x, y); });
     layout_->Capture(LabelledPanels(Client(), *this));
+    // The help would hide what the user marks and drags.
+    Picture1->installEventFilter(new HelpGate([this] { return selection_.HelpMayCoverPicture(); }, this));
 }
 
 void Form1::createActions()

@@ -12,10 +12,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <map>
@@ -260,6 +262,54 @@ TEST(PanelHelp, EveryPanelSaysWhatItHolds)
         EXPECT_EQ(acc->text(QAccessible::Name), QString::fromLatin1(d.name));
         EXPECT_EQ(acc->text(QAccessible::Description), panel->accessibleDescription());
     }
+}
+
+// Whether the panel's help pops up when the mouse rests on it.
+bool HelpShows(QWidget* panel)
+{
+    QToolTip::hideText();
+    const QPoint at(3, 3);
+    QHelpEvent e(QEvent::ToolTip, at, panel->mapToGlobal(at));
+    QApplication::sendEvent(panel, &e);
+    return QToolTip::isVisible() && QToolTip::text() == panel->toolTip();
+}
+
+// The help of Picture1 would hide what the user marks or drags: none while
+// the mark tool is on or a piece floats. The other panels keep theirs.
+TEST(PanelHelp, NoHelpCoversPicture1WhileTheMarkToolIsOnOrAPieceFloats)
+{
+    const struct {
+        const char* name;
+        Session::Tool tool;
+        std::vector<Step> steps;
+        bool shows;
+    } cases[] = {
+        {"no tool", Session::Tool::Off, {}, true},
+        {"the mark tool", Session::Tool::Mark, {}, false},
+        {"a marking under way", Session::Tool::Mark, {Down(5, 4), To(15, 12)}, false},
+        {"a marked piece", Session::Tool::Mark, {Down(10, 8), To(22, 18), Up()}, false},
+        {"a floating piece",
+         Session::Tool::Mark,
+         {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up()},
+         false},
+        {"the tool off after a drop",
+         Session::Tool::Mark,
+         {Down(10, 8), To(22, 18), Up(), To(35, 25), Down(35, 25), Up()},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        ASSERT_TRUE(s.Start(c.tool));
+        s.w.show();
+        Play(s.d, c.steps);
+        EXPECT_EQ(HelpShows(s.w.Picture1), c.shows);
+        EXPECT_TRUE(HelpShows(s.w.PicMask));
+        for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
+            if (s.d.Held() & b)
+                s.d.Release(b);
+    }
+    QToolTip::hideText();
 }
 
 } // namespace
