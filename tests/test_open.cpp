@@ -420,6 +420,18 @@ TEST_P(BadFiles, OneMessageNamingTheFileAndNothingChanges)
     ASSERT_EQ(w_.State().Marked, -1);
     ASSERT_TRUE(messages_.empty());
     const Snapshot before = Take(w_);
+    // Whether each panel keeps its drawing is part of what must not change:
+    // the file's panel keeps it only while a load is under way.
+    const std::vector<tk::PictureBox*> panels = {w_.Picture1,     w_.Picture2, w_.Picture1Copy,
+                                                 w_.PicImage,     w_.PicMask,  w_.PicScaleImage,
+                                                 w_.PicScaleMask, w_.PicDatei, w_.PicDummy};
+    const auto kept = [&] {
+        std::vector<bool> on;
+        for (const tk::PictureBox* p : panels)
+            on.push_back(p->AutoRedraw());
+        return on;
+    };
+    const std::vector<bool> keptBefore = kept();
 
     const QString path = b.make(dir_.path());
     if (b.needsNonRoot && geteuid() == 0) {
@@ -435,7 +447,7 @@ TEST_P(BadFiles, OneMessageNamingTheFileAndNothingChanges)
             OpenThroughMenu(path);
             const bool named = messages_.size() == 1 && messages_[0].text.contains(QFileInfo(path).fileName()) &&
                                messages_[0].text.contains(QLatin1String(b.why));
-            _exit(!named ? 1 : Unchanged(w_, before) ? 0 : 2);
+            _exit(!named ? 1 : !Unchanged(w_, before) ? 2 : kept() != keptBefore ? 2 : 0);
         }
         int status = -1;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -453,6 +465,7 @@ TEST_P(BadFiles, OneMessageNamingTheFileAndNothingChanges)
     EXPECT_TRUE(messages_[0].text.contains(QLatin1String(b.why)))
         << messages_[0].text.toStdString() << " does not say " << b.why;
     EXPECT_TRUE(Unchanged(w_, before));
+    EXPECT_EQ(kept(), keptBefore);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

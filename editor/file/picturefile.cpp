@@ -111,10 +111,12 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
         p_.PicDatei->SetAutoRedraw(keptBefore); // as it was: the user took the open back
         return;
     } catch (const PictureLoadError& e) {
+        p_.PicDatei->SetAutoRedraw(keptBefore); // the panel keeps the picture it had
         progress.End();
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
         return;
     } catch (const ToolkitError& e) {
+        p_.PicDatei->SetAutoRedraw(keptBefore);
         progress.End();
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
                QStringLiteral("Cannot open \u201C%1\u201D: %2.")

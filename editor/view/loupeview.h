@@ -43,7 +43,6 @@ public:
     void ZoomStep(int direction);
 
     void SetHighlight(bool on);
-    bool Highlight() const { return highlight_; }
 
     // Picture1, to which the view hands the mouse while it shows it.
     void SetWorkTarget(tk::PictureBox* target) { target_ = target; }
