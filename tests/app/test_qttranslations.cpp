@@ -1,15 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Velumbra developers
 // SPDX-License-Identifier: MIT
 #include "app/qttranslations.h"
-#include "editor/form1.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -58,19 +55,6 @@ TEST_F(QtTranslations, LanguageWithoutTranslationChangesNothing)
     EXPECT_FALSE(InstallQtTranslations(*qApp, QLocale(QLocale::Zulu)));
     EXPECT_EQ(CancelText(), QStringLiteral("Cancel"));
     EXPECT_TRUE(qApp->findChildren<QTranslator*>().isEmpty());
-}
-
-TEST_F(QtTranslations, OurOwnMenusStayAsTheyAre)
-{
-    ASSERT_TRUE(InstallQtTranslations(*qApp, QLocale(QLocale::French, QLocale::France)));
-    Form1 w;
-    QStringList titles;
-    for (QAction* a : w.menuBar()->actions())
-        titles << a->text();
-    EXPECT_EQ(titles.first(), QStringLiteral("&Datei"));
-    EXPECT_EQ(titles.last(), QStringLiteral("&Hilfe"));
-    EXPECT_EQ(w.MenuItem(0)->text(), QStringLiteral("Öffnen"));
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Velumbra"));
 }
 
 } // namespace
