@@ -24,6 +24,7 @@
 #include "toolkit/color.h"
 #include "toolkit/internal/rasterops.h"
 #include "toolkit/loadpicture.h"
+#include "toolkit/picturebox.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@
 #include "editor/windowicon.h"
 #include "toolkit/loadpicture.h"
 #include "toolkit/numbers.h"
+#include "toolkit/picturebox.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -16,9 +16,6 @@
 #include "editor/selection/selectionstate.h"
 #include "editor/view/thumbnail.h"
 #include "editor/view/viewmenu.h"
-#include "maskbuild/keycounts.h"
-#include "toolkit/commondialog.h"
-#include "toolkit/picturebox.h"
 
 #include <QMainWindow>
 #include <QPoint>

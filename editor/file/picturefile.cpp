@@ -9,6 +9,7 @@
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionhost.h"
 #include "editor/selection/transparentdraw.h"
+#include "maskbuild/keycounts.h"
 #include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
 #include "toolkit/filename.h"
@@ -57,6 +58,8 @@ PictureFile::PictureFile(QWidget& window, const PanelSet& panels, Selection& sel
 {
     CD1 = CommonDialog(&window);
 }
+
+PictureFile::~PictureFile() = default;
 
 void PictureFile::OpenPicture()
 {
@@ -132,8 +135,7 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     p_.Picture1Copy->SetHeight(p_.PicDatei->Height());
     p_.PicDummy->SetAutoRedraw(true);
     maskRows.MakeMask(*p_.PicDatei, kWhite, *p_.PicMask, *p_.PicDummy, *p_.PicImage);
-    counts_ = maskRows.CountKeyPixels(*p_.PicDatei, kWhite);
-    opened_ = true;
+    counts_ = std::make_unique<ModBitmap::KeyCounts>(maskRows.CountKeyPixels(*p_.PicDatei, kWhite));
     p_.PicMask->Refresh();
     p_.PicImage->Refresh();
 

@@ -5,10 +5,11 @@
 // picture is set aside.
 
 #include "editor/file/saveexport.h"
-#include "maskbuild/keycounts.h"
 #include "toolkit/commondialog.h"
 
 #include <QString>
+
+#include <memory>
 
 class FileHost;
 class Gestures;
@@ -17,11 +18,15 @@ class QWidget;
 class Selection;
 class UndoRedo;
 struct PanelSet;
+namespace ModBitmap {
+struct KeyCounts;
+}
 
 class PictureFile {
 public:
     PictureFile(QWidget& window, const PanelSet& panels, Selection& selection, Gestures& gestures, UndoRedo& undo,
                 FileHost& host);
+    ~PictureFile();
 
     // The save, export and quit items of "&Datei", after its first four.
     void createResultActions(QMenu* datei);
@@ -41,8 +46,8 @@ public:
     QString PictureName() const;
 
     // What the last open counted in the picture.
-    bool HasOpened() const { return opened_; }
-    const ModBitmap::KeyCounts& OpenedCounts() const { return counts_; }
+    bool HasOpened() const { return counts_ != nullptr; }
+    const ModBitmap::KeyCounts& OpenedCounts() const { return *counts_; }
 
 private:
     void LoadAndShow(const QString& path, const QString& title);
@@ -55,7 +60,6 @@ private:
     FileHost& host_;
     tk::CommonDialog CD1;
     tk::CommonDialog saveDialog_;
-    QString picturePath_; // the opened or last saved file; empty before any
-    ModBitmap::KeyCounts counts_;
-    bool opened_ = false;
+    QString picturePath_;                          // the opened or last saved file; empty before any
+    std::unique_ptr<ModBitmap::KeyCounts> counts_; // none before the first open
 };

@@ -11,12 +11,15 @@
 #include "editor/selection/selectionstate.h"
 #include "toolkit/color.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 #include "toolkit/picturetiles.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace tk {
+enum class MousePointer;
+}
 
 struct PanelState {
     tk::StdPicture picture; // the background picture; empty when none is set
@@ -30,7 +33,7 @@ class WindowState {
 public:
     std::vector<PanelState> panels; // in the window's order of edited panels
     SelectionState selection;
-    tk::MousePointer pointer = tk::MousePointer::Default;
+    tk::MousePointer pointer{}; // the default pointer
 
     // Takes the other state's tile wherever a tile holds the same pixels as
     // the other state's tile at that place, in every panel that holds it.

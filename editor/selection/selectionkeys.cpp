@@ -4,16 +4,14 @@
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionhost.h"
-#include "toolkit/picturebox.h"
 
 #include <QApplication>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QWidget>
 
 #include <algorithm>
 #include <limits>
-
-using namespace tk;
 
 namespace {
 

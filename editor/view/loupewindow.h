@@ -7,8 +7,6 @@
 // It listens to the panels only while it is shown; hidden, it costs
 // nothing.
 
-#include "maskbuild/keycounts.h"
-
 #include <QMetaObject>
 #include <QPoint>
 #include <QWidget>
@@ -21,6 +19,9 @@ struct SelectionState;
 class LoupeView;
 class QAction;
 class QPlainTextEdit;
+namespace ModBitmap {
+struct KeyCounts;
+}
 namespace tk {
 class PictureBox;
 }

@@ -2,6 +2,7 @@
 #include "editor/view/nearwhite.h"
 
 #include "editor/view/probe.h"
+#include "toolkit/picturebox.h"
 #include "toolkit/pixelruns.h"
 
 #include <algorithm>

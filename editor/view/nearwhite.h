@@ -3,11 +3,13 @@
 // Finding the near-white pixels of a panel one after another, in reading
 // order, so the loupe can step from one to the next.
 
-#include "toolkit/picturebox.h"
-
 #include <QPoint>
 
 #include <optional>
+
+namespace tk {
+class PictureBox;
+}
 
 enum class SearchDirection { Forward, Backward };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/view/panelpixels.h"
 
+#include "toolkit/picturebox.h"
 #include "toolkit/pixelruns.h"
 
 #include <algorithm>

@@ -4,13 +4,16 @@
 // through a snapshot that shares the panel's tiles.
 
 #include "toolkit/color.h"
-#include "toolkit/picturebox.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 
 #include <optional>
+
+namespace tk {
+class PictureBox;
+}
 
 // The colour at p, or nothing when p lies outside the panel.
 std::optional<tk::Color> PixelAt(const tk::PictureBox& panel, QPoint p);

@@ -2,6 +2,7 @@
 #include "editor/view/probe.h"
 
 #include "editor/view/panelpixels.h"
+#include "maskbuild/keycounts.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturebox.h"
 

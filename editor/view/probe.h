@@ -4,7 +4,6 @@
 // of the picture's panels there with what the mask makes of them, and the
 // AND and XOR that made the working pixel.
 
-#include "maskbuild/keycounts.h"
 #include "toolkit/color.h"
 
 #include <QPoint>
@@ -13,6 +12,9 @@
 #include "editor/panels/panelset.h"
 #include "editor/selection/selectionstate.h"
 
+namespace ModBitmap {
+struct KeyCounts;
+}
 namespace tk {
 class PictureBox;
 }

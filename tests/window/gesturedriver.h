@@ -9,6 +9,7 @@
 #include "editor/form1.h"
 #include "editor/selection/selectionstate.h"
 #include "support/images.h"
+#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 

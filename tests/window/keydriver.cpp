@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "keydriver.h"
+#include "toolkit/picturebox.h"
 
 #include <QApplication>
 #include <QTest>

@@ -7,6 +7,7 @@
 #include "toolkit/msgbox.h"
 
 #include "support/panels.h"
+#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 

@@ -474,8 +474,9 @@ TEST_F(SaveTest, AFailedWriteSaysWhyAndLeavesNothingBehind)
             questions_.clear();
             answer_ = tk::MsgAnswer::Yes; // replace the old file if asked
             big.d.Move(QPointF(1, 1));
-            if (!big.w.IsChanged()) // a pasted piece: what a save writes differs
+            if (!big.w.IsChanged()) { // a pasted piece: what a save writes differs
                 ASSERT_TRUE(big.w.PastePicture(PatternPicture(4, 3)));
+            }
             const Snapshot before = Take(big.w);
             tk::CommonDialog::SetResponder(
                 [path](const tk::CommonDialog&) { return std::optional<QString>(path); });

@@ -4,6 +4,7 @@
 #include "editor/form1.h"
 #include "support/panels.h"
 #include "toolkit/gdi.h"
+#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 
