@@ -19,7 +19,8 @@ void History::Begin(WindowState before, PieceOrigin origin, PiecePlace start)
         return;
     const Revision was = Settled(cursor_);
     steps_.resize(cursor_);
-    Step step{std::move(before), {}, false};
+    Step step;
+    step.before = std::move(before);
     step.serial = ++serial_;
     step.origin = origin;
     step.start = start;
