@@ -64,7 +64,6 @@ public:
     const History& UndoHistory() const { return undo_.UndoHistory(); }
 
     const SelectionState& State() const { return selection_.State(); }
-    const Selection& CurrentSelection() const { return selection_; }
     QAction* MenuItem(int index) const { return mnuEdit_.at(std::size_t(index)); }
 
     // The panels' parent, inside the scrolling area.
