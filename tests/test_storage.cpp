@@ -7,6 +7,7 @@
 #include "support/panels.h"
 #include "toolkit/internal/keptimage.h"
 #include "toolkit/internal/tiledimage.h"
+#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 

@@ -287,6 +287,11 @@ std::vector<int> Fields(const SelectionState& s)
             s.GrabLeft, s.GrabTop, s.GrabRight, s.GrabBottom, s.FrameShown};
 }
 
+QWidget* PanelWidget(tk::PictureBox* panel)
+{
+    return panel;
+}
+
 std::vector<tk::PictureBox*> AllPanels(const Form1& w)
 {
     return {w.Picture1,      w.Picture2,     w.Picture1Copy, w.PicImage, w.PicMask,

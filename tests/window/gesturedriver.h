@@ -9,7 +9,6 @@
 #include "editor/form1.h"
 #include "editor/selection/selectionstate.h"
 #include "support/images.h"
-#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +149,8 @@ std::vector<int> Fields(const SelectionState& s);
 
 // Every panel of the window, the hidden ones included.
 std::vector<tk::PictureBox*> AllPanels(const Form1& w);
+// The panel as the widget that receives the mouse.
+QWidget* PanelWidget(tk::PictureBox* panel);
 
 // Everything a command may change, to check that a refused one changes
 // none of it.
@@ -184,7 +185,7 @@ struct Session {
     QImage picture;
     Rasters original;
     Form1 w;
-    GestureDriver d{w.Picture1};
+    GestureDriver d{PanelWidget(w.Picture1)};
 };
 
 // Follows which press began the gesture, as a user watching the screen

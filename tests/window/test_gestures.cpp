@@ -3,6 +3,7 @@
 // Picture1 and checked against a model of image and mask.
 #include "gesturedriver.h"
 #include "support/panels.h"
+#include "toolkit/picturebox.h"
 
 // The harness builds one program per test_*.cpp; the driver comes along.
 

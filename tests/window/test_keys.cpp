@@ -5,6 +5,7 @@
 #include "gesturedriver.h"
 #include "keydriver.h"
 #include "support/panels.h"
+#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 

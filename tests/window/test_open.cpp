@@ -7,6 +7,7 @@
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "editor/panels/panellayout.h"
 #include "gesturedriver.h"
 #include "support/images.h"
+#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 

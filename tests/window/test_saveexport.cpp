@@ -8,6 +8,7 @@
 #include "toolkit/commondialog.h"
 #include "toolkit/loadpicture.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 

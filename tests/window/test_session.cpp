@@ -10,6 +10,7 @@
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/picturebox.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // floats, and marking the whole picture.
 #include "gesturedriver.h"
 #include "support/panels.h"
+#include "toolkit/picturebox.h"
 
 // The harness builds one program per test_*.cpp; the driver comes along.
 
