@@ -16,6 +16,11 @@
 
 using namespace tk;
 
+Gestures::Gestures(const PanelSet& panels, Selection& selection, SelectionHost& host)
+    : p_(panels), sel_(selection), host_(host), s_(selection.Fields())
+{
+}
+
 // One gesture is one button, from its press to its release. A press while
 // another button is held, its release, and held moves or releases that no
 // press on Picture1 began (the click that closed a dialog over the panel)

@@ -4,7 +4,6 @@
 // mouse handlers, marking, lifting, dragging and dropping, "Markieren" and
 // "Alles Markieren".
 
-#include "editor/selection/selection.h"
 #include "editor/selection/selectionstate.h"
 
 #include <QPoint>
@@ -12,15 +11,13 @@
 #include <cstdint>
 #include <optional>
 
+class Selection;
 class SelectionHost;
 struct PanelSet;
 
 class Gestures {
 public:
-    Gestures(const PanelSet& panels, Selection& selection, SelectionHost& host)
-        : p_(panels), sel_(selection), host_(host), s_(selection.Fields())
-    {
-    }
+    Gestures(const PanelSet& panels, Selection& selection, SelectionHost& host);
 
     // What Picture1 reports, narrowed to one button per gesture.
     void OneButtonGate_MouseDown(int Button, int Shift, float X, float Y);

@@ -56,7 +56,7 @@ bool KeysReachPicture()
 void SelectionKeys::NudgeSelection(int dx, int dy)
 {
     // While the mouse holds the piece, it is the mouse that moves it.
-    if (!KeysReachPicture() || gestures_.Held() || s_.Tool != kMarkTool)
+    if (!KeysReachPicture() || gestures_.Held() || sel_.PressHere() == PressOutcome::Nothing)
         return;
     if (s_.Lifted == 0) {
         // A marked rectangle moves as a grab would move it: cut out first.
@@ -76,7 +76,8 @@ void SelectionKeys::NudgeSelection(int dx, int dy)
 
 void SelectionKeys::DropByKey()
 {
-    if (!KeysReachPicture() || s_.Tool != kMarkTool || gestures_.MarkingHeld() || s_.Lifted == 0)
+    if (!KeysReachPicture() || sel_.PressHere() == PressOutcome::Nothing || gestures_.MarkingHeld() ||
+        s_.Lifted == 0)
         return;
     gestures_.EndHeldGesture();
     // As a press outside the piece and its release.
@@ -104,7 +105,7 @@ void SelectionKeys::EscapeKey()
 
 void SelectionKeys::DeleteSelection()
 {
-    if (!KeysReachPicture() || s_.Tool != kMarkTool || gestures_.MarkingHeld())
+    if (!KeysReachPicture() || sel_.PressHere() == PressOutcome::Nothing || gestures_.MarkingHeld())
         return;
     gestures_.EndHeldGesture();
     if (s_.Lifted == 0 && s_.Marked == 0)

@@ -142,3 +142,60 @@ TEST(History, ANewStepDropsWhatCouldBeRedone)
     EXPECT_TRUE(testsupport::SameImage(Pixels(h.Undo()), a));
     EXPECT_TRUE(testsupport::SameImage(Pixels(h.Redo()), c));
 }
+
+namespace {
+
+// Where a piece lies.
+PiecePlace At(int x, int y)
+{
+    return PiecePlace{false, x, y};
+}
+
+} // namespace
+
+// What a save would write, as the history tells it: a cut piece back where
+// it was cut writes what was there before, a pasted one never does, a step
+// laid down at a place writes what its piece floating there wrote, and
+// undo and redo come back to the revisions they left.
+TEST(History, TheRevisionSaysWhenWhatASaveWritesChanges)
+{
+    History h({0});
+    h.Clear(std::uint64_t(1) << 30);
+    const QImage picture = Base();
+    const Revision opened = h.Now({});
+
+    h.Begin(State(picture), PieceOrigin::Cut, At(10, 8));
+    EXPECT_EQ(h.Now(At(10, 8)), opened) << "a lift alone writes the picture as it was";
+    const Revision moved = h.Now(At(14, 9));
+    EXPECT_NE(moved, opened);
+    EXPECT_NE(h.Now(At(15, 9)), moved) << "every place writes a picture of its own";
+    h.Close(State(Changed(picture, 2, 0x00FF00)), false, At(14, 9));
+    EXPECT_EQ(h.Now({}), moved) << "laid down where it floated at the save";
+
+    h.Begin(State(Changed(picture, 2, 0x00FF00)), PieceOrigin::Pasted, At(3, 3));
+    const Revision pasted = h.Now(At(3, 3));
+    EXPECT_NE(pasted, moved) << "a pasted piece changes the picture wherever it lies";
+    h.Close(State(Changed(picture, 3, 0x0000FF)), false, PiecePlace{true});
+    const Revision deleted = h.Now({});
+    EXPECT_NE(deleted, pasted);
+    EXPECT_NE(deleted, moved);
+
+    ASSERT_NE(h.Undo(), nullptr);
+    EXPECT_EQ(h.Now({}), moved);
+    ASSERT_NE(h.Undo(), nullptr);
+    EXPECT_EQ(h.Now({}), opened);
+    ASSERT_NE(h.Redo(), nullptr);
+    EXPECT_EQ(h.Now({}), moved);
+    ASSERT_NE(h.Redo(), nullptr);
+    EXPECT_EQ(h.Now({}), deleted);
+
+    // A piece carried into the picture counts as the cut one does until it
+    // is laid down, which changes the picture.
+    History carried({0});
+    carried.Clear(std::uint64_t(1) << 30);
+    const Revision asOpened = carried.Now({});
+    carried.Begin(State(picture), PieceOrigin::Carried, At(4, 4));
+    EXPECT_EQ(carried.Now(At(4, 4)), asOpened);
+    carried.Close(State(Changed(picture, 1, 0xFF0000)), false, At(4, 4));
+    EXPECT_NE(carried.Now({}), asOpened);
+}
