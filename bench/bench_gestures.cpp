@@ -24,6 +24,7 @@
 #include "pictures.h"
 #include "toolkit/color.h"
 #include "toolkit/internal/rasterops.h"
+#include "toolkit/picturebox.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // the magnified view.
 
 #include "bench_main.h"
-#include "editor/loupeview.h"
+#include "editor/view/loupeview.h"
 #include "maskbuild/keycounts.h"
 #include "pictures.h"
 #include "toolkit/picturebox.h"

@@ -6,9 +6,10 @@
 // drifts less than one of two separate benchmarks.
 
 #include "bench_main.h"
+#include "editor/file/saveexport.h"
 #include "editor/form1.h"
-#include "editor/saveexport.h"
 #include "pictures.h"
+#include "toolkit/picturebox.h"
 #include "toolkit/savepicture.h"
 
 #include <benchmark/benchmark.h>
@@ -70,7 +71,7 @@ void SaveAs(benchmark::State& state, Size s)
     }
     const QString ours = QDir(bench::ScratchDir()).filePath(QStringLiteral("saved.png"));
     const QString theirs = QDir(bench::ScratchDir()).filePath(QStringLiteral("qt.png"));
-    const QImage picture = ResultImage(AsDropped(*rig.w), ResultKind::Picture);
+    const QImage picture = ResultImage(AsDropped(*rig.w, rig.w->State()), ResultKind::Picture);
     double refSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -78,7 +79,7 @@ void SaveAs(benchmark::State& state, Size s)
         benchmark::DoNotOptimize(picture.save(theirs, "PNG"));
         refSeconds += Since(t0);
         state.ResumeTiming();
-        tk::SavePicture(ResultImage(AsDropped(*rig.w), ResultKind::Picture), ours, "png");
+        tk::SavePicture(ResultImage(AsDropped(*rig.w, rig.w->State()), ResultKind::Picture), ours, "png");
     }
     state.counters["ref_s"] = refSeconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }

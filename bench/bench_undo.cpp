@@ -11,6 +11,7 @@
 #include "bench_main.h"
 #include "editor/form1.h"
 #include "pictures.h"
+#include "toolkit/picturebox.h"
 
 #include <benchmark/benchmark.h>
 

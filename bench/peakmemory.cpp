@@ -15,6 +15,7 @@
 #include "editor/form1.h"
 #include "pictures.h"
 #include "toolkit/heap.h"
+#include "toolkit/picturebox.h"
 
 #include <QAction>
 #include <QApplication>

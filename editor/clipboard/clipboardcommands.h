@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// "Kopieren" puts the view on the clipboard; "Einfügen" floats the
+// clipboard's picture as a new piece.
+
+#include <QCoreApplication>
+
+class Gestures;
+class QImage;
+class QMenu;
+class QWidget;
+class Selection;
+class UndoRedo;
+struct PanelSet;
+
+class ClipboardCommands {
+    Q_DECLARE_TR_FUNCTIONS(ClipboardCommands)
+public:
+    ClipboardCommands(QWidget& window, const PanelSet& panels, Selection& selection, Gestures& gestures,
+                      UndoRedo& undo);
+
+    void createPasteAction(QMenu* bearbeiten);
+
+    // "Kopieren": the view's image, and its transparency as alpha. An empty
+    // view copies nothing and says so.
+    void CopyView();
+    // The view shows neither the picture nor a piece.
+    bool ViewIsEmpty() const;
+
+    void Paste();
+    // "Einfügen" once the clipboard has been read: drops a floating piece,
+    // then floats `picture` as a new piece at the paste point, framed, with
+    // the mark tool on. White and alpha below 128 are transparent. False,
+    // with a message and nothing changed, when the picture is empty or past
+    // the pixel budget.
+    bool PastePicture(const QImage& picture);
+
+private:
+    QWidget& window_;
+    const PanelSet& p_;
+    Selection& sel_;
+    Gestures& gestures_;
+    UndoRedo& undo_;
+};

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "editor/clipboard/clipboardread.h"
+
+#include "toolkit/limits.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+
+#include <cstdint>
+
+namespace {
+
+QString TooLarge(std::int64_t w, std::int64_t h)
+{
+    return QStringLiteral("the clipboard's picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in "
+                          "all can be pasted")
+        .arg(w)
+        .arg(h)
+        .arg(tk::kMaxSide)
+        .arg(tk::kMaxPixels);
+}
+
+bool Fits(std::int64_t w, std::int64_t h)
+{
+    return w <= tk::kMaxSide && h <= tk::kMaxSide && w * h <= tk::kMaxPixels;
+}
+
+// The format to fetch: PNG first, since it may carry alpha; then any other
+// picture type that Qt can read.
+QString ChooseFormat(const QStringList& offered)
+{
+    if (offered.contains(QStringLiteral("image/png")))
+        return QStringLiteral("image/png");
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString& f : offered)
+        if (f.startsWith(QLatin1String("image/")) && readable.contains(f.toLatin1()))
+            return f;
+    return {};
+}
+
+} // namespace
+
+ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {{}, QStringLiteral("the clipboard holds no picture")};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (const QSize size = reader.size(); size.isValid() && !Fits(size.width(), size.height()))
+        return {{}, TooLarge(size.width(), size.height())};
+    // As for opening: 64 Mi pixels at up to 8 bytes a pixel.
+    QImageReader::setAllocationLimit(int(tk::kMaxPixels * 8 / (1024 * 1024)));
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return {{}, QStringLiteral("the clipboard's picture cannot be read (%1)").arg(reader.errorString())};
+    if (!Fits(picture.width(), picture.height())) // for headers that gave no size
+        return {{}, TooLarge(picture.width(), picture.height())};
+    return {std::move(picture), {}};
+}
+
+ClipboardPicture ReadClipboardPicture()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return {{}, QStringLiteral("the clipboard holds no picture")};
+    const QStringList offered = data->formats();
+    const QString format = ChooseFormat(offered);
+    if (!format.isEmpty())
+        return DecodeClipboardPicture(data->data(format));
+    // A picture handed over inside this program without an encoding.
+    if (offered.contains(QStringLiteral("application/x-qt-image"))) {
+        QImage picture = qvariant_cast<QImage>(data->imageData());
+        if (picture.isNull())
+            return {{}, QStringLiteral("the clipboard holds no picture")};
+        if (!Fits(picture.width(), picture.height()))
+            return {{}, TooLarge(picture.width(), picture.height())};
+        return {std::move(picture), {}};
+    }
+    return {{}, QStringLiteral("the clipboard holds no picture")};
+}

@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+#include "editor/file/picturefile.h"
+
+#include "editor/file/filehost.h"
+#include "editor/file/openprogress.h"
+#include "editor/history/undoredo.h"
+#include "editor/panels/panelset.h"
+#include "editor/selection/gestures.h"
+#include "editor/selection/selection.h"
+#include "editor/selection/selectionhost.h"
+#include "editor/selection/transparentdraw.h"
+#include "loader/loadpicture.h"
+#include "maskbuild/keycounts.h"
+#include "maskbuild/maskrows.h"
+#include "maskbuild/modbitmap.h"
+#include "toolkit/filename.h"
+#include "toolkit/gdi.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/picturebox.h"
+#include "toolkit/savepicture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <new>
+
+using namespace tk;
+
+namespace {
+
+struct Labels {
+    const char* title;
+    const char* suffix; // added to the picture's name in the proposal
+    const char* filter;
+};
+
+Labels LabelsFor(ResultKind kind)
+{
+    switch (kind) {
+    case ResultKind::Picture:
+        return {" - Save As", "", "Pictures|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|All Files (*.*)|*.*"};
+    case ResultKind::Transparent: return {" - Export", "-transparent", "PNG Pictures|*.png|All Files (*.*)|*.*"};
+    case ResultKind::Mask: return {" - Export", "-mask", "Masks|*.png;*.pbm;*.xbm;*.bmp|All Files (*.*)|*.*"};
+    case ResultKind::CutOut:
+        return {" - Export", "-cutout", "Pictures|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|All Files (*.*)|*.*"};
+    }
+    return {" - Save As", "", "All Files (*.*)|*.*"};
+}
+
+} // namespace
+
+PictureFile::PictureFile(QWidget& window, const PanelSet& panels, Selection& selection, Gestures& gestures,
+                         UndoRedo& undo, FileHost& host)
+    : window_(window), p_(panels), sel_(selection), gestures_(gestures), undo_(undo), host_(host)
+{
+    CD1 = CommonDialog(&window);
+}
+
+PictureFile::~PictureFile() = default;
+
+void PictureFile::OpenPicture()
+{
+    // Asked first, so that Cancel leaves even a held gesture as it was.
+    if (!MayDiscardPicture())
+        return;
+    // The open repaints p_.Picture1: a rubber band drawn before it would be
+    // inverted back in by the gesture's next move.
+    gestures_.EndHeldGesture();
+    CD1.CancelError = true;
+    CD1.DialogTitle = QStringLiteral("Velumbra") + QStringLiteral(" - Open");
+    CD1.FileName = QString();
+    CD1.Filter = QStringLiteral("Icon Files (*.*)|*.*");
+    CD1.FilterIndex = 1;
+    CD1.Flags = CommonDialog::cdlOFNFileMustExist | CommonDialog::cdlOFNHideReadOnly;
+    try {
+        CD1.ShowOpen();
+    } catch (const DialogCancelled&) {
+        return;
+    }
+    LoadAndShow(CD1.FileName, CD1.FileTitle());
+}
+
+void PictureFile::OpenFile(const QString& path)
+{
+    const QFileInfo info(path);
+    LoadAndShow(info.absoluteFilePath(), DisplayFileName(info.fileName()));
+}
+
+void PictureFile::LoadAndShow(const QString& path, const QString& title)
+{
+    // Let the repaint of whatever the dialog covered run first.
+    QCoreApplication::processEvents();
+
+    OpenProgress progress(&window_, path);
+    // The mask is made from the rows as they are decoded; the panels change
+    // only once the whole picture is read.
+    ModBitmap::MaskRows maskRows(kWhite, *p_.PicMask, *p_.PicDummy);
+    const PictureRowObserver showProgress = progress.Rows();
+    const bool keptBefore = p_.PicDatei->AutoRedraw();
+    p_.PicDatei->SetAutoRedraw(true);
+    try {
+        const StdPicture picture = LoadPicture(
+            path, [&](int w, int h) { maskRows.Sides(w, h); },
+            [&](int y, const std::uint32_t* row, int w) {
+                maskRows.Row(y, row, w);
+                showProgress(y, row, w);
+            });
+        progress.Read();
+        p_.PicDatei->SetPicture(picture);
+    } catch (const OpenCancelled&) {
+        p_.PicDatei->SetAutoRedraw(keptBefore); // as it was: the user took the open back
+        return;
+    } catch (const PictureLoadError& e) {
+        p_.PicDatei->SetAutoRedraw(keptBefore); // the panel keeps the picture it had
+        progress.End();
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
+        return;
+    } catch (const ToolkitError& e) {
+        p_.PicDatei->SetAutoRedraw(keptBefore);
+        progress.End();
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               QStringLiteral("Cannot open \u201C%1\u201D: %2.")
+                   .arg(QFileInfo(path).fileName(), QString::fromStdString(e.what())));
+        return;
+    }
+    picturePath_ = path;
+
+    host_.BeginDraw();
+    p_.Picture1->SetWidth(p_.PicDatei->Width());
+    p_.Picture1->SetHeight(p_.PicDatei->Height());
+    p_.Picture1Copy->SetWidth(p_.PicDatei->Width());
+    p_.Picture1Copy->SetHeight(p_.PicDatei->Height());
+    p_.PicDummy->SetAutoRedraw(true);
+    maskRows.MakeMask(*p_.PicDatei, kWhite, *p_.PicMask, *p_.PicDummy, *p_.PicImage);
+    counts_ = std::make_unique<ModBitmap::KeyCounts>(maskRows.CountKeyPixels(*p_.PicDatei, kWhite));
+    p_.PicMask->Refresh();
+    p_.PicImage->Refresh();
+
+    // Start the composite from white: the resize kept the previous picture,
+    // which would show through the new picture's transparent pixels.
+    p_.Picture1Copy->SetBackColor(kWhite);
+    DrawTransparent(p_.Picture1Copy, 0, 0, p_.Picture1Copy->ScaleWidth(), p_.Picture1Copy->ScaleHeight(),
+                    p_.PicMask, p_.PicImage);
+    BitBlt(p_.Picture1->hDC(), 0, 0, p_.Picture1->ScaleWidth(), p_.Picture1->ScaleHeight(), p_.Picture1Copy->hDC(),
+           0, 0, SRCCOPY);
+
+    const bool carried = sel_.CarryIntoNewPicture();
+
+    host_.PicUpdate(kShowPicture);
+    host_.PaintIcon();
+
+    // The drop removes the frame by drawing it once more; put it back so
+    // that this second drawing does not leave one behind.
+    if (carried)
+        sel_.InvertFrame();
+
+    host_.EndDraw();
+    p_.PicDummy->Cls();
+    p_.PicDummy->SetAutoRedraw(false);
+    undo_.StartHistory();
+    undo_.MarkSaved();
+    host_.PictureShown(title);
+}
+
+void PictureFile::createResultActions(QMenu* datei)
+{
+    datei->addSeparator();
+    QAction* saveAs = datei->addAction(QStringLiteral("Speichern unter\u2026"));
+    saveAs->setObjectName(QStringLiteral("mnuSaveAs"));
+    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QObject::connect(saveAs, &QAction::triggered, saveAs, [this] { SaveAs(); });
+
+    QMenu* exportMenu = datei->addMenu(QStringLiteral("Exportieren"));
+    exportMenu->setObjectName(QStringLiteral("mnuExport"));
+    const struct {
+        const char* caption;
+        const char* name;
+        ResultKind kind;
+    } exports[] = {
+        {"Mit Transparenz (PNG)\u2026", "mnuExportTransparent", ResultKind::Transparent},
+        {"Maske\u2026", "mnuExportMask", ResultKind::Mask},
+        {"Ausschnittbild\u2026", "mnuExportCutOut", ResultKind::CutOut},
+    };
+    for (const auto& e : exports) {
+        QAction* a = exportMenu->addAction(QString::fromUtf8(e.caption));
+        a->setObjectName(QString::fromLatin1(e.name));
+        const ResultKind kind = e.kind;
+        QObject::connect(a, &QAction::triggered, a, [this, kind] { SaveResult(kind); });
+    }
+
+    datei->addSeparator();
+    QAction* quit = datei->addAction(QStringLiteral("Beenden"));
+    quit->setObjectName(QStringLiteral("mnuQuit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Closing asks about a changed picture, as the window's close button does.
+    QObject::connect(quit, &QAction::triggered, &window_, &QWidget::close);
+}
+
+QString PictureFile::PictureName() const
+{
+    return picturePath_.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(picturePath_).fileName();
+}
+
+bool PictureFile::SaveAs()
+{
+    if (!SaveResult(ResultKind::Picture))
+        return false;
+    undo_.MarkSaved();
+    return true;
+}
+
+bool PictureFile::SaveResult(ResultKind kind)
+{
+    const Labels labels = LabelsFor(kind);
+    const QFileInfo picture(picturePath_.isEmpty() ? QDir::home().filePath(PictureName()) : picturePath_);
+    saveDialog_.CancelError = true;
+    saveDialog_.DialogTitle = QStringLiteral("Velumbra") + QString::fromLatin1(labels.title);
+    saveDialog_.FileName =
+        picture.absoluteDir().filePath(picture.completeBaseName() + QString::fromLatin1(labels.suffix) + ".png");
+    saveDialog_.Filter = QString::fromLatin1(labels.filter);
+    saveDialog_.FilterIndex = 1;
+    saveDialog_.Flags = CommonDialog::cdlOFNHideReadOnly;
+    try {
+        saveDialog_.ShowSave();
+    } catch (const DialogCancelled&) {
+        return false;
+    }
+    const QString path = WithKnownExtension(saveDialog_.FileName, kind);
+    const QFileInfo target(path);
+    if (target.exists()) {
+        const QString question = QStringLiteral("\u201C%1\u201D already exists. Replace it?")
+                                     .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
+        if (AskBox(&window_, QStringLiteral("Velumbra"), question, MsgButtons::YesNo) != MsgAnswer::Yes)
+            return false;
+    }
+    try {
+        SavePicture(ResultImage(AsDropped(p_, sel_.State()), kind), path, FormatFor(path, kind));
+    } catch (const PictureSaveError& e) {
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
+        return false;
+    } catch (const std::bad_alloc&) {
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               QStringLiteral("Cannot save \u201C%1\u201D: there is not enough memory for the picture.")
+                   .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (kind == ResultKind::Picture)
+        picturePath_ = target.absoluteFilePath();
+    return true;
+}
+
+bool PictureFile::MayDiscardPicture()
+{
+    if (!undo_.IsChanged())
+        return true;
+    switch (AskBox(&window_, QStringLiteral("Velumbra"), QStringLiteral("Save changes to %1?").arg(PictureName()),
+                   MsgButtons::SaveDiscardCancel)) {
+    case MsgAnswer::Save: return SaveAs();
+    case MsgAnswer::Discard: return true;
+    default: return false;
+    }
+}

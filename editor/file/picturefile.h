@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The picture's file: "Öffnen" with its progress, the known file name,
+// "Speichern unter…", the exports, "Beenden", and asking before a changed
+// picture is set aside.
+
+#include "editor/file/saveexport.h"
+#include "toolkit/commondialog.h"
+
+#include <QString>
+
+#include <memory>
+
+class FileHost;
+class Gestures;
+class QMenu;
+class QWidget;
+class Selection;
+class UndoRedo;
+struct PanelSet;
+namespace ModBitmap {
+struct KeyCounts;
+}
+
+class PictureFile {
+public:
+    PictureFile(QWidget& window, const PanelSet& panels, Selection& selection, Gestures& gestures, UndoRedo& undo,
+                FileHost& host);
+    ~PictureFile();
+
+    // The save, export and quit items of "&Datei", after its first four.
+    void createResultActions(QMenu* datei);
+
+    // "Öffnen": asks before a changed picture is set aside, then the dialog.
+    void OpenPicture();
+    // Opens a picture as "Öffnen" does once its dialog has answered.
+    void OpenFile(const QString& path);
+
+    // Each is true once the file is written; a cancel or a failed write
+    // changes nothing in the window.
+    bool SaveAs();
+    bool SaveResult(ResultKind kind);
+    // Asks "Save changes to <name>?" while the picture is changed; true when
+    // the caller may go on and set the picture aside.
+    bool MayDiscardPicture();
+    QString PictureName() const;
+
+    // What the last open counted in the picture.
+    bool HasOpened() const { return counts_ != nullptr; }
+    const ModBitmap::KeyCounts& OpenedCounts() const { return *counts_; }
+
+private:
+    void LoadAndShow(const QString& path, const QString& title);
+
+    QWidget& window_;
+    const PanelSet& p_;
+    Selection& sel_;
+    Gestures& gestures_;
+    UndoRedo& undo_;
+    FileHost& host_;
+    tk::CommonDialog CD1;
+    tk::CommonDialog saveDialog_;
+    QString picturePath_;                          // the opened or last saved file; empty before any
+    std::unique_ptr<ModBitmap::KeyCounts> counts_; // none before the first open
+};

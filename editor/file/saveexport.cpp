@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "editor/file/saveexport.h"
+
+#include "editor/panels/panelset.h"
+#include "toolkit/keyalpha.h"
+#include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+using namespace tk;
+
+namespace {
+
+constexpr std::uint32_t kStoredWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kStoredBlack = 0xFF000000u;
+
+struct Format {
+    const char* extension;
+    const char* writer;
+};
+
+// PNG first: it is what a name without a known extension gets.
+constexpr Format kPictureFormats[] = {{"png", "png"},  {"bmp", "bmp"},   {"ppm", "ppm"},
+                                      {"tif", "tiff"}, {"tiff", "tiff"}, {"webp", "webp"}};
+constexpr Format kTransparentFormats[] = {{"png", "png"}};
+constexpr Format kMaskFormats[] = {{"png", "png"}, {"pbm", "pbm"}, {"xbm", "xbm"}, {"bmp", "bmp"}};
+
+template <std::size_t N>
+const char* Find(const Format (&formats)[N], const QString& suffix)
+{
+    for (const Format& f : formats)
+        if (suffix == QLatin1String(f.extension))
+            return f.writer;
+    return nullptr;
+}
+
+// Copies the overlap of `from` into `to` at the same place.
+void CopyOverlap(QImage& to, const QImage& fromIn)
+{
+    const QImage from = fromIn.convertToFormat(QImage::Format_RGB32);
+    const int w = std::min(to.width(), from.width());
+    const int h = std::min(to.height(), from.height());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(to.scanLine(y), from.constScanLine(y), std::size_t(w) * 4);
+}
+
+} // namespace
+
+DroppedRasters AsDropped(const PanelSet& w, const SelectionState& s)
+{
+    const int width = w.Picture1->ScaleWidth();
+    const int height = w.Picture1->ScaleHeight();
+    DroppedRasters r{QImage(width, height, QImage::Format_RGB32), QImage(width, height, QImage::Format_RGB32)};
+    if (r.image.isNull() || r.mask.isNull())
+        throw std::bad_alloc();
+    r.image.fill(QColor(Qt::black));
+    r.mask.fill(QColor(Qt::white));
+    CopyOverlap(r.image, w.PicImage->Image().image());
+    CopyOverlap(r.mask, w.PicMask->Image().image());
+
+    if (s.Marked == 0 && s.Lifted == 0)
+        return r;
+    // The stamp of a drop, pixel for pixel: the image ANDed with the piece's
+    // mask and XORed with its image, the mask ANDed with the piece's mask.
+    const QImage pieceImage = w.PicScaleImage->Image().image();
+    const QImage pieceMask = w.PicScaleMask->Image().image();
+    const QRect piece(s.X1, s.Y1, std::min(pieceImage.width(), pieceMask.width()),
+                      std::min(pieceImage.height(), pieceMask.height()));
+    const QRect inside = piece & QRect(0, 0, width, height);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        auto* img = reinterpret_cast<std::uint32_t*>(r.image.scanLine(y));
+        auto* msk = reinterpret_cast<std::uint32_t*>(r.mask.scanLine(y));
+        const auto* pi = reinterpret_cast<const std::uint32_t*>(pieceImage.constScanLine(y - piece.y()));
+        const auto* pm = reinterpret_cast<const std::uint32_t*>(pieceMask.constScanLine(y - piece.y()));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const int px = x - piece.x();
+            img[x] = ((img[x] & pm[px]) ^ pi[px]) | kStoredBlack;
+            msk[x] = msk[x] & pm[px];
+        }
+    }
+    return r;
+}
+
+QImage ResultImage(const DroppedRasters& r, ResultKind kind)
+{
+    switch (kind) {
+    case ResultKind::Picture: {
+        // The composite on white: white ANDed with the mask, XORed with the
+        // image.
+        QImage out(r.image.size(), QImage::Format_RGB32);
+        if (out.isNull())
+            throw std::bad_alloc();
+        const int w = out.width();
+        for (int y = 0; y < out.height(); ++y) {
+            const auto* img = reinterpret_cast<const std::uint32_t*>(r.image.constScanLine(y));
+            const auto* msk = reinterpret_cast<const std::uint32_t*>(r.mask.constScanLine(y));
+            auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                o[x] = ((kStoredWhite & msk[x]) ^ img[x]) | kStoredBlack;
+        }
+        return out;
+    }
+    case ResultKind::Transparent: return WithMaskAsAlpha(ResultImage(r, ResultKind::Picture), r.mask);
+    case ResultKind::Mask: return MonoMask(r.mask);
+    case ResultKind::CutOut: return r.image;
+    }
+    return {};
+}
+
+const char* FormatFor(const QString& path, ResultKind kind)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    switch (kind) {
+    case ResultKind::Picture:
+    case ResultKind::CutOut: return Find(kPictureFormats, suffix);
+    case ResultKind::Transparent: return Find(kTransparentFormats, suffix);
+    case ResultKind::Mask: return Find(kMaskFormats, suffix);
+    }
+    return nullptr;
+}
+
+QString WithKnownExtension(const QString& path, ResultKind kind)
+{
+    return FormatFor(path, kind) ? path : path + QStringLiteral(".png");
+}

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "editor/history/history.h"
+
+#include <algorithm>
+#include <utility>
+
+void History::Clear(std::uint64_t budgetBytes)
+{
+    steps_.clear();
+    cursor_ = 0;
+    open_ = false;
+    budget_ = budgetBytes;
+    held_ = 0;
+}
+
+void History::Begin(WindowState before, PieceOrigin origin, PiecePlace start)
+{
+    if (open_)
+        return;
+    const Revision was = Settled(cursor_);
+    steps_.resize(cursor_);
+    Step step;
+    step.before = std::move(before);
+    step.serial = ++serial_;
+    step.origin = origin;
+    step.start = start;
+    step.beforeRevision = was;
+    steps_.push_back(std::move(step));
+    cursor_ = steps_.size();
+    open_ = true;
+}
+
+const WindowState* History::Close(WindowState after, bool floating, PiecePlace place)
+{
+    if (!open_)
+        return nullptr;
+    open_ = false;
+    steps_.resize(cursor_); // nothing beyond an open step can be redone
+    Step& step = steps_.back();
+    step.after = std::move(after);
+    step.floating = floating;
+    step.end = place;
+
+    // Each state takes the tiles of the state before it wherever the pixels
+    // agree, so that a tile stays in the buffer it was first stored in and
+    // older states never change; the window then takes the newest state's
+    // tiles back (see Form1), and every distinct tile is stored once.
+    tk::TileSharing sharing;
+    if (steps_.size() > 1)
+        step.before.ShareEqualTiles(steps_[steps_.size() - 2].after, sharing);
+    const std::vector<std::size_t> different = step.after.ShareEqualTiles(step.before, sharing);
+    const bool pictureChanged = std::any_of(picturePanels_.begin(), picturePanels_.end(), [&](std::size_t p) {
+        return p < different.size() && different[p] != 0;
+    });
+    if (!pictureChanged && !floating) {
+        // Nothing of the picture changed (a piece put down where it was
+        // cut out, a paste discarded): no step to undo.
+        steps_.pop_back();
+        cursor_ = steps_.size();
+        Account();
+        return nullptr;
+    }
+    Account();
+    return &steps_.back().after;
+}
+
+void History::Account()
+{
+    // A state's own tiles are those its newer neighbour does not hold; the
+    // newest state is the window itself and costs the history nothing.
+    // Only the two newest states' counts change at a close: older states
+    // and their neighbours stay as they were.
+    const std::size_t states = States();
+    if (states > 0)
+        OwnAt(states - 1) = 0;
+    for (std::size_t k = states >= 3 ? states - 3 : 0; k + 1 < states; ++k)
+        OwnAt(k) = StateAt(k).BytesBeyond(StateAt(k + 1));
+    held_ = 0;
+    for (std::size_t k = 0; k < states; ++k)
+        held_ += OwnAt(k);
+    while (held_ > budget_ && steps_.size() > 1) {
+        held_ -= steps_.front().ownBefore + steps_.front().ownAfter;
+        steps_.erase(steps_.begin());
+        --cursor_;
+    }
+}
+
+const WindowState* History::Undo()
+{
+    if (open_ || cursor_ == 0)
+        return nullptr;
+    return &steps_[--cursor_].before;
+}
+
+const WindowState* History::Redo()
+{
+    if (open_ || cursor_ >= steps_.size())
+        return nullptr;
+    Step& step = steps_[cursor_++];
+    open_ = step.floating;
+    return &step.after;
+}
+
+Revision History::Settled(std::size_t done) const
+{
+    if (done == 0)
+        return steps_.empty() ? Revision() : steps_.front().beforeRevision;
+    const Step& step = steps_[done - 1];
+    return Revision{step.serial, step.end};
+}
+
+Revision History::Now(PiecePlace floating) const
+{
+    if (!open_)
+        return Settled(cursor_);
+    const Step& step = steps_[cursor_ - 1];
+    // A piece back where it was cut out writes what the window held before.
+    if (step.origin != PieceOrigin::Pasted && floating == step.start)
+        return step.beforeRevision;
+    return Revision{step.serial, floating};
+}

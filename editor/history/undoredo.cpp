@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+#include "editor/history/undoredo.h"
+
+#include "editor/panels/panelset.h"
+#include "editor/selection/gestures.h"
+#include "editor/selection/selection.h"
+#include "editor/selection/selectionkeys.h"
+#include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
+#include "toolkit/picturetiles.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+using namespace tk;
+
+namespace {
+
+// The history may keep a quarter of what the open picture takes, but never
+// less than this: a sprite's quarter would hold a step or two, each tile
+// being a large part of so small a picture.
+constexpr std::uint64_t kLeastHistoryBytes = std::uint64_t(16) << 20;
+
+} // namespace
+
+UndoRedo::UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestures)
+    : p_(panels), sel_(selection), gestures_(gestures)
+{
+}
+
+void UndoRedo::createUndoActions(QMenu* bearbeiten)
+{
+    undoAction_ = bearbeiten->addAction(QStringLiteral("Rückgängig"));
+    undoAction_->setObjectName(QStringLiteral("mnuUndo"));
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QObject::connect(undoAction_, &QAction::triggered, undoAction_, [this] { Undo(); });
+    redoAction_ = bearbeiten->addAction(QStringLiteral("Wiederholen"));
+    redoAction_->setObjectName(QStringLiteral("mnuRedo"));
+    redoAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    QObject::connect(redoAction_, &QAction::triggered, redoAction_, [this] { Redo(); });
+    UpdateEditActions();
+}
+
+std::vector<PictureBox*> UndoRedo::EditedPanels() const
+{
+    // p_.PicImage and p_.PicMask are the picture itself: History is told their
+    // places (3 and 4).
+    return {p_.Picture1,      p_.Picture2,     p_.Picture1Copy, p_.PicImage, p_.PicMask,
+            p_.PicScaleImage, p_.PicScaleMask, p_.PicDatei,     p_.PicDummy, p_.PicIcon};
+}
+
+WindowState UndoRedo::CaptureState() const
+{
+    WindowState st;
+    for (const PictureBox* p : EditedPanels())
+        st.panels.push_back(
+            PanelState{TilesOnly(p->Picture()), TilesOnly(p->Image()), p->Width(), p->Height(), p->BackColor()});
+    st.selection = sel_.State();
+    st.pointer = p_.Picture1->MousePointer();
+    return st;
+}
+
+void UndoRedo::RestorePanel(PictureBox* p, const PanelState& st)
+{
+    if (p->BackColor() != st.back)
+        p->SetBackColor(st.back);
+    p->PutBack(st.picture, st.image, st.width, st.height);
+}
+
+void UndoRedo::TakeTilesOf(const WindowState& st)
+{
+    // The same pixels, in the buffers the history keeps them in.
+    const std::vector<PictureBox*> panels = EditedPanels();
+    for (std::size_t i = 0; i < panels.size() && i < st.panels.size(); ++i)
+        panels[i]->PutBack(st.panels[i].picture, st.panels[i].image, st.panels[i].width, st.panels[i].height);
+}
+
+void UndoRedo::RestoreState(const WindowState& st)
+{
+    const std::vector<PictureBox*> panels = EditedPanels();
+    for (std::size_t i = 0; i < panels.size() && i < st.panels.size(); ++i)
+        RestorePanel(panels[i], st.panels[i]);
+    // The mouse's own fields stay with the mouse: the pointer tells what a
+    // press where the mouse is now would do.
+    sel_.Restore(st.selection);
+    if (sel_.State().Tool != kMarkTool)
+        p_.Picture1->SetMousePointer(st.pointer);
+    for (PictureBox* p : panels)
+        p->Refresh();
+}
+
+void UndoRedo::StartHistory()
+{
+    WindowState now = CaptureState();
+    history_.Clear(std::max(now.BytesBeyond(WindowState()) / 4, kLeastHistoryBytes));
+    laidAt_.reset();
+    if (sel_.State().Lifted != 0) {
+        // A piece carried over from the last picture is this picture's first
+        // change, as a paste is: taking it back leaves the picture as opened.
+        sel_.DiscardSelection();
+        WindowState before = CaptureState();
+        RestoreState(now);
+        history_.Begin(std::move(before), PieceOrigin::Carried, FloatingPlace());
+    }
+    UpdateEditActions();
+}
+
+void UndoRedo::BeginChange(PieceOrigin origin)
+{
+    SettleHistory();
+    if (history_.Open())
+        return; // the piece already floats: this is more of the same change
+    WindowState before = CaptureState();
+    // A lift comes in the middle of a press: where Rückgängig returns is the
+    // window before the press.
+    if (gestures_.BeforePress())
+        before.selection = *gestures_.BeforePress();
+    history_.Begin(std::move(before), origin, FloatingPlace());
+    UpdateEditActions();
+}
+
+void UndoRedo::ChooseToolForNewPiece()
+{
+    if (sel_.State().Lifted == 0) {
+        // Nothing floats: the window as the user sees it, marking and all.
+        BeginChange(PieceOrigin::Pasted);
+        gestures_.SetTool(kMarkTool);
+        return;
+    }
+    // The floating piece is laid down and ends its own step first.
+    gestures_.SetTool(kMarkTool);
+    BeginChange(PieceOrigin::Pasted);
+}
+
+void UndoRedo::SettleHistory()
+{
+    const std::optional<PiecePlace> laid = std::exchange(laidAt_, std::nullopt);
+    if (laid && history_.Open())
+        if (const WindowState* kept = history_.Close(CaptureState(), false, *laid))
+            TakeTilesOf(*kept);
+    UpdateEditActions();
+}
+
+void UndoRedo::CloseChange()
+{
+    laidAt_.reset();
+    if (history_.Open())
+        if (const WindowState* kept = history_.Close(CaptureState(), false, PiecePlace{true}))
+            TakeTilesOf(*kept);
+    UpdateEditActions();
+}
+
+void UndoRedo::Undo()
+{
+    if (!KeysReachPicture())
+        return;
+    gestures_.EndHeldGesture();
+    SettleHistory();
+    // A piece still floating is taken back with the rest of its step.
+    if (history_.Open())
+        history_.Close(CaptureState(), sel_.State().Lifted != 0, FloatingPlace());
+    if (const WindowState* st = history_.Undo()) {
+        RestoreState(*st);
+    }
+    UpdateEditActions();
+}
+
+void UndoRedo::Redo()
+{
+    if (!KeysReachPicture())
+        return;
+    gestures_.EndHeldGesture();
+    SettleHistory();
+    if (const WindowState* st = history_.Redo()) {
+        RestoreState(*st);
+    }
+    UpdateEditActions();
+}
+
+void UndoRedo::UpdateEditActions()
+{
+    if (undoAction_)
+        undoAction_->setEnabled(history_.CanUndo());
+    if (redoAction_)
+        redoAction_->setEnabled(history_.CanRedo());
+}
+
+PiecePlace UndoRedo::FloatingPlace() const
+{
+    return PiecePlace{false, sel_.State().X1, sel_.State().Y1};
+}
+
+Revision UndoRedo::Current() const
+{
+    return history_.Now(FloatingPlace());
+}

@@ -1,9 +1,0 @@
-// SPDX-License-Identifier: MIT
-#pragma once
-// What each panel holds, told to learners: a tooltip, and an accessible
-// name and description, so that a screen reader names the panels instead
-// of passing over unnamed fillers.
-
-class Form1;
-
-void DescribePanels(Form1& w);

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Reading a few pixels of a panel without copying the panel: the reads go
+// through a snapshot that shares the panel's tiles.
+
+#include "toolkit/color.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <optional>
+
+namespace tk {
+class PictureBox;
+}
+
+// The colour at p, or nothing when p lies outside the panel.
+std::optional<tk::Color> PixelAt(const tk::PictureBox& panel, QPoint p);
+
+// Block r of the panel as RGB32 words into `out` (resized to r's size when
+// it differs); pixels outside the panel become `outside` (a stored word).
+void ReadBlock(const tk::PictureBox& panel, const QRect& r, std::uint32_t outside, QImage& out);

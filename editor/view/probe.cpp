@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include "editor/view/probe.h"
+
+#include "editor/view/panelpixels.h"
+#include "maskbuild/keycounts.h"
+#include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
+
+#include <QStringList>
+
+#include <optional>
+
+using namespace tk;
+
+QString HexColor(Color c)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+bool NearWhite(Color c)
+{
+    return ModBitmap::NearKey(c & 0xFFFFFFu, kWhite);
+}
+
+QString PanelCaption(const PanelSet& w, const PictureBox* panel)
+{
+    if (panel == w.PicIcon)
+        return QStringLiteral("Thumbnail");
+    return panel->objectName();
+}
+
+namespace {
+
+// Digits in groups of three, whatever the locale: the texts are English.
+QString Grouped(std::int64_t n)
+{
+    QString digits = QString::number(n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return digits;
+}
+
+QString Plural(std::int64_t n, const char* one, const char* many)
+{
+    return Grouped(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+const char* Opacity(Color mask)
+{
+    return (mask & 0xFFFFFFu) == kWhite ? "transparent" : "opaque";
+}
+
+QString ColourLine(const QString& name, std::optional<Color> c, std::optional<Color> mask)
+{
+    if (!c)
+        return name + QStringLiteral("  outside it");
+    QString line = name + QStringLiteral("  ") + HexColor(*c);
+    if (mask)
+        line += QStringLiteral("  ") + QLatin1String(Opacity(*mask));
+    return line;
+}
+
+QString Arithmetic(Color under, Color mask, Color image)
+{
+    const Color result = ((under & mask) ^ image) & 0xFFFFFFu;
+    return QStringLiteral("(%1 AND %2) XOR %3 = %4")
+        .arg(HexColor(under), HexColor(mask), HexColor(image), HexColor(result));
+}
+
+// Whether the floating piece covers picture point p, and where in it.
+std::optional<QPoint> InFloatingPiece(const ProbeSource& w, QPoint p)
+{
+    const SelectionState& s = w.State();
+    if (s.Lifted == 0)
+        return std::nullopt;
+    const QPoint q = p - QPoint(s.X1, s.Y1);
+    if (q.x() < 0 || q.y() < 0 || q.x() >= w.PicScaleMask->Width() || q.y() >= w.PicScaleMask->Height())
+        return std::nullopt;
+    return q;
+}
+
+// A point of the picture: the four panels that show it, and how the
+// working pixel came about.
+void PicturePoint(const ProbeSource& w, const PictureBox* panel, QPoint p, QStringList& lines)
+{
+    const std::optional<Color> file = PixelAt(*w.PicDatei, p);
+    const std::optional<Color> mask = PixelAt(*w.PicMask, p);
+    const std::optional<Color> image = PixelAt(*w.PicImage, p);
+    const std::optional<Color> working = PixelAt(*w.Picture1, p);
+    const std::optional<QPoint> inPiece = InFloatingPiece(w, p);
+    const std::optional<Color> pieceMask = inPiece ? PixelAt(*w.PicScaleMask, *inPiece) : std::nullopt;
+    const std::optional<Color> pieceImage = inPiece ? PixelAt(*w.PicScaleImage, *inPiece) : std::nullopt;
+
+    // The file's own pixel is transparent exactly where it is the key; the
+    // mask may differ since, where a piece was lifted or dropped.
+    lines << ColourLine(QStringLiteral("PicDatei"), file, file);
+    lines << ColourLine(QStringLiteral("PicMask"), mask, mask);
+    lines << ColourLine(QStringLiteral("PicImage"), image, mask);
+    lines << ColourLine(QStringLiteral("Picture1"), working, pieceMask ? pieceMask : mask);
+    if (panel == w.Picture1Copy)
+        lines << ColourLine(QStringLiteral("Picture1Copy"), PixelAt(*w.Picture1Copy, p), mask);
+
+    std::optional<Color> made;
+    if (pieceMask && pieceImage) {
+        const Color under = PixelAt(*w.Picture1Copy, p).value_or(kWhite);
+        const Color m = pieceMask.value_or(kWhite), i = pieceImage.value_or(kBlack);
+        lines << Arithmetic(under, m, i);
+        lines << QStringLiteral("Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece");
+        made = ((under & m) ^ i) & 0xFFFFFFu;
+    } else if (mask && image) {
+        const Color m = mask.value_or(kWhite), i = image.value_or(kBlack);
+        lines << Arithmetic(kWhite, m, i);
+        lines << QStringLiteral("white AND PicMask, XOR PicImage: the cut-out on white");
+        made = ((kWhite & m) ^ i) & 0xFFFFFFu;
+    }
+    if (made && working && *working != *made) {
+        if ((*working ^ *made) == 0xFFFFFFu)
+            lines << QStringLiteral("the dotted frame inverts it on Picture1");
+        else
+            lines << QStringLiteral("Picture1 shows %1 here").arg(HexColor(*working));
+    }
+    if (made && NearWhite(*made))
+        lines << QStringLiteral("near white: stays opaque");
+}
+
+void PiecePoint(const ProbeSource& w, const PictureBox* panel, QPoint p, Color c, QStringList& lines)
+{
+    const std::optional<Color> mask = PixelAt(*w.PicScaleMask, p);
+    const bool image = panel == w.PicScaleImage;
+    lines << ColourLine(panel->objectName(), c, mask);
+    lines << QLatin1String(image ? "the marked piece's cut-out image" : "the marked piece's mask");
+    const SelectionState& s = w.State();
+    if (s.Marked != 0 || s.Lifted != 0)
+        lines << QStringLiteral("at Picture1  x %1, y %2").arg(int(s.X1) + p.x()).arg(int(s.Y1) + p.y());
+}
+
+void ViewPoint(const ProbeSource& w, QPoint p, Color c, QStringList& lines)
+{
+    lines << ColourLine(QStringLiteral("Picture2"), c, std::nullopt);
+    const SelectionState& s = w.State();
+    if (!w.Picture2->Picture().IsEmpty()) {
+        lines << QStringLiteral("the view: the whole picture");
+    } else if (s.Marked != 0 || s.Lifted != 0) {
+        const std::optional<Color> mask = PixelAt(*w.PicScaleMask, p);
+        const std::optional<Color> image = PixelAt(*w.PicScaleImage, p);
+        lines << QStringLiteral("the view: the marked piece over the view's background");
+        if (mask && image)
+            lines << Arithmetic(w.Picture2->BackColor(), *mask, *image);
+    } else {
+        lines << QStringLiteral("the view: empty");
+    }
+}
+
+} // namespace
+
+QString ProbeText(const ProbeSource& w, const PictureBox* panel, QPoint p)
+{
+    QStringList lines;
+    if (!panel)
+        return QStringLiteral("Move the mouse over a panel.");
+    lines << QStringLiteral("%1  x %2, y %3").arg(PanelCaption(w, panel)).arg(p.x()).arg(p.y());
+    const std::optional<Color> own = PixelAt(*panel, p);
+    if (!own) {
+        lines << QStringLiteral("outside the panel");
+        return lines.join(QLatin1Char('\n'));
+    }
+    if (panel == w.Picture1 || panel == w.Picture1Copy || panel == w.PicImage || panel == w.PicMask ||
+        panel == w.PicDatei || panel == w.PicDummy)
+        PicturePoint(w, panel, p, lines);
+    else if (panel == w.PicScaleImage || panel == w.PicScaleMask)
+        PiecePoint(w, panel, p, *own, lines);
+    else if (panel == w.Picture2)
+        ViewPoint(w, p, *own, lines);
+    else if (panel == w.PicIcon)
+        lines << ColourLine(QStringLiteral("Thumbnail"), own, std::nullopt)
+              << QStringLiteral("the working picture scaled to fit 32 × 32");
+    else
+        lines << ColourLine(panel->objectName(), own, std::nullopt);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString CountsLine(const ModBitmap::KeyCounts& counts)
+{
+    const double percent = counts.pixels > 0 ? 100.0 * double(counts.key) / double(counts.pixels) : 0.0;
+    return QStringLiteral("%1 (%2 %) · %3")
+        .arg(Plural(counts.key, "transparent pixel", "transparent pixels"))
+        .arg(percent, 0, 'f', 1)
+        .arg(Plural(counts.nearKey, "near-white pixel stays opaque", "near-white pixels stay opaque"));
+}

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "editor/view/viewmenu.h"
+
+#include "editor/panels/panellayout.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <utility>
+
+ViewMenu::ViewMenu(QMainWindow& window, const PanelSet& panels, const SelectionState& selection,
+                   LoupeWindow::Counts counts)
+    : window_(window), panels_(panels), selection_(selection), counts_(std::move(counts))
+{
+}
+
+void ViewMenu::createViewMenu(PanelLayout& layout)
+{
+    auto* view = new QMenu(QStringLiteral("&Ansicht"), &window_);
+    view->setObjectName(QStringLiteral("View"));
+    // After the menus before it, before "&Hilfe" when that is already there.
+    QAction* before = nullptr;
+    for (QAction* a : window_.menuBar()->actions())
+        if (a->text() == QStringLiteral("&Hilfe"))
+            before = a;
+    window_.menuBar()->insertMenu(before, view);
+
+    lupeAction_ = view->addAction(QStringLiteral("Lupe"));
+    lupeAction_->setObjectName(QStringLiteral("viewLoupe"));
+    lupeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    lupeAction_->setCheckable(true);
+    QObject::connect(lupeAction_, &QAction::toggled, lupeAction_, [this](bool on) {
+        if (on) {
+            LoupeWindow* l = Loupe();
+            l->PlaceBeside();
+            l->show();
+        } else if (loupe_) {
+            loupe_->hide();
+        }
+    });
+
+    nearWhiteAction_ = view->addAction(QStringLiteral("Fast-Weiß hervorheben"));
+    nearWhiteAction_->setObjectName(QStringLiteral("viewNearWhite"));
+    nearWhiteAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    nearWhiteAction_->setCheckable(true);
+    QObject::connect(nearWhiteAction_, &QAction::toggled, nearWhiteAction_,
+                     [this](bool on) { Loupe()->SetHighlight(on); });
+
+    sideBySideAction_ = view->addAction(QStringLiteral("Nebeneinander"));
+    sideBySideAction_->setObjectName(QStringLiteral("viewSideBySide"));
+    sideBySideAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    sideBySideAction_->setCheckable(true);
+    QObject::connect(sideBySideAction_, &QAction::toggled, sideBySideAction_, [&layout](bool on) {
+        layout.SetArrangement(on ? PanelLayout::Arrangement::Grid : PanelLayout::Arrangement::Designed);
+    });
+}
+
+LoupeWindow* ViewMenu::Loupe()
+{
+    // Made on first use: a loupe never shown costs nothing.
+    if (!loupe_) {
+        loupe_ = new LoupeWindow(window_, panels_, selection_, counts_);
+        loupe_->SetHighlight(nearWhiteAction_->isChecked());
+        // Closing the window unticks "Lupe".
+        QObject::connect(loupe_, &LoupeWindow::Shown, lupeAction_, &QAction::setChecked);
+    }
+    return loupe_;
+}
+
+void ViewMenu::PictureOpened()
+{
+    if (loupe_)
+        loupe_->PictureOpened();
+}

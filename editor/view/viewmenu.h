@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// "&Ansicht": the loupe, its near-white marks, and the side-by-side layout.
+
+#include "editor/view/loupewindow.h"
+
+class PanelLayout;
+class QAction;
+class QMainWindow;
+struct PanelSet;
+struct SelectionState;
+
+class ViewMenu {
+public:
+    ViewMenu(QMainWindow& window, const PanelSet& panels, const SelectionState& selection,
+             LoupeWindow::Counts counts);
+
+    // The menu, before "&Hilfe" when that is already there; "Nebeneinander"
+    // switches `layout`.
+    void createViewMenu(PanelLayout& layout);
+    // The loupe window, made on first use.
+    LoupeWindow* Loupe();
+    // A picture was opened: a loupe shown tells its counts.
+    void PictureOpened();
+
+private:
+    QMainWindow& window_;
+    const PanelSet& panels_;
+    const SelectionState& selection_;
+    LoupeWindow::Counts counts_;
+    LoupeWindow* loupe_ = nullptr;
+    QAction* lupeAction_ = nullptr;
+    QAction* nearWhiteAction_ = nullptr;
+    QAction* sideBySideAction_ = nullptr;
+};
