@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "support/questions.h"
+#include "support/testnames.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+TEST(TestNames, NoneShowsAParametersBytes)
+{
+    EXPECT_TRUE(testsupport::NoTestNameShowsParameterBytes());
+}
 
 int main(int argc, char** argv)
 {

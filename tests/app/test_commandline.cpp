@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <initializer_list>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -22,6 +23,18 @@ struct RunCase {
     std::vector<const char*> args;
     QByteArray picture;
 };
+
+// The arguments, for the case's name.
+void PrintTo(const std::vector<const char*>& args, std::ostream* os)
+{
+    for (const char* a : args)
+        *os << '[' << a << ']';
+}
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    PrintTo(c.args, os);
+}
 
 class OpensPicture : public ::testing::TestWithParam<RunCase> {};
 
@@ -85,6 +98,11 @@ struct ErrorCase {
     std::vector<const char*> args;
     const char* message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    PrintTo(c.args, os);
+}
 
 class RefusesArguments : public ::testing::TestWithParam<ErrorCase> {};
 

@@ -94,23 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RowsAlongsideShapes,
                                          Shape{"OneRowPastWholeBatches", 4097, 64, 130, false}),
                          [](const testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
 
-// Test names are how ctest and the CI history know a case, and ctest's
-// name for a case of a table carries the parameter as printed: printed as
-// its bytes (padding and addresses included) it changes from build to build.
-TEST(TestNames, NoneShowsAParametersBytes)
-{
-    const testing::UnitTest& all = *testing::UnitTest::GetInstance();
-    for (int s = 0; s < all.total_test_suite_count(); ++s) {
-        const testing::TestSuite& suite = *all.GetTestSuite(s);
-        for (int t = 0; t < suite.total_test_count(); ++t) {
-            const testing::TestInfo& test = *suite.GetTestInfo(t);
-            const std::string shown =
-                std::string(test.name()) + " " + (test.value_param() ? test.value_param() : "");
-            EXPECT_EQ(shown.find("-byte object"), std::string::npos) << suite.name() << "." << shown;
-        }
-    }
-}
-
 TEST(RowsAlongside, ErrorWhileMakingComesOutAfterTheRowsBeforeIt)
 {
     Ring ring;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -539,6 +541,11 @@ QImage RandomPicture(int w, int h, unsigned seed)
 struct SizeCase {
     int w, h;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.w << " x " << c.h;
+}
 
 class KeyRuleDefault : public testing::TestWithParam<SizeCase> {};
 

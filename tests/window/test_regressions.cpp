@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstdint>
 #include <exception>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,28 @@ QStringList FilesIn(const char* folder)
     return paths;
 }
 
-std::string TestName(const testing::TestParamInfo<QString>& info)
+// A file of the source tree, printed by its name alone: the tree's own
+// folder differs from checkout to checkout.
+struct KeptFile {
+    QString path;
+};
+
+void PrintTo(const KeptFile& f, std::ostream* os)
 {
-    std::string name = QFileInfo(info.param).fileName().toStdString();
+    *os << QFileInfo(f.path).fileName().toStdString();
+}
+
+std::vector<KeptFile> KeptFilesIn(const char* folder)
+{
+    std::vector<KeptFile> files;
+    for (const QString& path : FilesIn(folder))
+        files.push_back({path});
+    return files;
+}
+
+std::string TestName(const testing::TestParamInfo<KeptFile>& info)
+{
+    std::string name = QFileInfo(info.param.path).fileName().toStdString();
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
@@ -147,7 +167,7 @@ QImage ExpectedPicture(const QString& path)
     return QtDecode(path);
 }
 
-class OpenKeptFile : public testing::TestWithParam<QString> {
+class OpenKeptFile : public testing::TestWithParam<KeptFile> {
 protected:
     void SetUp() override
     {
@@ -159,7 +179,7 @@ protected:
     bool Open()
     {
         try {
-            w_.OpenFile(GetParam());
+            w_.OpenFile(GetParam().path);
         } catch (const std::exception& e) {
             ADD_FAILURE() << "the open raised: " << e.what();
             return false;
@@ -167,7 +187,7 @@ protected:
         return true;
     }
 
-    QString Name() const { return QFileInfo(GetParam()).fileName(); }
+    QString Name() const { return QFileInfo(GetParam().path).fileName(); }
 
     // Picture1 is the composite of the file, and the mask and image keep
     // their invariants: the mask is black and white only, and the image is
@@ -224,14 +244,14 @@ TEST_P(SeedPicture, Opens)
 {
     ASSERT_TRUE(Open());
     ExpectOpened();
-    const QImage expected = ExpectedPicture(GetParam());
+    const QImage expected = ExpectedPicture(GetParam().path);
     ASSERT_FALSE(expected.isNull()) << "Qt cannot read " << Name().toStdString();
     EXPECT_TRUE(testsupport::SameImage(testsupport::Kept(*w_.PicDatei), expected)) << "PicDatei";
     EXPECT_TRUE(testsupport::SameImage(testsupport::Kept(*w_.Picture1), expected)) << "Picture1";
 }
 
-INSTANTIATE_TEST_SUITE_P(Regress, RegressionFile, testing::ValuesIn(FilesIn("tests/regress")), TestName);
-INSTANTIATE_TEST_SUITE_P(Corpus, SeedPicture, testing::ValuesIn(FilesIn("tests/fuzz/corpus")), TestName);
+INSTANTIATE_TEST_SUITE_P(Regress, RegressionFile, testing::ValuesIn(KeptFilesIn("tests/regress")), TestName);
+INSTANTIATE_TEST_SUITE_P(Corpus, SeedPicture, testing::ValuesIn(KeptFilesIn("tests/fuzz/corpus")), TestName);
 
 TEST(KeptFiles, EveryAllowedFormatHasASeed)
 {
