@@ -79,8 +79,10 @@ say "building velumbra $version"
 
 out=$VELUMBRA_ROOT/build-deb
 mkdir -p "$out"
-rm -f "$out"/velumbra*
+rm -f "$out"/velumbra* "$out"/build.log
 mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$work"/*.dsc "$work"/*.tar.* "$out"/
+# The build's log, the test run's included, stays beside the package.
+mv "$work/build.log" "$out/build.log"
 deb=$(ls "$out"/velumbra_"$version"_*.deb)
 say "built $deb"
 $check || exit 0
