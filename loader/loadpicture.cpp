@@ -3,6 +3,7 @@
 
 #include "loader/internal/bmprle.h"
 #include "loader/internal/completeness.h"
+#include "loader/internal/formatdetection.h"
 #include "loader/internal/overwhite.h"
 #include "loader/internal/pictureformat.h"
 #include "loader/internal/pictureheaders.h"
@@ -12,10 +13,10 @@
 #include "loader/internal/qtreader.h"
 #include "loader/internal/refusal.h"
 #include "loader/internal/sourcefile.h"
+#include "loader/internal/tgadecoder.h"
 #include "toolkit/filename.h"
 #include "toolkit/limits.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -40,40 +41,6 @@ QString ComposeMessage(const QString& path, const QString& detail)
 // 64 Mi pixels at up to 8 bytes a pixel (16-bit channels), in megabytes.
 constexpr int kAllocationLimitMB = int(kMaxPixels * 8 / (1024 * 1024));
 
-// What Qt detects from the contents; detection only peeks at the first
-// bytes, and nothing past it runs before the format is known to be one we
-// accept (Qt 6.4's ICNS reader can crash on a damaged file).
-QByteArray DetectedFormat(const QByteArray& head)
-{
-    // Only the start of the file: Qt's XBM detection reads on line by line
-    // to the end, which for a huge sparse file takes minutes.
-    QBuffer start;
-    start.setData(head);
-    start.open(QIODevice::ReadOnly);
-    QImageReader reader(&start);
-    reader.setDecideFormatFromContent(true);
-    return reader.format().toLower();
-}
-
-// The kind to decode, or the refusal that names what the file is.
-Kind KindOrRefuse(const QByteArray& head)
-{
-    if (const QString unread = UnreadFormatName(head); !unread.isEmpty())
-        Refuse(Reason::Unsupported, QStringLiteral("%1 pictures are not supported").arg(unread));
-    const QByteArray format = DetectedFormat(head);
-    if (format.isEmpty()) {
-        // Qt's XBM reader does not even name a file whose size it will not
-        // allocate: say so rather than that there is no picture.
-        if (const std::optional<Sides> sides = XbmDeclaredSides(head))
-            RefuseIfTooLarge(*sides);
-        Refuse(Reason::NotAPicture, QStringLiteral("the file does not hold a picture"));
-    }
-    const std::optional<Kind> kind = AllowedKind(format);
-    if (!kind)
-        Refuse(Reason::Unsupported, QStringLiteral("%1 pictures are not supported").arg(FormatName(format)));
-    return *kind;
-}
-
 // The size the file declares: by our own reading of its header where we
 // have one, else by Qt's reader.
 std::optional<Sides> DeclaredOrReported(Kind kind, QIODevice& dev, const QByteArray& format)
@@ -82,7 +49,8 @@ std::optional<Sides> DeclaredOrReported(Kind kind, QIODevice& dev, const QByteAr
         return sides;
     // Qt's JPEG reader searches the whole file for a frame header, which
     // for a huge file of junk takes minutes; the structure walk refuses it.
-    if (kind == Kind::Jpeg)
+    // A TGA is read by our own decoder only.
+    if (kind == Kind::Jpeg || kind == Kind::Tga)
         return std::nullopt;
     dev.seek(0);
     QImageReader reader(&dev, format);
@@ -130,6 +98,7 @@ QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending
         return png.Decode(sink);
     }
     case Kind::Pnm: return DecodePnm(dev, sink);
+    case Kind::Tga: return DecodeTga(dev, sink);
     case Kind::Bmp:
         if (IsRunLengthBmp(dev))
             return DecodeRunLengthBmp(dev, sink);
@@ -154,8 +123,8 @@ StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& 
     if (source.Size() == 0)
         Refuse(Reason::NotAPicture, QStringLiteral("the file is empty"));
     const QByteArray head = HeadOf(dev);
-    const Kind kind = KindOrRefuse(head);
-    const QByteArray format = DetectedFormat(head);
+    const Kind kind = DetectKind(path, head);
+    const QByteArray format = QtFormat(kind);
 
     size = DeclaredOrReported(kind, dev, format);
     if (size)

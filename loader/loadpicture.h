@@ -37,8 +37,11 @@ inline StdPicture LoadPicture()
     return StdPicture();
 }
 
-// Reads the picture at `path`, detecting the format from the contents.
-// Allowed: BMP, CUR, GIF, ICO, JPEG, PNG, PBM, PGM, PPM, XBM, XPM, TIFF, WebP.
+// Reads the picture at `path`, detecting the format from the contents, and
+// only where they say nothing from the name (TGA has no signature): a file
+// named as one format that holds another is read as what it holds.
+// Allowed: BMP, CUR, GIF, ICO, JPEG, PNG, PBM, PGM, PPM, XBM, XPM, TIFF,
+// WebP, TGA.
 // An animation gives its first frame, an orientation tag is applied, and
 // alpha is composited over white. Sides above kMaxSide or more than
 // kMaxPixels pixels are refused from the header, before decoding. Every

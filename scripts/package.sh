@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Velumbra developers
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from the sources in this tree and leaves it in
-# build-deb/. Installs the build dependencies when they are missing (the
+# build-deb/; the build runs the headless tests (not with
+# DEB_BUILD_OPTIONS=nocheck). Installs the build dependencies when they are missing (the
 # only step that needs root); the build itself runs as the calling user,
 # without network and without fakeroot.
 #
@@ -28,7 +29,13 @@ case ${1:-} in
     ;;
 esac
 
-ensure_packages "${VELUMBRA_BUILD_PACKAGES[@]}" "${VELUMBRA_PACKAGE_PACKAGES[@]}"
+# The package build runs the headless tests too; what they need is in
+# debian/control, marked <!nocheck>.
+mapfile -t check_packages < <(sed -n 's/^[A-Za-z-]*:\? *\([a-z0-9.+-]*\) <!nocheck>,\?$/\1/p' "$VELUMBRA_ROOT/debian/control")
+if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then
+    check_packages=()
+fi
+ensure_packages "${VELUMBRA_BUILD_PACKAGES[@]}" "${VELUMBRA_PACKAGE_PACKAGES[@]}" "${check_packages[@]}"
 
 version=$(dpkg-parsechangelog -l "$VELUMBRA_ROOT/debian/changelog" -S Version)
 cmake_version=$(sed -n 's/^project(Velumbra VERSION \([0-9.]*\) .*/\1/p' "$VELUMBRA_ROOT/CMakeLists.txt")
@@ -63,7 +70,7 @@ else
 fi
 
 say "building velumbra $version"
-(cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
+(cd "$src" && DEB_BUILD_OPTIONS="parallel=$VELUMBRA_JOBS ${DEB_BUILD_OPTIONS:-}" \
     dpkg-buildpackage -us -uc --no-sign >"$work/build.log" 2>&1) || {
     tail -n 60 "$work/build.log" >&2
     say "the package build failed (the log's end is above)"
@@ -72,8 +79,10 @@ say "building velumbra $version"
 
 out=$VELUMBRA_ROOT/build-deb
 mkdir -p "$out"
-rm -f "$out"/velumbra*
+rm -f "$out"/velumbra* "$out"/build.log
 mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$work"/*.dsc "$work"/*.tar.* "$out"/
+# The build's log, the test run's included, stays beside the package.
+mv "$work/build.log" "$out/build.log"
 deb=$(ls "$out"/velumbra_"$version"_*.deb)
 say "built $deb"
 $check || exit 0

@@ -122,4 +122,33 @@ inline QByteArray MakePng(std::uint32_t w, std::uint32_t h, int bitDepth, int co
     return b;
 }
 
+// --- TGA ---------------------------------------------------------------------
+
+// The header fields of a TGA file; the origin fields stay zero.
+struct TgaFields {
+    int imageType = 2;
+    int width = 1, height = 1;
+    int pixelBits = 24;
+    int descriptor = 0; // alpha bits, 0x10 right to left, 0x20 top to bottom
+    int colourMapType = 0;
+    int mapFirst = 0, mapLength = 0, mapEntryBits = 0;
+    QByteArray id;
+};
+
+// A TGA file: header, image ID, `map` (the colour map's bytes) and `pixels`.
+inline QByteArray MakeTga(const TgaFields& f, const QByteArray& map, const QByteArray& pixels)
+{
+    QByteArray b;
+    b.append(char(f.id.size())).append(char(f.colourMapType)).append(char(f.imageType));
+    PutLE16(b, std::uint16_t(f.mapFirst));
+    PutLE16(b, std::uint16_t(f.mapLength));
+    b.append(char(f.mapEntryBits));
+    PutLE16(b, 0);
+    PutLE16(b, 0);
+    PutLE16(b, std::uint16_t(f.width));
+    PutLE16(b, std::uint16_t(f.height));
+    b.append(char(f.pixelBits)).append(char(f.descriptor));
+    return b.append(f.id).append(map).append(pixels);
+}
+
 } // namespace testbytes

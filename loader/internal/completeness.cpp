@@ -436,6 +436,7 @@ Structure CheckStructure(Kind kind, QIODevice& dev)
         return in.FirstHole() < in.Size() ? Corrupt(QStringLiteral("holds bytes that are no text")) : Structure{};
     case Kind::Png: // libspng checks every chunk itself
     case Kind::Pnm: // our own reader checks every sample
+    case Kind::Tga: // so does this one
     case Kind::Ico:
     case Kind::Tiff:
     case Kind::WebP: return {}; // their readers fail on short data by themselves

@@ -3,29 +3,51 @@
 
 namespace tk::load {
 
-std::optional<Kind> AllowedKind(const QByteArray& format)
+std::optional<Kind> KindOfMimeType(const QString& mimeName)
 {
-    if (format == "bmp")
-        return Kind::Bmp;
-    if (format == "gif")
-        return Kind::Gif;
-    if (format == "ico" || format == "cur")
-        return Kind::Ico;
-    if (format == "jpeg" || format == "jpg")
-        return Kind::Jpeg;
-    if (format == "png")
-        return Kind::Png;
-    if (format == "pbm" || format == "pgm" || format == "ppm")
-        return Kind::Pnm;
-    if (format == "xbm")
-        return Kind::Xbm;
-    if (format == "xpm")
-        return Kind::Xpm;
-    if (format == "tif" || format == "tiff")
-        return Kind::Tiff;
-    if (format == "webp")
-        return Kind::WebP;
+    struct Named {
+        const char* mime;
+        Kind kind;
+    };
+    static const Named kKinds[] = {
+        {"image/bmp", Kind::Bmp},
+        {"image/gif", Kind::Gif},
+        {"image/vnd.microsoft.icon", Kind::Ico},
+        {"image/x-win-bitmap", Kind::Ico}, // cursors
+        {"image/jpeg", Kind::Jpeg},
+        {"image/png", Kind::Png},
+        {"image/x-portable-anymap", Kind::Pnm},
+        {"image/x-portable-bitmap", Kind::Pnm},
+        {"image/x-portable-graymap", Kind::Pnm},
+        {"image/x-portable-pixmap", Kind::Pnm},
+        {"image/x-xbitmap", Kind::Xbm},
+        {"image/x-xpixmap", Kind::Xpm},
+        {"image/tiff", Kind::Tiff},
+        {"image/webp", Kind::WebP},
+        {"image/x-tga", Kind::Tga},
+    };
+    for (const Named& n : kKinds)
+        if (mimeName == QLatin1String(n.mime))
+            return n.kind;
     return std::nullopt;
+}
+
+QByteArray QtFormat(Kind kind)
+{
+    switch (kind) {
+    case Kind::Bmp: return "bmp";
+    case Kind::Gif: return "gif";
+    case Kind::Ico: return "ico";
+    case Kind::Jpeg: return "jpeg";
+    case Kind::Png: return "png";
+    case Kind::Pnm: return "ppm";
+    case Kind::Xbm: return "xbm";
+    case Kind::Xpm: return "xpm";
+    case Kind::Tiff: return "tiff";
+    case Kind::WebP: return "webp";
+    case Kind::Tga: return "tga";
+    }
+    return QByteArray();
 }
 
 QString FormatName(const QByteArray& format)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The picture formats the loader opens, named by what Qt detects from a
-// file's contents.
+// The picture formats the loader opens, named by their MIME types, and the
+// names Qt's readers and the messages give them.
 
 #include "loader/internal/private.h"
 
@@ -12,11 +12,14 @@
 
 namespace tk::load {
 
-enum class Kind { Bmp, Gif, Ico, Jpeg, Png, Pnm, Xbm, Xpm, Tiff, WebP };
+enum class Kind { Bmp, Gif, Ico, Jpeg, Png, Pnm, Xbm, Xpm, Tiff, WebP, Tga };
 
-// The kind for a format name QImageReader detected, or nothing for a format
-// we do not open (cursor files are detected as "ico").
-std::optional<Kind> AllowedKind(const QByteArray& format);
+// The kind a MIME type names, or nothing for a format we do not open
+// (cursor files are one kind with icons).
+std::optional<Kind> KindOfMimeType(const QString& mimeName);
+
+// The name of Qt's reader for `kind` ("ico" reads cursors too).
+QByteArray QtFormat(Kind kind);
 
 // "png" -> "PNG", for messages.
 QString FormatName(const QByteArray& format);

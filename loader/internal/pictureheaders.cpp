@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "loader/internal/pictureheaders.h"
 
+#include "loader/internal/tgadecoder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -358,6 +360,7 @@ std::optional<Sides> DeclaredSides(Kind kind, QIODevice& dev)
     case Kind::Xpm: return XpmDeclaredSides(HeadOf(dev));
     case Kind::Xbm: return XbmDeclaredSides(HeadOf(dev));
     case Kind::Jpeg: return JpegDeclaredSides(in);
+    case Kind::Tga: return TgaDeclaredSides(in);
     }
     return std::nullopt;
 }

@@ -129,7 +129,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         std::fprintf(stderr, "fuzz_open: no scratch folder\n");
         std::abort();
     }
-    inputPath = scratch->filePath(QStringLiteral("input"));
+    // Named as a TGA: the contents decide every other format, and a TGA,
+    // which has no signature, is known by its name where they say nothing,
+    // so inputs that fit no format reach the TGA decoder. It needs no
+    // budget of its own: it refuses a file too short for its pixels before
+    // it allocates them.
+    inputPath = scratch->filePath(QStringLiteral("input.tga"));
     // A refused file is told in a message box; nothing must wait for it.
     tk::SetMsgSink([](tk::MsgIcon, const QString&, const QString&) {});
     return 0;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes the seed corpus of the open fuzz target: small valid pictures in
 // every format the loader allows, in the variants their decoders treat
-// differently. Qt writes most of them; GIF, CUR, PNG inside ICO, RLE8 BMP
-// and the text forms of PBM/PGM/PPM are made byte by byte here.
+// differently. Qt writes most of them; GIF, CUR, PNG inside ICO, RLE8 BMP,
+// TGA and the text forms of PBM/PGM/PPM are made byte by byte here.
 // Usage: make_fuzz_corpus <folder>
 
 #include "../bytewriter.h"
@@ -468,6 +468,83 @@ QByteArray PnmText(char kind, const QImage& rgb)
     return b;
 }
 
+// --- TGA: every colour type, plain and run-length, alpha and origins ---------
+
+// The pixel bytes of row `y` of `img` as a TGA of `bits` stores them (B, G,
+// R, A; 5-5-5 with the attribute bit set; grey or colour index a byte).
+QByteArray TgaRow(const QImage& img, int y, int bits, bool rightFirst)
+{
+    QByteArray row;
+    const uchar* line = img.constScanLine(y);
+    for (int i = 0; i < img.width(); ++i) {
+        const int x = rightFirst ? img.width() - 1 - i : i;
+        if (bits == 8) {
+            row.append(char(line[x]));
+            continue;
+        }
+        const QRgb c = reinterpret_cast<const QRgb*>(line)[x];
+        if (bits == 16) {
+            PutLE16(row,
+                    std::uint16_t(0x8000 | ((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3)));
+            continue;
+        }
+        row.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+        if (bits == 32)
+            row.append(char(qAlpha(c)));
+    }
+    return row;
+}
+
+// Packets over the whole pixel stream, so that they run on across rows: a
+// run for two or more equal pixels, else raw pixels, at most 128 a packet.
+QByteArray RunLength(const QByteArray& pixels, int bytes)
+{
+    QByteArray out;
+    const qsizetype count = pixels.size() / bytes;
+    auto at = [&](qsizetype i) { return pixels.mid(i * bytes, bytes); };
+    for (qsizetype i = 0; i < count;) {
+        qsizetype run = 1;
+        while (i + run < count && run < 128 && at(i + run) == at(i))
+            ++run;
+        if (run > 1) {
+            out.append(char(0x80 | (run - 1))).append(at(i));
+            i += run;
+            continue;
+        }
+        qsizetype raw = 1;
+        while (i + raw < count && raw < 128 && (i + raw + 1 >= count || at(i + raw) != at(i + raw + 1)))
+            ++raw;
+        out.append(char(raw - 1)).append(pixels.mid(i * bytes, raw * bytes));
+        i += raw;
+    }
+    return out;
+}
+
+// `img` (RGB32, ARGB32, Grayscale8 or Indexed8) as a TGA of image type
+// `type`; `descriptor` gives the origin and the attribute bits.
+QByteArray Tga(const QImage& img, int type, int bits, int descriptor)
+{
+    testbytes::TgaFields f;
+    f.imageType = type;
+    f.width = img.width();
+    f.height = img.height();
+    f.pixelBits = bits;
+    f.descriptor = descriptor;
+    QByteArray map;
+    if ((type & ~8) == 1) {
+        f.colourMapType = 1;
+        f.mapLength = int(img.colorCount());
+        f.mapEntryBits = 24;
+        for (const QRgb c : img.colorTable())
+            map.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+    }
+    const bool top = descriptor & 0x20, right = descriptor & 0x10;
+    QByteArray pixels;
+    for (int i = 0; i < img.height(); ++i)
+        pixels.append(TgaRow(img, top ? i : img.height() - 1 - i, bits, right));
+    return testbytes::MakeTga(f, map, (type & 8) ? RunLength(pixels, (bits + 7) / 8) : pixels);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -548,6 +625,14 @@ int main(int argc, char** argv)
          QByteArray("P6\n# a comment\n3 2\n100\n") +
              QByteArray("\x00\x32\x64\x64\x00\x10\x01\x02\x03\x63\x62\x61\x00\x00\x00\x64\x64\x64", 18)},
         {"pgm-16bit.pgm", QByteArray("P5 2 2 1000\n") + QByteArray("\x00\x00\x01\xF4\x03\xE8\x02\x00", 8)},
+        {"tga-true24.tga", Tga(rgb, 2, 24, 0)},
+        {"tga-true32-alpha.tga", Tga(argb, 2, 32, 0x28)},
+        {"tga-true16.tga", Tga(rgb, 2, 16, 0x21)},
+        {"tga-rle24-topright.tga", Tga(rgb, 10, 24, 0x30)},
+        {"tga-rle32-alpha.tga", Tga(argb, 10, 32, 0x08)},
+        {"tga-grey8-rle.tga", Tga(gray, 11, 8, 0)},
+        {"tga-mapped8.tga", Tga(indexed, 1, 8, 0x20)},
+        {"tga-mapped8-rle.tga", Tga(indexed, 9, 8, 0)},
         {"xbm-x10.xbm",
          QByteArray("#define a_width 16\n#define a_height 2\nstatic short a_bits[] = {\n 0x0f0f, 0xf00f };\n")},
     };
@@ -565,7 +650,9 @@ int main(int argc, char** argv)
             continue;
         }
         // A seed that does not decode would only teach the fuzzer refusals.
-        if (QImage::fromData(bytes).isNull()) {
+        // Qt reads no TGA of these kinds; the seed test opens them with the
+        // loader and compares them with the PNG seeds of the same pictures.
+        if (!QByteArray(name).endsWith(".tga") && QImage::fromData(bytes).isNull()) {
             std::fprintf(stderr, "make_fuzz_corpus: %s does not decode\n", name);
             ++failures;
         }

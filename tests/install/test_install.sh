@@ -3,8 +3,10 @@
 # SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and checks what lands there:
 # exactly the files below, a desktop entry that desktop-file-validate
-# accepts, metadata that appstreamcli accepts offline, a manual page that
-# man formats without a warning, and a program that answers --version.
+# accepts without a word, metadata that appstreamcli accepts offline
+# without a warning (summaries of at most 50 characters, one German), a
+# manual page that man formats without a warning, and a program that
+# answers --version.
 # Usage: test_install.sh BUILD-DIR APP-ID VERSION
 set -uo pipefail
 build=$1 id=$2 version=$3
@@ -53,16 +55,31 @@ done
 
 desktop=$prefix/share/applications/$id.desktop
 if [[ -f $desktop ]]; then
+    # Anything it says, a hint included, is a fault to mend.
     out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
-    grep -q 'error:' <<<"$out" && fail "desktop-file-validate: $out"
-    [[ -n $out ]] && echo "desktop-file-validate says: $out"
+    [[ -z $out ]] || fail "desktop-file-validate says: $out"
     grep -qx "Exec=velumbra %U" "$desktop" || fail "the desktop entry does not run velumbra %U"
     grep -qx "Icon=$id" "$desktop" || fail "the desktop entry's icon is not $id"
+    # One main category, first; the others are additional ones.
+    grep -qE '^Categories=Graphics;([A-Za-z0-9]+;)*$' "$desktop" || fail "the desktop entry's main category is not Graphics"
+    for key in 'Name\[de\]' 'Comment\[de\]'; do
+        grep -qE "^$key=.+" "$desktop" || fail "the desktop entry has no ${key//\\/}"
+    done
 fi
 
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 if [[ -f $metainfo ]]; then
-    out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+    # It fails only on errors; warnings and notes show in what it says.
+    out=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+    grep -qE '^[EWI]: ' <<<"$out" && fail "appstreamcli validate reports: $out"
+    # Software centres cut a summary past 50 characters; one in German too.
+    summaries=$(grep -c '<summary' "$metainfo")
+    ((summaries >= 2)) || fail "the metadata has $summaries summaries, not one and a German one"
+    grep -q '<summary xml:lang="de">' "$metainfo" || fail "the metadata has no German summary"
+    while IFS= read -r summary; do
+        length=$(printf '%s' "$summary" | LC_ALL=C.UTF-8 wc -m)
+        ((length <= 50)) || fail "the summary \"$summary\" is $length characters long"
+    done < <(sed -n 's|.*<summary[^>]*>\(.*\)</summary>.*|\1|p' "$metainfo")
     grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata does not name release $version"
     grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
 fi

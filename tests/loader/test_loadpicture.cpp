@@ -906,7 +906,7 @@ const std::vector<Hostile> kHostile = {
          "sparse.xbm",
          [] { return QByteArray("#define s_width 8192\n#define s_height 8192\nstatic char s_bits[] = {\n"); },
          qint64(60) << 30),
-     Outcome::Refused(Reason::NotAPicture, "does not hold a picture")},
+     Outcome::Refused(Reason::Damaged, "its XBM data holds bytes that are no text")},
     {"SparseXpm",
      Sparse(
          "sparse.xpm",

@@ -127,6 +127,18 @@ QImage Scaled(int w, int h, int maxval, const std::vector<int>& rgb)
     return img;
 }
 
+// Each channel cut to its top five bits and widened back by repeating them.
+QImage FiveBitChannels(QImage img)
+{
+    const auto widen = [](int v) { return ((v >> 3) << 3) | (v >> 5); };
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            row[x] = qRgb(widen(qRed(row[x])), widen(qGreen(row[x])), widen(qBlue(row[x])));
+    }
+    return img;
+}
+
 // What the loaded-file panel must show. Qt's reader is the reference, but
 // for the seeds it reads otherwise, the picture as the file holds it:
 QImage ExpectedPicture(const QString& path)
@@ -163,6 +175,21 @@ QImage ExpectedPicture(const QString& path)
         const int length = (std::uint8_t(bytes[at]) << 24) | (std::uint8_t(bytes[at + 1]) << 16) |
                            (std::uint8_t(bytes[at + 2]) << 8) | std::uint8_t(bytes[at + 3]);
         return QtDecode(QImage::fromData(bytes.remove(at, 12 + length)));
+    }
+    // Qt reads no TGA of these kinds: each seed holds the picture of a PNG
+    // seed, the 16-bit one with its channels cut to five bits and widened.
+    if (name.startsWith(QLatin1String("tga-"))) {
+        const QString dir = QFileInfo(path).path() + u'/';
+        if (name.contains(QLatin1String("alpha")))
+            return QtDecode(dir + QStringLiteral("png-alpha.png"));
+        if (name.contains(QLatin1String("grey")))
+            return QtDecode(dir + QStringLiteral("png-gray.png"));
+        if (name.contains(QLatin1String("mapped")))
+            return QtDecode(dir + QStringLiteral("png-indexed.png"));
+        QImage rgb = QtDecode(dir + QStringLiteral("png-rgb.png"));
+        if (name.contains(QLatin1String("16")))
+            rgb = FiveBitChannels(rgb);
+        return rgb;
     }
     return QtDecode(path);
 }
@@ -260,7 +287,7 @@ TEST(KeptFiles, EveryAllowedFormatHasASeed)
     for (const QString& path : FilesIn("tests/fuzz/corpus"))
         suffixes << QFileInfo(path).suffix();
     for (const char* format :
-         {"bmp", "cur", "gif", "ico", "jpg", "png", "pbm", "pgm", "ppm", "xbm", "xpm", "tif", "webp"})
+         {"bmp", "cur", "gif", "ico", "jpg", "png", "pbm", "pgm", "ppm", "xbm", "xpm", "tif", "webp", "tga"})
         EXPECT_TRUE(suffixes.contains(QLatin1String(format))) << format;
 }
 
