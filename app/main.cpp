@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// velumbra [PICTURE]: the window, opening PICTURE when one is given.
+// velumbra [PICTURE]...: the window, opening PICTURE when one is given; each
+// further picture opens in a Velumbra of its own.
 #include "app/commandline.h"
+#include "app/newwindows.h"
 #include "app/qttranslations.h"
 #include "editor/form1.h"
 #include "toolkit/filename.h"
@@ -50,9 +52,6 @@ int main(int argc, char** argv)
         return 2;
     case CommandAction::Run: break;
     }
-    for (const QByteArray& name : cl.notOpened)
-        std::fprintf(stderr, "velumbra: one picture at a time; %s is not opened\n", name.constData());
-
     tk::KeepFreedHeap();
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
@@ -67,5 +66,6 @@ int main(int argc, char** argv)
     window.show();
     if (!cl.picture.isEmpty())
         window.OpenFile(tk::FileNameFromNative(cl.picture)); // the name's exact bytes, valid UTF-8 or not
+    OpenInNewWindows(QCoreApplication::applicationFilePath(), cl.notOpened);
     return QApplication::exec();
 }
