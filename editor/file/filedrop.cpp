@@ -54,6 +54,10 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);
+        // Read as the drag comes in: over X, a Qt source's data can come
+        // back empty at the drop itself, though the drop is accepted.
+        if (event->type() == QEvent::DragEnter)
+            entered_ = e->mimeData() ? e->mimeData()->urls() : QList<QUrl>();
         if (e->mimeData() && e->mimeData()->hasUrls()) {
             e->setDropAction(Qt::CopyAction);
             e->accept();
@@ -61,6 +65,7 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    case QEvent::DragLeave: entered_.clear(); return false;
     case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
         if (!e->mimeData() || !e->mimeData()->hasUrls())
@@ -76,7 +81,10 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event)
 
 void FileDrop::Dropped(const QMimeData& data)
 {
-    const QList<QUrl> urls = data.urls();
+    QList<QUrl> urls = data.urls();
+    if (urls.isEmpty())
+        urls = entered_;
+    entered_.clear();
     if (urls.isEmpty())
         return;
     // After the drop has been answered: the source is not kept waiting on a

@@ -9,12 +9,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
 class QDropEvent;
 class QMimeData;
-class QUrl;
 class QWidget;
 
 class FileDrop : public QObject {
@@ -36,4 +36,5 @@ private:
 
     QWidget& window_;
     std::function<void(const QString&)> open_;
+    QList<QUrl> entered_; // what the drag under way offered as it came in
 };
