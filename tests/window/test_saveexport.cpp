@@ -4,11 +4,14 @@
 #include "editor/file/saveexport.h"
 #include "gesturedriver.h"
 #include "loader/loadpicture.h"
+#include "maskbuild/exportimages.h"
+#include "maskbuild/keyrule.h"
 #include "support/panels.h"
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/picturebox.h"
+#include "toolkit/savepicture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +195,55 @@ TEST_F(SaveTest, EveryOfferedFormatReadsBackAsWritten)
     EXPECT_TRUE(Unchanged(s_.w, before));
     EXPECT_EQ(s_.w.State().Lifted, -1);
     EXPECT_TRUE(questions_.empty());
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The export shared with the command line, from the file as read and the
+// default key, writes the very bytes the window's export writes of the
+// picture just opened: for a pattern and for a seeded picture of white,
+// near-white and any other colours.
+TEST(SharedExport, DefaultsWriteTheWindowsBytes)
+{
+    std::mt19937 random(22);
+    const QImage noisy = testsupport::MakeImage(37, 23, [&](int, int) -> tk::Color {
+        switch (random() % 3) {
+        case 0: return tk::kWhite;
+        case 1: return 0xFFFFFF - (random() % 4) * 0x010101;
+        default: return random() & 0xFFFFFF;
+        }
+    });
+    const struct {
+        ResultKind kind;
+        ModBitmap::ExportKind shared;
+    } kinds[] = {{ResultKind::Picture, ModBitmap::ExportKind::Composite},
+                 {ResultKind::Transparent, ModBitmap::ExportKind::Transparent},
+                 {ResultKind::Mask, ModBitmap::ExportKind::Mask},
+                 {ResultKind::CutOut, ModBitmap::ExportKind::CutOut}};
+    for (const QImage& picture : {PatternPicture(40, 30), noisy}) {
+        Session s;
+        s.picture = picture;
+        ASSERT_TRUE(s.Start(Session::Tool::Off));
+        const tk::StdPicture read = tk::LoadPicture(s.dir.filePath(QStringLiteral("picture.png")));
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(int(k.kind));
+            const QString window = s.dir.filePath(QStringLiteral("window.png"));
+            const QString shared = s.dir.filePath(QStringLiteral("shared.png"));
+            tk::CommonDialog::SetResponder(
+                [&](const tk::CommonDialog&) { return std::optional<QString>(window); });
+            s.w.findChild<QAction*>(QString::fromLatin1(ActionName(k.kind)))->trigger();
+            tk::CommonDialog::SetResponder({});
+            tk::SavePicture(ModBitmap::ExportImage(read, ModBitmap::KeyRule(), k.shared).image, shared, "png");
+            const QByteArray want = FileBytes(window);
+            ASSERT_FALSE(want.isEmpty());
+            EXPECT_EQ(FileBytes(shared), want);
+            QFile::remove(window);
+        }
+    }
 }
 
 // What is written in each state of the selection: always the picture as a
