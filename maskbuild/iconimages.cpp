@@ -54,6 +54,26 @@ void RowSums(const std::uint32_t* row, const std::vector<Span>& columns, std::ve
     }
 }
 
+// The picture the rasters stand for: the key where the mask is white, the
+// image's colour elsewhere.
+tk::StdPicture PictureOf(const QImage& imageIn, const QImage& maskIn, tk::Color key)
+{
+    const QImage image = imageIn.convertToFormat(QImage::Format_RGB32);
+    const QImage mask = maskIn.convertToFormat(QImage::Format_RGB32);
+    QImage out(image.size(), QImage::Format_RGB32);
+    if (out.isNull() || mask.size() != image.size())
+        throw std::bad_alloc();
+    const std::uint32_t keyWord = tk::ToStored(key) | 0xFF000000u;
+    for (int y = 0; y < out.height(); ++y) {
+        const auto* img = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        const auto* msk = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+        auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            o[x] = (msk[x] & 0x00FFFFFFu) == 0x00FFFFFFu ? keyWord : (img[x] | 0xFF000000u);
+    }
+    return tk::StdPicture(std::move(out));
+}
+
 } // namespace
 
 tk::StdPicture ReducedToSquare(const tk::StdPicture& picture, int side, tk::Color pad)
@@ -91,12 +111,13 @@ tk::StdPicture ReducedToSquare(const tk::StdPicture& picture, int side, tk::Colo
     return tk::StdPicture(std::move(out));
 }
 
-std::vector<tk::IconRasters> MakeIconRasters(const tk::StdPicture& picture, const KeyRule& ruleIn,
+std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& mask, const KeyRule& ruleIn,
                                              const std::vector<int>& sides)
 {
-    if (picture.IsEmpty())
+    if (image.isNull() || mask.isNull())
         return {};
     const KeyRule rule = ruleIn.Held();
+    const tk::StdPicture picture = PictureOf(image, mask, rule.key);
     picture.image(); // put together once, before the threads read it
     std::vector<tk::StdPicture> reduced(sides.size());
     std::vector<std::exception_ptr> failed(sides.size());
@@ -122,6 +143,17 @@ std::vector<tk::IconRasters> MakeIconRasters(const tk::StdPicture& picture, cons
         entries.push_back({keyed.image, keyed.mask});
     }
     return entries;
+}
+
+std::vector<tk::IconRasters> MakeIconRasters(const tk::StdPicture& picture, const KeyRule& rule,
+                                             const std::vector<int>& sides)
+{
+    if (picture.IsEmpty())
+        return {};
+    const KeyedRasters keyed = MakeKeyedRasters(picture, rule);
+    if (keyed.IsNull())
+        throw std::bad_alloc();
+    return MakeIconRasters(keyed.image, keyed.mask, rule, sides);
 }
 
 } // namespace ModBitmap

@@ -22,9 +22,16 @@ inline constexpr int kIconSides[] = {16, 24, 32, 48, 64, 256};
 // rest of the square `pad`. Raises std::bad_alloc.
 tk::StdPicture ReducedToSquare(const tk::StdPicture& picture, int side, tk::Color pad);
 
-// One entry per side, in the order given, padded with the key so that the
-// square's rest is transparent. The reductions run on threads of their
-// own. Raises std::bad_alloc; an empty picture gives no entries.
+// One entry per side, in the order given, from the two rasters of the
+// technique (RGB32, one size; the mask white where transparent): the
+// picture they stand for, with the key where they are transparent, reduced
+// and padded with the key so that the square's rest is transparent, then
+// keyed by `rule`. This is the window's icon of its panels, and of a
+// picture just read keyed by the same rule. The reductions run on threads
+// of their own. Raises std::bad_alloc; empty rasters give no entries.
+std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& mask, const KeyRule& rule,
+                                             const std::vector<int>& sides);
+// The same from a picture as read: MakeIconRasters of its keyed rasters.
 std::vector<tk::IconRasters> MakeIconRasters(const tk::StdPicture& picture, const KeyRule& rule,
                                              const std::vector<int>& sides);
 
