@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // "Speichern unter…" and "Exportieren": what is written, in which format,
 // under which name, and what a failed write leaves behind.
+#include "app/exportcommand.h"
 #include "editor/file/saveexport.h"
 #include "gesturedriver.h"
 #include "loader/loadpicture.h"
@@ -27,6 +28,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -205,8 +207,8 @@ QByteArray FileBytes(const QString& path)
 
 // The export shared with the command line, from the file as read and the
 // default key, writes the very bytes the window's export writes of the
-// picture just opened: for a pattern and for a seeded picture of white,
-// near-white and any other colours.
+// picture just opened, and so does `velumbra --export`: for a pattern and
+// for a seeded picture of white, near-white and any other colours.
 TEST(SharedExport, DefaultsWriteTheWindowsBytes)
 {
     std::mt19937 random(22);
@@ -220,10 +222,11 @@ TEST(SharedExport, DefaultsWriteTheWindowsBytes)
     const struct {
         ResultKind kind;
         ModBitmap::ExportKind shared;
-    } kinds[] = {{ResultKind::Picture, ModBitmap::ExportKind::Composite},
-                 {ResultKind::Transparent, ModBitmap::ExportKind::Transparent},
-                 {ResultKind::Mask, ModBitmap::ExportKind::Mask},
-                 {ResultKind::CutOut, ModBitmap::ExportKind::CutOut}};
+        std::optional<ExportTarget> command;
+    } kinds[] = {{ResultKind::Picture, ModBitmap::ExportKind::Composite, std::nullopt},
+                 {ResultKind::Transparent, ModBitmap::ExportKind::Transparent, ExportTarget::Transparent},
+                 {ResultKind::Mask, ModBitmap::ExportKind::Mask, ExportTarget::Mask},
+                 {ResultKind::CutOut, ModBitmap::ExportKind::CutOut, ExportTarget::CutOut}};
     for (const QImage& picture : {PatternPicture(40, 30), noisy}) {
         Session s;
         s.picture = picture;
@@ -241,6 +244,16 @@ TEST(SharedExport, DefaultsWriteTheWindowsBytes)
             const QByteArray want = FileBytes(window);
             ASSERT_FALSE(want.isEmpty());
             EXPECT_EQ(FileBytes(shared), want);
+            if (k.command) {
+                ExportRequest request;
+                request.target = *k.command;
+                request.files = {QFile::encodeName(s.dir.filePath(QStringLiteral("picture.png")))};
+                request.output = QFile::encodeName(s.dir.filePath(QStringLiteral("command.png")));
+                std::FILE* out = std::tmpfile();
+                EXPECT_EQ(RunExport(request, out, out), 0);
+                std::fclose(out);
+                EXPECT_EQ(FileBytes(s.dir.filePath(QStringLiteral("command.png"))), want);
+            }
             QFile::remove(window);
         }
     }
