@@ -3,6 +3,7 @@
 // per-pixel reading of the rule.
 #include "keyrulereference.h"
 #include "maskbuild/exportimages.h"
+#include "maskbuild/iconimages.h"
 #include "maskbuild/keyedrasters.h"
 #include "support/images.h"
 
@@ -162,6 +163,101 @@ TEST(SharedExport, DefaultsAreTheRastersExport)
 TEST(SharedExport, EmptyPictureGivesNoImage)
 {
     EXPECT_TRUE(ExportImage(tk::StdPicture(), KeyRule(), ExportKind::Transparent).image.isNull());
+}
+
+} // namespace
+
+namespace {
+
+// The reduction the plain way: each output pixel of the fitted block the
+// area-weighted mean of every source pixel, in whole units (a source pixel
+// is `ow` x `oh` of them, an output pixel W x H), rounded half up.
+QImage PlainReduced(const QImage& src, int side, Color pad)
+{
+    const int w = src.width(), h = src.height(), longest = std::max(w, h);
+    const int ow = std::max(1, (w * side + longest / 2) / longest),
+              oh = std::max(1, (h * side + longest / 2) / longest);
+    const int ox = (side - ow) / 2, oy = (side - oh) / 2;
+    const auto overlap = [](std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
+        return std::max<std::int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
+    };
+    return testsupport::MakeImage(side, side, [&](int X, int Y) -> Color {
+        const int x = X - ox, y = Y - oy;
+        if (x < 0 || y < 0 || x >= ow || y >= oh)
+            return pad;
+        std::int64_t sum[3] = {0, 0, 0};
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const std::int64_t weight = overlap(std::int64_t(i) * ow, std::int64_t(i + 1) * ow,
+                                                    std::int64_t(x) * w, std::int64_t(x + 1) * w) *
+                                            overlap(std::int64_t(j) * oh, std::int64_t(j + 1) * oh,
+                                                    std::int64_t(y) * h, std::int64_t(y + 1) * h);
+                const Color c = ColorAt(src, i, j);
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += weight * ((c >> (8 * k)) & 0xFF);
+            }
+        const std::int64_t total = std::int64_t(w) * h;
+        Color out = 0;
+        for (int k = 0; k < 3; ++k)
+            out |= Color((sum[k] + total / 2) / total) << (8 * k);
+        return out;
+    });
+}
+
+struct ReduceCase {
+    int w, h, side;
+};
+
+class IconReduction : public testing::TestWithParam<ReduceCase> {};
+
+// Shrinking, growing, wide and tall pictures, against the plain model.
+TEST_P(IconReduction, IsTheExactBoxAverageCentredOnThePad)
+{
+    const ReduceCase& c = GetParam();
+    std::mt19937 rng(unsigned(c.w * 31 + c.h));
+    const QImage picture = testsupport::MakeImage(c.w, c.h, [&](int, int) { return Color(rng() & 0xFFFFFF); });
+    const tk::StdPicture got = ModBitmap::ReducedToSquare(tk::StdPicture(picture), c.side, ModBitmap::kMagenta);
+    EXPECT_TRUE(testsupport::SameImage(got.image(), PlainReduced(picture, c.side, ModBitmap::kMagenta)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IconReduction,
+                         testing::Values(ReduceCase{1, 1, 16}, ReduceCase{3, 2, 16}, ReduceCase{37, 23, 16},
+                                         ReduceCase{50, 50, 24}, ReduceCase{97, 11, 32}, ReduceCase{9, 70, 48},
+                                         ReduceCase{64, 64, 64}, ReduceCase{30, 20, 256}),
+                         [](const testing::TestParamInfo<ReduceCase>& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) + "to" +
+                                    std::to_string(info.param.side);
+                         });
+
+// An icon of a magenta sprite sheet: every entry keyed again by the rule,
+// the square's padding and the sheet's key transparent, and the entries of
+// the picture as read equal to those of its panels' rasters.
+TEST(IconEntries, AreReducedThenKeyedAgain)
+{
+    const QImage sprite = testsupport::MakeImage(64, 32, [](int x, int y) {
+        return x >= 16 && x < 48 && y >= 8 && y < 24 ? Color(0x20A040) : ModBitmap::kMagenta;
+    });
+    const KeyRule rule = Rule(ModBitmap::kMagenta, 0, Reach::Everywhere, Edges::Keep);
+    const tk::StdPicture p(sprite);
+    const std::vector<int> sides = {16, 64, 24};
+    const std::vector<tk::IconRasters> entries = ModBitmap::MakeIconRasters(p, rule, sides);
+    ASSERT_EQ(entries.size(), sides.size());
+    const ModBitmap::KeyedRasters panels = ModBitmap::MakeKeyedRasters(p, rule);
+    const std::vector<tk::IconRasters> fromPanels =
+        ModBitmap::MakeIconRasters(panels.image, panels.mask, rule, sides);
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const int s = sides[i];
+        SCOPED_TRACE(s);
+        const ModBitmap::KeyedRasters want =
+            ModBitmap::MakeKeyedRasters(tk::StdPicture(PlainReduced(sprite, s, ModBitmap::kMagenta)), rule);
+        EXPECT_TRUE(testsupport::SameImage(entries[i].mask, want.mask));
+        EXPECT_TRUE(testsupport::SameImage(entries[i].image, want.image));
+        EXPECT_EQ(ColorAt(entries[i].mask, 0, 0), tk::kWhite);         // padding
+        EXPECT_EQ(ColorAt(entries[i].mask, s / 2, s / 2), tk::kBlack); // the sprite
+        EXPECT_EQ(ColorAt(entries[i].image, s / 2, s / 2), Color(0x20A040));
+        EXPECT_TRUE(testsupport::SameImage(fromPanels[i].mask, entries[i].mask));
+        EXPECT_TRUE(testsupport::SameImage(fromPanels[i].image, entries[i].image));
+    }
 }
 
 } // namespace
