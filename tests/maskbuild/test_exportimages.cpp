@@ -208,6 +208,11 @@ struct ReduceCase {
     int w, h, side;
 };
 
+void PrintTo(const ReduceCase& c, std::ostream* os)
+{
+    *os << c.w << "x" << c.h << " to " << c.side;
+}
+
 class IconReduction : public testing::TestWithParam<ReduceCase> {};
 
 // Shrinking, growing, wide and tall pictures, against the plain model.

@@ -594,8 +594,9 @@ TEST(ResultMenu, DateiHoldsSaveExportAndQuitAfterTheFour)
     QStringList exports;
     for (QAction* a : exportMenu->actions())
         exports << a->text();
-    EXPECT_EQ(exports, (QStringList{QStringLiteral("Mit Transparenz (PNG)\u2026"), QStringLiteral("Maske\u2026"),
-                                    QStringLiteral("Ausschnittbild\u2026")}));
+    EXPECT_EQ(exports,
+              (QStringList{QStringLiteral("Mit Transparenz (PNG)\u2026"), QStringLiteral("Maske\u2026"),
+                           QStringLiteral("Ausschnittbild\u2026"), QStringLiteral("Als Symbol (ICO)\u2026")}));
 }
 
 } // namespace
