@@ -50,7 +50,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velumbra: %s\nTry 'velumbra --help' for more information.\n",
                      cl.error.toLocal8Bit().constData());
         return 2;
-    case CommandAction::Export: return RunExport(cl.exportRequest, stdout, stderr); // no window, no display
+    case CommandAction::Export: // no window, no display
+        tk::KeepFreedHeap();
+        return RunExport(cl.exportRequest, stdout, stderr);
     case CommandAction::Run: break;
     }
     for (const QByteArray& name : cl.notOpened)
