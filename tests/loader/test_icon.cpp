@@ -270,6 +270,43 @@ INSTANTIATE_TEST_SUITE_P(
                     BadIcon{"DamagedPng", IconOf({fixtures::PngHeaderOnly(16, 16)}), Reason::Damaged}),
     [](const testing::TestParamInfo<BadIcon>& info) { return std::string(info.param.name); });
 
+// Seeded damage to a good icon, in its directory and entry headers above
+// all: every mutant opens or is refused with a reason, never anything else.
+TEST(Icon, DamagedIconsOpenOrAreRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray good = tk::EncodeIcon({RandomRasters(16, 16, 1), RandomRasters(256, 256, 2)});
+    const QByteArray old = IconOf({DibCases()[1].dib, DibCases()[3].dib});
+    std::mt19937 rng(7);
+    int opened = 0, refused = 0;
+    for (int n = 0; n < 400; ++n) {
+        QByteArray bytes = n % 2 ? good : old;
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            // Mostly the first 120 bytes: the directory and the first header.
+            const qsizetype at = rng() % 4 ? qsizetype(rng() % 120) : qsizetype(rng() % bytes.size());
+            if (at < bytes.size())
+                bytes[at] = char(rng() % 4 ? rng() & 0xFF : 0xFF);
+        }
+        if (rng() % 5 == 0)
+            bytes.truncate(qsizetype(rng() % bytes.size()));
+        const QString path = fixtures::WriteFile(dir, QStringLiteral("m%1.ico").arg(n), bytes);
+        try {
+            const QImage img = tk::LoadPicture(path).image();
+            EXPECT_FALSE(img.isNull());
+            ++opened;
+        } catch (const tk::PictureLoadError&) {
+            ++refused;
+        }
+        try {
+            tk::ReadIconEntries(path);
+        } catch (const tk::PictureLoadError&) {
+        }
+    }
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
+}
+
 TEST(Icon, AFileThatIsNoIconIsNoIconToTheEntryReader)
 {
     QTemporaryDir dir;
