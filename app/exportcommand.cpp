@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -148,9 +149,27 @@ int RunExport(const ExportRequest& request, std::FILE* out, std::FILE* err)
     std::size_t printed = 0;
     std::atomic<std::size_t> next{0};
     bool anyFailed = false;
+    // Two pictures of one name in different folders would write one output
+    // folder's file twice: the second is refused rather than replace the first.
+    std::vector<QString> clashes(n);
+    {
+        std::map<QString, std::size_t> firstOf;
+        for (std::size_t i = 0; i < n; ++i) {
+            const QString input = tk::FileNameFromNative(request.files[qsizetype(i)]);
+            const QString output = QFileInfo(ExportOutputFor(request, input)).absoluteFilePath();
+            const auto [it, fresh] = firstOf.emplace(QDir::cleanPath(output), i);
+            if (!fresh)
+                clashes[i] =
+                    Tr("Cannot export \u201C%1\u201D: its output \u201C%2\u201D is that of \u201C%3\u201D.")
+                        .arg(Shown(input), Shown(ExportOutputFor(request, input)),
+                             Shown(tk::FileNameFromNative(request.files[qsizetype(it->second)])));
+        }
+    }
     const auto work = [&] {
         for (std::size_t i = next++; i < n; i = next++) {
-            Outcome o = ExportOne(request, tk::FileNameFromNative(request.files[qsizetype(i)]));
+            Outcome o = clashes[i].isEmpty()
+                            ? ExportOne(request, tk::FileNameFromNative(request.files[qsizetype(i)]))
+                            : Outcome{false, clashes[i]};
             const std::lock_guard<std::mutex> lock(printing);
             outcomes[i] = std::move(o);
             done[i] = 1;

@@ -54,6 +54,13 @@ run --export mask --output-dir outs square.ppm other.ppm
 [[ -s outs/square-mask.png && -s outs/other-mask.png ]] || fail "--output-dir wrote $(ls outs)"
 cmp -s outs/square-mask.png outs/other-mask.png || fail "the same picture gave two different masks"
 
+mkdir sub && cp square.ppm sub/square.ppm
+run --export mask --output-dir outs other.ppm sub/square.ppm square.ppm
+((STATUS == 1)) || fail "two pictures of one name into one folder exit with $STATUS"
+[[ $ERR == *"Cannot export “square.ppm”: its output “outs/square-mask.png” is that of “sub/square.ppm”."* ]] ||
+    fail "clash message: $ERR"
+[[ $(wc -l <out.txt) -eq 2 ]] || fail "the other two were not written: $OUT"
+
 run --export cutout -o cut.png square.ppm
 ((STATUS == 0)) && [[ -s cut.png ]] || fail "-o: status $STATUS, $ERR"
 
