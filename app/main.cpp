@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // velumbra [PICTURE]...: the window, opening PICTURE when one is given; each
 // further picture opens in a Velumbra of its own.
+// velumbra --export ...: the exports without a window.
 #include "app/commandline.h"
+#include "app/exportcommand.h"
 #include "app/newwindows.h"
 #include "app/qttranslations.h"
 #include "editor/form1.h"
@@ -50,6 +52,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velumbra: %s\nTry 'velumbra --help' for more information.\n",
                      cl.error.toLocal8Bit().constData());
         return 2;
+    case CommandAction::Export: // no window, no display
+        tk::KeepFreedHeap();
+        return RunExport(cl.exportRequest, stdout, stderr);
     case CommandAction::Run: break;
     }
     tk::KeepFreedHeap();

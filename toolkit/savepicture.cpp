@@ -57,6 +57,11 @@ void SavePicture(const QImage& image, const QString& path, const char* format)
         throw PictureSaveError(path, QStringLiteral("there is not enough memory to encode the picture"));
     }
 
+    SaveFileBytes(bytes, path);
+}
+
+void SaveFileBytes(const QByteArray& bytes, const QString& path)
+{
     const QString why = WriteWholeFile(path, bytes);
     if (!why.isEmpty())
         throw PictureSaveError(path, why);

@@ -57,6 +57,8 @@ public:
     // the window to close.
     bool MayClose();
     QString PictureName() const;
+    // The open picture's file; empty before the first open.
+    const QString& PicturePath() const { return picturePath_; }
 
     // What the last open counted in the picture.
     bool HasOpened() const { return counts_ != nullptr; }
