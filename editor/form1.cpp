@@ -105,6 +105,8 @@ void Form1::createActions()
     keys_.createKeys(this);
 
     view_.createViewMenu(*layout_);
+    mask_.createMaskMenu();
+    undo_.SetKeyRuleStore(&keySettings_);
 }
 
 void Form1::PicUpdate(std::int16_t mode)
@@ -212,5 +214,6 @@ void Form1::PictureShown(const QString& title)
 {
     setWindowTitle(QStringLiteral("Velumbra") + QStringLiteral(" - ") + title);
     view_.PictureOpened();
+    mask_.PictureOpened();
     emit PictureOpened();
 }

@@ -7,6 +7,8 @@
 #include "editor/file/filehost.h"
 #include "editor/file/picturefile.h"
 #include "editor/history/undoredo.h"
+#include "editor/mask/keysettings.h"
+#include "editor/mask/maskmenu.h"
 #include "editor/panels/designedpanels.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
@@ -102,15 +104,17 @@ private:
     // What the file asks of the window.
     void PictureShown(const QString& title) override;
 
+    KeySettings keySettings_; // how pictures are read
     Selection selection_{*this, *this};
     Gestures gestures_{*this, selection_, *this};
     SelectionKeys keys_{selection_, gestures_, *this};
     UndoRedo undo_{*this, selection_, gestures_};
     Thumbnail thumbnail_{*this};
-    PictureFile file_{*this, *this, selection_, gestures_, undo_, *this};
+    PictureFile file_{*this, *this, selection_, gestures_, undo_, *this, keySettings_};
     ClipboardCommands clipboard_{*this, *this, selection_, gestures_, undo_};
     ViewMenu view_{*this, *this, selection_.State(),
                    [this] { return file_.HasOpened() ? &file_.OpenedCounts() : nullptr; }};
+    MaskMenu mask_{*this, *this, keySettings_, file_};
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;
