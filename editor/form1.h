@@ -73,6 +73,8 @@ public:
     PanelLayout* Layout() const { return layout_; }
     // The loupe window, made on first use.
     LoupeWindow* Loupe() { return view_.Loupe(); }
+    // "Maske" and its tool windows.
+    MaskMenu& Mask() { return mask_; }
     // What the last open counted in the picture.
     bool HasOpened() const { return file_.HasOpened(); }
     const ModBitmap::KeyCounts& OpenedCounts() const { return file_.OpenedCounts(); }
