@@ -113,7 +113,7 @@ private:
     UndoRedo undo_{*this, selection_, gestures_};
     Thumbnail thumbnail_{*this};
     PictureFile file_{*this, *this, selection_, gestures_, undo_, *this, keySettings_};
-    ClipboardCommands clipboard_{*this, *this, selection_, gestures_, undo_};
+    ClipboardCommands clipboard_{*this, *this, selection_, gestures_, undo_, keySettings_};
     ViewMenu view_{*this, *this, selection_.State(),
                    [this] { return file_.HasOpened() ? &file_.OpenedCounts() : nullptr; }};
     MaskMenu mask_{*this, *this, keySettings_, file_};

@@ -19,10 +19,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSlider>
@@ -537,6 +540,52 @@ TEST_F(MaskTest, ExportUnderDefaultsKeepsOneBitAlpha)
     for (int y = 0; y < png.height(); ++y)
         for (int x = 0; x < png.width(); ++x)
             EXPECT_EQ(qAlpha(png.pixel(x, y)), sheet.At(x, y) == Role::Background ? 0 : 255) << x << "," << y;
+}
+
+} // namespace
+
+namespace {
+
+// The PNG on the clipboard after "Kopieren", as ARGB32.
+QImage CopiedPng(Form1& w)
+{
+    w.MenuItem(2)->trigger();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(QStringLiteral("image/png")))
+        return QImage();
+    return QImage::fromData(data->data(QStringLiteral("image/png")), "PNG").convertToFormat(QImage::Format_ARGB32);
+}
+
+// Under a magenta key the sprites' white stays in the copy, and the
+// magenta around them goes; soft edges give the fringe 8-bit alpha.
+TEST_F(MaskTest, CopyWithAlphaFollowsTheRule)
+{
+    const Sheet sheet = MagentaSheet();
+    QTemporaryDir dir;
+    Form1 w;
+    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    Item(w, "mnuKeyMagenta")->trigger();
+    QImage png = CopiedPng(w);
+    ASSERT_EQ(png.size(), sheet.picture.size());
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x)
+            ASSERT_EQ(qAlpha(png.pixel(x, y)), sheet.At(x, y) == Role::Background ? 0 : 255) << x << "," << y;
+
+    const Sheet fringe = FringeSheet();
+    Form1 soft;
+    ASSERT_TRUE(OpenPicture(soft, dir, fringe.picture));
+    SetRule(soft, Rule(kWhite, 0, Reach::Everywhere, Edges::Soft, 60));
+    png = CopiedPng(soft);
+    ASSERT_EQ(png.size(), fringe.picture.size());
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x) {
+            const int a = qAlpha(png.pixel(x, y));
+            switch (fringe.At(x, y)) {
+            case Role::Background: EXPECT_EQ(a, 0); break;
+            case Role::Body: EXPECT_EQ(a, 255); break;
+            default: EXPECT_TRUE(a > 0 && a < 255) << x << "," << y << ": " << a; break;
+            }
+        }
 }
 
 } // namespace
