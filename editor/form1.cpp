@@ -105,6 +105,7 @@ void Form1::createActions()
     keys_.createKeys(this);
 
     view_.createViewMenu(*layout_);
+    background_.createViewItem();
     mask_.createMaskMenu();
     undo_.SetKeyRuleStore(&keySettings_);
 }

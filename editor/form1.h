@@ -7,6 +7,7 @@
 #include "editor/file/filehost.h"
 #include "editor/file/picturefile.h"
 #include "editor/history/undoredo.h"
+#include "editor/mask/backgroundview.h"
 #include "editor/mask/keysettings.h"
 #include "editor/mask/maskmenu.h"
 #include "editor/panels/designedpanels.h"
@@ -75,6 +76,7 @@ public:
     LoupeWindow* Loupe() { return view_.Loupe(); }
     // "Maske" and its tool windows.
     MaskMenu& Mask() { return mask_; }
+    BackgroundView& Background() { return background_; }
     // What the last open counted in the picture.
     bool HasOpened() const { return file_.HasOpened(); }
     const ModBitmap::KeyCounts& OpenedCounts() const { return file_.OpenedCounts(); }
@@ -117,6 +119,7 @@ private:
     ViewMenu view_{*this, *this, selection_.State(),
                    [this] { return file_.HasOpened() ? &file_.OpenedCounts() : nullptr; }};
     MaskMenu mask_{*this, *this, keySettings_, file_};
+    BackgroundView background_{*this, *this, selection_.State()};
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;

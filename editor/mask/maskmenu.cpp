@@ -14,6 +14,7 @@
 #include <QColorDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -115,6 +116,7 @@ void MaskMenu::createMaskMenu()
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("keyStatus"));
     window_.statusBar()->addWidget(status_, 1);
+    window_.statusBar()->setVisible(false);
 
     connect(&keys_, &KeySettings::Changed, this, [this] {
         ShowRule();
@@ -180,12 +182,32 @@ void MaskMenu::ShowRule()
             keyActions_[i]->setChecked(r.key == kKeys[i]);
     if (fromBorder_)
         fromBorder_->setChecked(r.reach == Reach::FromBorder);
-    if (status_)
+    if (status_) {
         status_->setText(ModBitmap::StatusText(r));
+        ShowStatusBar(r != KeyRule());
+    }
     if (tolerance_)
         tolerance_->ShowRule(r);
     if (edges_)
         edges_->ShowRule(r);
+}
+
+void MaskMenu::ShowStatusBar(bool shown)
+{
+    // With the default rule the window is exactly its designed self; under
+    // any other the rule is in sight, on a bar that adds to the window
+    // rather than taking from the panels' room.
+    QStatusBar* bar = window_.statusBar();
+    if (bar->isVisibleTo(&window_) == shown)
+        return;
+    const int grow = bar->sizeHint().height();
+    const QSize before = window_.size();
+    bar->setVisible(shown);
+    // The window's least size follows the bar now, not at the next layout.
+    if (QLayout* layout = window_.layout())
+        layout->activate();
+    if (window_.isVisible() && !(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        window_.resize(before.width(), before.height() + (shown ? grow : -grow));
 }
 
 void MaskMenu::ShowCounts()

@@ -43,6 +43,8 @@ public:
     ToleranceWindow* Tolerance();
     EdgesWindow* EdgesTool();
     KeyPicker* Picker() const { return picker_; }
+    // The rule in words, on the status bar (shown while the rule is not the
+    // default one).
     QLabel* StatusLine() const { return status_; }
 
     // A picture was opened: the counts change.
@@ -56,6 +58,8 @@ private:
     // The menu's checks, the status bar and the tool windows as the rule in
     // force says.
     void ShowRule();
+    // The status bar is there while the rule is not the default.
+    void ShowStatusBar(bool shown);
     void ShowCounts();
 
     QMainWindow& window_;

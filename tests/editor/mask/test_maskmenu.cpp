@@ -3,6 +3,7 @@
 // the defaults give the panels they always gave, a change of key is one
 // undo step, the rule stays for the next start, the colour can be picked
 // from a panel, and the export with transparency knows the rule.
+#include "editor/mask/backgroundwindow.h"
 #include "editor/mask/edgeswindow.h"
 #include "editor/mask/keypicker.h"
 #include "editor/mask/maskmenu.h"
@@ -30,6 +31,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -586,6 +588,125 @@ TEST_F(MaskTest, CopyWithAlphaFollowsTheRule)
             default: EXPECT_TRUE(a > 0 && a < 255) << x << "," << y << ": " << a; break;
             }
         }
+}
+
+} // namespace
+
+namespace {
+
+// The picture on `back` through its mask, as the rule's roles say.
+testing::AssertionResult CanvasIs(const Form1& w, const Sheet& s, const std::set<Role>& transparent,
+                                  const std::function<Color(int, int)>& back)
+{
+    const QImage canvas = Kept(*w.findChild<BackgroundWindow*>()->Canvas());
+    if (canvas.size() != s.picture.size())
+        return testing::AssertionFailure() << "the canvas is " << canvas.width() << " x " << canvas.height();
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const Color want = transparent.count(s.At(x, y)) ? back(x, y) : ColorAt(s.picture, x, y);
+            if (ColorAt(canvas, x, y) != want)
+                return testing::AssertionFailure()
+                       << "at " << x << "," << y << ": " << testsupport::Hex(ColorAt(canvas, x, y)) << ", not "
+                       << testsupport::Hex(want);
+        }
+    return testing::AssertionSuccess();
+}
+
+TEST_F(MaskTest, OnBackgroundShowsTheHaloAndFollowsTheRule)
+{
+    const Sheet sheet = FringeSheet();
+    QTemporaryDir dir;
+    Form1 w;
+    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    QAction* item = Item(w, "viewOnBackground");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Auf Hintergrund"));
+    item->trigger();
+    BackgroundWindow* b = w.findChild<BackgroundWindow*>();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(b->windowTitle(), QStringLiteral("Velumbra - Hintergrund"));
+    // The checkerboard first: eight-pixel squares of two greys.
+    EXPECT_TRUE(CanvasIs(w, sheet, {Role::Background},
+                         [](int x, int y) { return ((x / 8 + y / 8) % 2) ? Color(0x808080) : Color(0xC0C0C0); }));
+
+    b->Choice(BackgroundWindow::Backdrop::Black)->click();
+    EXPECT_TRUE(CanvasIs(w, sheet, {Role::Background}, [](int, int) { return kBlack; }));
+
+    // Live: the rule changes, the halo goes.
+    w.Mask().Tolerance()->Number()->setValue(12);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CanvasIs(w, sheet, {Role::Background, Role::Fringe}, [](int, int) { return kBlack; }));
+
+    b->SetAsks([](Color) { return std::optional<Color>(0x336699); }, [] { return std::optional<QImage>(); });
+    b->Choice(BackgroundWindow::Backdrop::Colour)->click();
+    EXPECT_TRUE(CanvasIs(w, sheet, {Role::Background, Role::Fringe}, [](int, int) { return Color(0x336699); }));
+    // A picture cancelled leaves the colour.
+    b->Choice(BackgroundWindow::Backdrop::Picture)->click();
+    EXPECT_EQ(b->CurrentBackdrop(), BackgroundWindow::Backdrop::Colour);
+    EXPECT_TRUE(b->Choice(BackgroundWindow::Backdrop::Colour)->isChecked());
+
+    const QImage tile = MakeImage(3, 2, [](int x, int y) { return Color(0x010203 * (1 + x + 3 * y)); });
+    b->SetAsks([](Color) { return std::optional<Color>(); }, [tile] { return std::optional<QImage>(tile); });
+    b->Choice(BackgroundWindow::Backdrop::Picture)->click();
+    EXPECT_TRUE(CanvasIs(w, sheet, {Role::Background, Role::Fringe},
+                         [&](int x, int y) { return ColorAt(tile, x % 3, y % 2); }));
+
+    b->close();
+    EXPECT_FALSE(item->isChecked());
+}
+
+// A floating piece shows on the background where it floats, drawn as the
+// drag draws it.
+TEST_F(MaskTest, OnBackgroundShowsTheFloatingPiece)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    Item(s.w, "viewOnBackground")->trigger();
+    BackgroundWindow* b = s.w.findChild<BackgroundWindow*>();
+    b->Choice(BackgroundWindow::Backdrop::Black)->click();
+    Play(s.d, {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 14), Up()});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(s.w.State().Lifted, -1);
+    // Picture1 is the same drawing on white.
+    const QImage canvas = Kept(*b->Canvas());
+    const QImage shown = Kept(*s.w.Picture1);
+    const QImage mask = Kept(*s.w.PicMask);
+    ASSERT_EQ(canvas.size(), shown.size());
+    const QRect piece(s.w.State().X1, s.w.State().Y1, s.w.PicScaleMask->Width(), s.w.PicScaleMask->Height());
+    const QImage pieceMask = Kept(*s.w.PicScaleMask);
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            bool clear = ColorAt(mask, x, y) == kWhite;
+            if (piece.contains(x, y) && ColorAt(pieceMask, x - piece.x(), y - piece.y()) == kBlack)
+                clear = false;
+            // The frame drawn on Picture1 is no part of the picture.
+            const SelectionState& st = s.w.State();
+            const bool onFrame = ((x == st.X1 || x == st.X2) && y >= st.Y1 && y <= st.Y2) ||
+                                 ((y == st.Y1 || y == st.Y2) && x >= st.X1 && x <= st.X2);
+            if (clear) {
+                EXPECT_EQ(ColorAt(canvas, x, y), kBlack) << x << "," << y;
+            } else if (!onFrame) {
+                EXPECT_EQ(ColorAt(canvas, x, y), ColorAt(shown, x, y)) << x << "," << y;
+            }
+        }
+}
+
+// The designed window stays as it is under the default rule; any other
+// rule is shown on a status bar.
+TEST_F(MaskTest, StatusBarIsThereOnlyForAnotherRule)
+{
+    Form1 w;
+    w.show();
+    EXPECT_FALSE(w.statusBar()->isVisible());
+    const int height = w.height();
+    Item(w, "mnuKeyMagenta")->trigger();
+    EXPECT_TRUE(w.statusBar()->isVisible());
+    EXPECT_EQ(w.Mask().StatusLine()->text(), QStringLiteral("Schlüssel: Magenta ±0"));
+    EXPECT_GT(w.height(), height);
+    Item(w, "mnuKeyWhite")->trigger();
+    EXPECT_FALSE(w.statusBar()->isVisible());
+    EXPECT_EQ(w.height(), height);
 }
 
 } // namespace
