@@ -107,6 +107,7 @@ void Form1::createActions()
     view_.createViewMenu(*layout_);
     background_.createViewItem();
     mask_.createMaskMenu();
+    view_.SetLoupeLines([this](const PictureBox* panel, QPoint p) { return mask_.LoupeLines(panel, p); });
     undo_.SetKeyRuleStore(&keySettings_);
 }
 

@@ -210,6 +210,11 @@ void MaskMenu::ShowStatusBar(bool shown)
         window_.resize(before.width(), before.height() + (shown ? grow : -grow));
 }
 
+QString MaskMenu::LoupeLines(const tk::PictureBox* panel, QPoint p)
+{
+    return probe_.Lines(panels_, keys_.Rule(), panel, p);
+}
+
 void MaskMenu::ShowCounts()
 {
     if (!tolerance_ || !tolerance_->isVisible())

@@ -5,6 +5,7 @@
 // Every change reads the open picture again (PictureFile::Rekey).
 
 #include "editor/file/picturefile.h"
+#include "editor/mask/softprobe.h"
 #include "maskbuild/keyrule.h"
 #include "toolkit/color.h"
 
@@ -17,6 +18,9 @@
 
 class EdgesWindow;
 class KeyPicker;
+namespace tk {
+class PictureBox;
+}
 class KeySettings;
 class QAction;
 class QLabel;
@@ -47,6 +51,9 @@ public:
     // default one).
     QLabel* StatusLine() const { return status_; }
 
+    // For the loupe: the soft alpha at a point of the picture's panels.
+    QString LoupeLines(const tk::PictureBox* panel, QPoint p);
+
     // A picture was opened: the counts change.
     void PictureOpened() { ShowCounts(); }
 
@@ -73,4 +80,5 @@ private:
     QLabel* status_ = nullptr;
     std::array<QAction*, 3> keyActions_{}; // Weiß, Magenta, Schwarz
     QAction* fromBorder_ = nullptr;
+    SoftProbe probe_;
 };

@@ -8,6 +8,7 @@
 #include "editor/mask/keypicker.h"
 #include "editor/mask/maskmenu.h"
 #include "editor/mask/tolerancewindow.h"
+#include "editor/view/loupewindow.h"
 #include "gesturedriver.h"
 #include "maskbuild/keyrule.h"
 #include "maskbuild/softedge.h"
@@ -707,6 +708,49 @@ TEST_F(MaskTest, StatusBarIsThereOnlyForAnotherRule)
     Item(w, "mnuKeyWhite")->trigger();
     EXPECT_FALSE(w.statusBar()->isVisible());
     EXPECT_EQ(w.height(), height);
+}
+
+} // namespace
+
+namespace {
+
+// The panels stay 1-bit; the loupe says what an export makes of a soft
+// pixel, and nothing of the others.
+TEST_F(MaskTest, LoupeTellsTheSoftAlpha)
+{
+    const Sheet sheet = FringeSheet();
+    QTemporaryDir dir;
+    Form1 w;
+    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    SetRule(w, Rule(kWhite, 0, Reach::Everywhere, Edges::Soft, 60));
+    w.Loupe()->show();
+    const ModBitmap::Unmixed far = ModBitmap::UnmixFromKey(0xC8C8C8, kWhite);
+    const ModBitmap::Unmixed near = ModBitmap::UnmixFromKey(0xF4F4F4, kWhite);
+    const struct {
+        QPoint p;
+        QString line;
+    } points[] = {
+        {{4, 10},
+         QStringLiteral("soft edge: alpha %1 and %2 in an export")
+             .arg(far.alpha)
+             .arg(ModBitmap::KeyName(far.color))},
+        {{3, 10},
+         QStringLiteral("soft edge: alpha %1 and %2 in an export")
+             .arg(near.alpha)
+             .arg(ModBitmap::KeyName(near.color))},
+        {{10, 10}, QString()},
+        {{0, 0}, QString()},
+    };
+    for (const auto& pt : points) {
+        w.Loupe()->Track(w.Picture1, pt.p);
+        QApplication::processEvents();
+        const QString text = w.Loupe()->ProbeLines();
+        if (pt.line.isEmpty())
+            EXPECT_FALSE(text.contains(QStringLiteral("soft edge"))) << text.toStdString();
+        else
+            EXPECT_TRUE(text.contains(pt.line)) << text.toStdString();
+    }
+    EXPECT_GT(far.alpha, near.alpha);
 }
 
 } // namespace
