@@ -32,9 +32,13 @@ QImage WithSoftEdges(const QImage& withAlpha, const QImage& image, const tk::Std
         const auto* c = reinterpret_cast<const std::uint32_t*>(cut.constScanLine(y));
         const auto* f = reinterpret_cast<const std::uint32_t*>(soft.constScanLine(y));
         auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < w; ++x) {
             if (cls[x] == PixelClass::Soft && (o[x] >> 24) == 0xFFu && ((c[x] ^ s[x]) & 0x00FFFFFFu) == 0)
                 o[x] = f[x];
+            // The key's own colour under alpha 0, as the soft cut-out has it.
+            else if (cls[x] == PixelClass::Key && (o[x] >> 24) == 0)
+                o[x] = f[x];
+        }
     }
     return out;
 }

@@ -14,6 +14,8 @@
 // (the picture as read). Only pixels that still show the picture as read
 // change: where `image` (the cut-out, RGB32, same size as `withAlpha`) holds
 // the source's colour there and `withAlpha` is opaque. Without soft edges,
-// or when memory runs short, `withAlpha` as it is.
+// or when memory runs short, `withAlpha` as it is. Transparent pixels
+// the rule keys take the key's colour (under alpha 0), so that for the
+// picture as read this is the soft cut-out itself.
 QImage WithSoftEdges(const QImage& withAlpha, const QImage& image, const tk::StdPicture& source,
                      const ModBitmap::KeyRule& rule);
