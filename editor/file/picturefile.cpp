@@ -138,7 +138,7 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     host_.PictureShown(title);
 }
 
-void PictureFile::ShowKeyed(ModBitmap::MaskRows* rows, Carry carry)
+bool PictureFile::ShowKeyed(ModBitmap::MaskRows* rows, Carry carry)
 {
     host_.BeginDraw();
     p_.Picture1->SetWidth(p_.PicDatei->Width());
@@ -147,7 +147,7 @@ void PictureFile::ShowKeyed(ModBitmap::MaskRows* rows, Carry carry)
     p_.Picture1Copy->SetHeight(p_.PicDatei->Height());
     p_.PicDummy->SetAutoRedraw(true);
     const ModBitmap::KeyRule rule = keys_.Rule();
-    MakeKeyedPanels(p_, rule, rows);
+    const bool keyed = MakeKeyedPanels(p_, rule, rows);
     counts_ = std::make_unique<ModBitmap::KeyCounts>(rows ? rows->CountKeyPixels(*p_.PicDatei, rule.key)
                                                           : ModBitmap::CountKeyPixels(*p_.PicDatei, rule.key));
     p_.PicMask->Refresh();
@@ -174,6 +174,14 @@ void PictureFile::ShowKeyed(ModBitmap::MaskRows* rows, Carry carry)
     host_.EndDraw();
     p_.PicDummy->Cls();
     p_.PicDummy->SetAutoRedraw(false);
+    if (!keyed)
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               QCoreApplication::translate(
+                   "PictureFile",
+                   "There is not enough memory to read \u201C%1\u201D with this key rule (%2); it is read "
+                   "with the key colour alone.")
+                   .arg(PictureName(), ModBitmap::StatusText(rule)));
+    return keyed;
 }
 
 void PictureFile::Rekey(const ModBitmap::KeyRule& rule, RekeyPhase phase)

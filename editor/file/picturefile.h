@@ -67,9 +67,10 @@ public:
 private:
     void LoadAndShow(const QString& path, const QString& title);
     // The panels from PicDatei under the rule in force, and the composite.
-    // `rows`: made while the picture was read, or null.
+    // `rows`: made while the picture was read, or null. False, once told,
+    // when memory ran short for the rule: the key colour alone made them.
     enum class Carry { Piece, Nothing };
-    void ShowKeyed(ModBitmap::MaskRows* rows, Carry carry);
+    bool ShowKeyed(ModBitmap::MaskRows* rows, Carry carry);
 
     QWidget& window_;
     const PanelSet& p_;
