@@ -7,6 +7,7 @@
 #include "editor/file/filehost.h"
 #include "editor/file/picturefile.h"
 #include "editor/history/undoredo.h"
+#include "editor/iconexport/iconexport.h"
 #include "editor/mask/backgroundview.h"
 #include "editor/mask/keysettings.h"
 #include "editor/mask/maskmenu.h"
@@ -115,6 +116,7 @@ private:
     UndoRedo undo_{*this, selection_, gestures_};
     Thumbnail thumbnail_{*this};
     PictureFile file_{*this, *this, selection_, gestures_, undo_, *this, keySettings_};
+    IconExport icon_{*this, *this, selection_.State(), [this] { return file_.PicturePath(); }};
     ClipboardCommands clipboard_{*this, *this, selection_, gestures_, undo_, keySettings_};
     ViewMenu view_{*this, *this, selection_.State(),
                    [this] { return file_.HasOpened() ? &file_.OpenedCounts() : nullptr; }};

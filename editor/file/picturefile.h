@@ -52,6 +52,8 @@ public:
     // the caller may go on and set the picture aside.
     bool MayDiscardPicture();
     QString PictureName() const;
+    // The open picture's file; empty before the first open.
+    const QString& PicturePath() const { return picturePath_; }
 
     // Reads the open picture again with `rule`, which becomes the rule in
     // force: mask, cut-out and composite from PicDatei. A piece marked or

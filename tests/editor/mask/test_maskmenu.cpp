@@ -10,7 +10,7 @@
 #include "editor/mask/tolerancewindow.h"
 #include "editor/view/loupewindow.h"
 #include "gesturedriver.h"
-#include "maskbuild/classify.h"
+#include "maskbuild/exportimages.h"
 #include "maskbuild/keyrule.h"
 #include "maskbuild/softedge.h"
 #include "support/panels.h"
@@ -758,39 +758,61 @@ TEST_F(MaskTest, LoupeTellsTheSoftAlpha)
 
 namespace {
 
-// For the picture as read, the export with transparency under soft edges
-// is the soft cut-out of the picture, byte for byte: what a picture and a
-// rule give without a window.
-TEST_F(MaskTest, SoftExportOfThePictureAsReadIsItsSoftCutOut)
+// For the picture as read, every export of the window is, byte for byte,
+// the shared export of picture and rule: what the command line writes.
+TEST_F(MaskTest, ExportsOfThePictureAsReadAreTheSharedExports)
 {
     const Sheet sheet = MagentaSheet();
     // A fringe between the sprites and the magenta: mixes of the two.
     QImage picture = sheet.picture;
     for (int x = 2; x < 22; ++x)
         picture.setPixel(x, 3, qRgb(0xE0, 0x20 + x, 0xE8));
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, picture));
-    const KeyRule rule = Rule(kMagenta, 4, Reach::Everywhere, Edges::Soft, 90);
-    SetRule(w, rule);
-    const QString out = dir.filePath(QStringLiteral("soft.png"));
-    tk::CommonDialog::SetResponder([&](const tk::CommonDialog&) { return std::optional<QString>(out); });
-    Item(w, "mnuExportTransparent")->trigger();
-    ASSERT_TRUE(messages_.empty());
     const tk::StdPicture read(picture);
-    const QImage want = ModBitmap::SoftCutOut(read, ModBitmap::Classify(read, rule), kMagenta);
-    const QImage got = QImage(out).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(got.size(), want.size());
+    const struct {
+        const char* name;
+        KeyRule rule;
+    } rules[] = {
+        {"default", KeyRule()},
+        {"magenta soft", Rule(kMagenta, 4, Reach::Everywhere, Edges::Soft, 90)},
+        {"magenta from border, edges to key", Rule(kMagenta, 2, Reach::FromBorder, Edges::ToKey, 90)},
+    };
+    const struct {
+        const char* action;
+        const char* file;
+        ModBitmap::ExportKind kind;
+    } exports[] = {
+        {"mnuExportTransparent", "t.png", ModBitmap::ExportKind::Transparent},
+        {"mnuExportMask", "m.png", ModBitmap::ExportKind::Mask},
+        {"mnuExportCutOut", "c.png", ModBitmap::ExportKind::CutOut},
+    };
     int soft = 0;
-    for (int y = 0; y < want.height(); ++y) {
-        const auto* g = reinterpret_cast<const std::uint32_t*>(got.constScanLine(y));
-        const auto* e = reinterpret_cast<const std::uint32_t*>(want.constScanLine(y));
-        for (int x = 0; x < want.width(); ++x) {
-            ASSERT_EQ(g[x], e[x]) << x << "," << y;
-            soft += (e[x] >> 24) != 0 && (e[x] >> 24) != 0xFF;
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        Form1 w;
+        ASSERT_TRUE(OpenPicture(w, dir, picture));
+        SetRule(w, r.rule);
+        for (const auto& e : exports) {
+            SCOPED_TRACE(e.action);
+            const QString out = dir.filePath(QString::fromLatin1(e.file));
+            tk::CommonDialog::SetResponder([&](const tk::CommonDialog&) { return std::optional<QString>(out); });
+            Item(w, e.action)->trigger();
+            ASSERT_TRUE(messages_.empty());
+            const QImage want =
+                ModBitmap::ExportImage(read, r.rule, e.kind).image.convertToFormat(QImage::Format_ARGB32);
+            const QImage got = QImage(out).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(got.size(), want.size());
+            for (int y = 0; y < want.height(); ++y) {
+                const auto* g = reinterpret_cast<const std::uint32_t*>(got.constScanLine(y));
+                const auto* f = reinterpret_cast<const std::uint32_t*>(want.constScanLine(y));
+                for (int x = 0; x < want.width(); ++x) {
+                    ASSERT_EQ(g[x], f[x]) << x << "," << y;
+                    soft += (f[x] >> 24) != 0 && (f[x] >> 24) != 0xFF;
+                }
+            }
         }
     }
-    EXPECT_EQ(soft, 20);
+    EXPECT_EQ(soft, 20); // the fringe, under soft edges only
 }
 
 } // namespace
