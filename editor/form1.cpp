@@ -110,6 +110,8 @@ void Form1::createActions()
     mask_.createMaskMenu();
     view_.SetLoupeLines([this](const PictureBox* panel, QPoint p) { return mask_.LoupeLines(panel, p); });
     undo_.SetKeyRuleStore(&keySettings_);
+    icon_.SetKeyRule(keySettings_.Rule());
+    connect(&keySettings_, &KeySettings::Changed, this, [this] { icon_.SetKeyRule(keySettings_.Rule()); });
 }
 
 void Form1::PicUpdate(std::int16_t mode)

@@ -3,6 +3,7 @@
 // the defaults give the panels they always gave, a change of key is one
 // undo step, the rule stays for the next start, the colour can be picked
 // from a panel, and the export with transparency knows the rule.
+#include "editor/iconexport/iconsizesdialog.h"
 #include "editor/mask/backgroundwindow.h"
 #include "editor/mask/edgeswindow.h"
 #include "editor/mask/keypicker.h"
@@ -10,7 +11,9 @@
 #include "editor/mask/tolerancewindow.h"
 #include "editor/view/loupewindow.h"
 #include "gesturedriver.h"
+#include "loader/iconfile.h"
 #include "maskbuild/exportimages.h"
+#include "maskbuild/iconimages.h"
 #include "maskbuild/keyrule.h"
 #include "maskbuild/softedge.h"
 #include "support/panels.h"
@@ -813,6 +816,37 @@ TEST_F(MaskTest, ExportsOfThePictureAsReadAreTheSharedExports)
         }
     }
     EXPECT_EQ(soft, 20); // the fringe, under soft edges only
+}
+
+} // namespace
+
+namespace {
+
+// "Als Symbol (ICO)…" keys its reduced entries by the rule in force.
+TEST_F(MaskTest, IconEntriesAreKeyedByTheRule)
+{
+    const Sheet sheet = MagentaSheet();
+    QTemporaryDir dir;
+    Form1 w;
+    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    const KeyRule rule = Rule(kMagenta, 3);
+    SetRule(w, rule);
+    const QString out = dir.filePath(QStringLiteral("sheet.ico"));
+    IconSizesDialog::SetResponder(
+        [](const std::vector<int>&) { return std::optional<std::vector<int>>(std::vector<int>{16}); });
+    tk::CommonDialog::SetResponder([&](const tk::CommonDialog&) { return std::optional<QString>(out); });
+    Item(w, "mnuExportIcon")->trigger();
+    IconSizesDialog::SetResponder({});
+    ASSERT_TRUE(messages_.empty()) << messages_.front().toStdString();
+    const std::vector<tk::IconRasters> want =
+        ModBitmap::MakeIconRasters(tk::StdPicture(sheet.picture), rule, {16});
+    const std::vector<tk::IconEntry> got = tk::ReadIconEntries(out);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(SameImage(got[0].andMask, want[0].mask));
+    // Under white, the magenta would have stayed.
+    const std::vector<tk::IconRasters> white =
+        ModBitmap::MakeIconRasters(tk::StdPicture(sheet.picture), KeyRule(), {16});
+    EXPECT_FALSE(SameImage(got[0].andMask, white[0].mask));
 }
 
 } // namespace
