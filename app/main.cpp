@@ -61,6 +61,8 @@ int main(int argc, char** argv)
     tk::KeepFreedHeap();
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
+    // The settings (the key rule) in ~/.config/Velumbra/Velumbra.conf.
+    QApplication::setOrganizationName(QStringLiteral("Velumbra"));
     QApplication::setApplicationVersion(QStringLiteral(VELUMBRA_VERSION));
     // Lets the desktop match the window to its entry and icon (on Wayland
     // this is the application id).
