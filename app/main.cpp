@@ -60,6 +60,9 @@ int main(int argc, char** argv)
     tk::KeepFreedHeap();
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
+    // One settings file, ~/.config/velumbra/Velumbra.conf: the key rule,
+    // the recent files.
+    QApplication::setOrganizationName(QStringLiteral("velumbra"));
     QApplication::setApplicationVersion(QStringLiteral(VELUMBRA_VERSION));
     // Lets the desktop match the window to its entry and icon (on Wayland
     // this is the application id).

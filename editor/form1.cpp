@@ -106,6 +106,12 @@ void Form1::createActions()
     keys_.createKeys(this);
 
     view_.createViewMenu(*layout_);
+    background_.createViewItem();
+    mask_.createMaskMenu();
+    view_.SetLoupeLines([this](const PictureBox* panel, QPoint p) { return mask_.LoupeLines(panel, p); });
+    undo_.SetKeyRuleStore(&keySettings_);
+    icon_.SetKeyRule(keySettings_.Rule());
+    connect(&keySettings_, &KeySettings::Changed, this, [this] { icon_.SetKeyRule(keySettings_.Rule()); });
 }
 
 void Form1::PicUpdate(std::int16_t mode)
@@ -212,5 +218,6 @@ void Form1::ToolShown(std::int16_t tool)
 void Form1::PictureShown(const QString& /*title: the file part keeps the caption*/)
 {
     view_.PictureOpened();
+    mask_.PictureOpened();
     emit PictureOpened();
 }

@@ -46,7 +46,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ReadAPictureHere();
-    // Settings of their own: no test reads or changes the user's.
+    // Settings of their own, named as the program names them: no test reads
+    // or changes the user's.
+    QCoreApplication::setOrganizationName(QStringLiteral("velumbra"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velumbra"));
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);

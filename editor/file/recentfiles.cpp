@@ -25,8 +25,7 @@ QString Tr(const char* text)
 
 std::unique_ptr<QSettings> OpenSettings()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velumbra"),
-                                       QStringLiteral("velumbra"));
+    return std::make_unique<QSettings>(); // the application's one settings file
 }
 
 void Warn(const QSettings& s, const QString& what)
