@@ -204,6 +204,13 @@ QString PictureFile::PictureName() const
     return picturePath_.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(picturePath_).fileName();
 }
 
+void PictureFile::TakeRecovered(const QString& path, const QString& title)
+{
+    picturePath_ = path;
+    counts_.reset();
+    host_.PictureShown(title);
+}
+
 bool PictureFile::SaveAs()
 {
     if (!SaveResult(ResultKind::Picture))

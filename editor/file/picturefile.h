@@ -44,6 +44,11 @@ public:
     // the caller may go on and set the picture aside.
     bool MayDiscardPicture();
     QString PictureName() const;
+    // The opened or last saved file; empty before any.
+    const QString& PicturePath() const { return picturePath_; }
+    // The window holds a picture put back from a recovery copy: `path` is
+    // the file it came from (empty for none), `title` its name.
+    void TakeRecovered(const QString& path, const QString& title);
 
     // What the last open counted in the picture.
     bool HasOpened() const { return counts_ != nullptr; }

@@ -111,6 +111,15 @@ void UndoRedo::StartHistory()
     UpdateEditActions();
 }
 
+void UndoRedo::PutRecovered(const WindowState& state)
+{
+    gestures_.EndHeldGesture();
+    RestoreState(state);
+    StartHistory();
+    // No save writes the step that no step of this history reaches.
+    saved_ = Revision{~std::uint64_t(0), PiecePlace{}};
+}
+
 void UndoRedo::BeginChange(PieceOrigin origin)
 {
     SettleHistory();

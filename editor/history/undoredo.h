@@ -49,6 +49,12 @@ public:
     void Undo();
     void Redo();
 
+    // The window as it is now, its panels sharing their tiles.
+    WindowState Snapshot() const { return CaptureState(); }
+    // The window put back as `state` holds it, with a new history, and
+    // counted as changed: what it shows is in no file.
+    void PutRecovered(const WindowState& state);
+
     // What a save would write now, as the history tells it.
     Revision Current() const;
     // What a save would write now is what the file holds.
