@@ -53,6 +53,21 @@ std::vector<RecoveryFolder::LeftCopy> RecoveryFolder::LeftBehind()
         if (std::optional<CopyLock> lock = CopyLock::Take(LockOf(path)))
             found.push_back(LeftCopy{path, std::move(*lock)});
     }
+    // Half-written copies of processes that died while writing: the copy
+    // before (if any) is whole, the temporary file is of no use.
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*") + kCopySuffix + QStringLiteral(".part")},
+                                                QDir::Files | QDir::Hidden)) {
+        const QString part = f.absoluteFilePath();
+        const QString copy = part.left(part.size() - 5);
+        const bool ours = std::any_of(found.begin(), found.end(), [&](const LeftCopy& c) { return c.path == copy; });
+        if (ours) {
+            QFile::remove(part);
+        } else if (std::optional<CopyLock> held = CopyLock::Take(LockOf(copy))) {
+            QFile::remove(part);
+            if (!QFileInfo::exists(copy))
+                held->Remove();
+        }
+    }
     // Locks of processes that ended with no copy kept.
     for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*") + kLockSuffix}, QDir::Files | QDir::Hidden)) {
         const QString lock = f.absoluteFilePath();
