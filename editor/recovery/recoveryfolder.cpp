@@ -59,7 +59,8 @@ std::vector<RecoveryFolder::LeftCopy> RecoveryFolder::LeftBehind()
                                                 QDir::Files | QDir::Hidden)) {
         const QString part = f.absoluteFilePath();
         const QString copy = part.left(part.size() - 5);
-        const bool ours = std::any_of(found.begin(), found.end(), [&](const LeftCopy& c) { return c.path == copy; });
+        const bool ours =
+            std::any_of(found.begin(), found.end(), [&](const LeftCopy& c) { return c.path == copy; });
         if (ours) {
             QFile::remove(part);
         } else if (std::optional<CopyLock> held = CopyLock::Take(LockOf(copy))) {

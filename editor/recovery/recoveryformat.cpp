@@ -140,8 +140,11 @@ struct Written {
     std::uint32_t tile;
 };
 
+// Thrown when the write is to stop.
+struct Stopped {};
+
 void WritePicture(Out& out, const StdPicture& p, std::uint32_t& pictures,
-                  std::unordered_map<std::uint64_t, Written>& written)
+                  std::unordered_map<std::uint64_t, Written>& written, const std::atomic<bool>* stop)
 {
     out.U8(p.IsEmpty() ? 0 : 1);
     if (p.IsEmpty())
@@ -153,6 +156,8 @@ void WritePicture(Out& out, const StdPicture& p, std::uint32_t& pictures,
     out.U32(std::uint32_t(n));
     QByteArray packed;
     for (int i = 0; i < n; ++i) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw Stopped{};
         const TileView t = ViewTile(p, i);
         if (t.solid) {
             out.U8(kSolid);
@@ -178,7 +183,7 @@ void WritePicture(Out& out, const StdPicture& p, std::uint32_t& pictures,
     }
 }
 
-void WriteBody(Out& out, const RecoveryCopy& copy)
+void WriteBody(Out& out, const RecoveryCopy& copy, const std::atomic<bool>* stop)
 {
     const QByteArray meta = MetaOf(copy);
     out.Bytes(kMagic.data(), kMagic.size());
@@ -191,8 +196,8 @@ void WriteBody(Out& out, const RecoveryCopy& copy)
         out.U32(std::uint32_t(panel.width));
         out.U32(std::uint32_t(panel.height));
         out.U32(panel.back);
-        WritePicture(out, panel.picture, pictures, written);
-        WritePicture(out, panel.image, pictures, written);
+        WritePicture(out, panel.picture, pictures, written, stop);
+        WritePicture(out, panel.image, pictures, written, stop);
     }
     out.U32(kEndMark);
     out.U32(out.Crc());
@@ -388,7 +393,7 @@ struct Reader {
 
 } // namespace
 
-QString WriteRecoveryFile(const RecoveryCopy& copy, const QString& path)
+QString WriteRecoveryFile(const RecoveryCopy& copy, const QString& path, const std::atomic<bool>* stop)
 {
     const QString temp = path + QStringLiteral(".part");
     const QByteArray tempName = QFile::encodeName(temp);
@@ -398,11 +403,13 @@ QString WriteRecoveryFile(const RecoveryCopy& copy, const QString& path)
     int error = 0;
     try {
         Out out(fd);
-        WriteBody(out, copy);
+        WriteBody(out, copy, stop);
         if (!out.Flush())
             error = out.Error();
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
+    } catch (const Stopped&) {
+        error = ECANCELED;
     }
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;

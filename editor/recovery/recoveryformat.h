@@ -14,11 +14,14 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 
 // Writes `copy` to `path`; the empty string, or a phrase saying why not.
-QString WriteRecoveryFile(const RecoveryCopy& copy, const QString& path);
+// Once `stop` is set (from any thread) the write ends early, and the copy
+// there before stays as it was.
+QString WriteRecoveryFile(const RecoveryCopy& copy, const QString& path, const std::atomic<bool>* stop = nullptr);
 
 // Why a file gave no copy: a damaged or foreign file is to be set aside;
 // one that could not be read now, or wanted more memory than there is,

@@ -41,7 +41,8 @@ RecoveryWriter::RecoveryWriter(UndoRedo& undo, const SelectionState& state, cons
 RecoveryWriter::~RecoveryWriter()
 {
     Writers().erase(std::remove(Writers().begin(), Writers().end(), this), Writers().end());
-    Join();
+    // A clean quit removes the copy: what is being written is of no use.
+    Join(keep_ ? Waiting::Finish : Waiting::Stop);
     if (!keep_)
         folder_.RemoveCopy();
 }
@@ -123,7 +124,7 @@ void RecoveryWriter::StartWrite()
     busy_.store(true);
     const QString path = folder_.CopyPath();
     worker_ = std::thread([this, copy = std::move(copy), path]() mutable {
-        const QString why = WriteRecoveryFile(*copy, path);
+        const QString why = WriteRecoveryFile(*copy, path, &stop_);
         copy.reset();
         QMetaObject::invokeMethod(
             &context_, [this, why] { Written(why); }, Qt::QueuedConnection);
@@ -134,6 +135,8 @@ void RecoveryWriter::StartWrite()
 void RecoveryWriter::Written(const QString& why)
 {
     Join();
+    if (keep_)
+        return; // the last copy was written since, on the interface thread
     if (!why.isEmpty()) {
         // Tried again at the next look; the user's work is still in the
         // window.
@@ -146,15 +149,19 @@ void RecoveryWriter::Written(const QString& why)
     Look();
 }
 
-void RecoveryWriter::Join()
+void RecoveryWriter::Join(Waiting waiting)
 {
-    if (worker_.joinable())
-        worker_.join();
+    if (!worker_.joinable())
+        return;
+    stop_.store(waiting == Waiting::Stop);
+    worker_.join();
+    stop_.store(false);
 }
 
 void RecoveryWriter::WriteNow()
 {
-    Join();
+    // Written again below, with what the window holds now.
+    Join(Waiting::Stop);
     if (!folder_.Active())
         return;
     keep_ = true;

@@ -70,7 +70,9 @@ private:
     void StartWrite();
     void WriteNow();
     void Written(const QString& why);
-    void Join();
+    // Waits for the writing thread; with Stop, tells it to give up first.
+    enum class Waiting { Finish, Stop };
+    void Join(Waiting waiting = Waiting::Finish);
 
     UndoRedo& undo_;
     const SelectionState& state_;
@@ -90,4 +92,5 @@ private:
     bool keep_ = false;
     std::thread worker_;
     std::atomic<bool> busy_{false};
+    std::atomic<bool> stop_{false};
 };

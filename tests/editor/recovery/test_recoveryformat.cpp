@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -147,6 +148,11 @@ TEST(RecoveryFormat, AFailedWriteLeavesTheCopyBefore)
     const QString path = dir.filePath(QStringLiteral("c.vrec"));
     ASSERT_EQ(WriteRecoveryFile(SampleCopy(), path), QString());
     const qint64 size = QFileInfo(path).size();
+    // A write told to stop (a clean quit while it runs).
+    const std::atomic<bool> stop{true};
+    EXPECT_NE(WriteRecoveryFile(SampleCopy(), path, &stop), QString());
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".part")));
+    EXPECT_EQ(QFileInfo(path).size(), size);
     // The temporary file cannot be made: a folder stands in its place.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("c.vrec.part")));
     EXPECT_NE(WriteRecoveryFile(RecoveryCopy{}, path), QString());
