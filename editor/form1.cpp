@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,16 @@ void Form1::createActions()
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     undo_.createUndoActions(bearbeiten);
+    // The status bar shows only while it has something to say.
+    undo_.SetNotice([this](const QString& text) {
+        const bool first = !findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        QStatusBar* bar = statusBar();
+        if (first)
+            connect(bar, &QStatusBar::messageChanged, bar,
+                    [bar](const QString& m) { bar->setVisible(!m.isEmpty()); });
+        bar->show();
+        bar->showMessage(text, 10000);
+    });
     clipboard_.createPasteAction(bearbeiten);
     keys_.createKeys(this);
 

@@ -7,12 +7,14 @@
 #include "editor/history/history.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class Gestures;
 class QAction;
 class QMenu;
+class QString;
 class Selection;
 struct PanelSet;
 namespace tk {
@@ -24,6 +26,8 @@ public:
     UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestures);
 
     void createUndoActions(QMenu* bearbeiten);
+    // Told, in a sentence, when the oldest steps are dropped for memory.
+    void SetNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
 
     const History& UndoHistory() const { return history_; }
     bool Open() const { return history_.Open(); }
@@ -72,6 +76,8 @@ private:
     // Where the floating piece lies now, for the step it belongs to.
     PiecePlace FloatingPlace() const;
     void UpdateEditActions();
+    // Closes the open step with `after`; tells when older steps went.
+    void CloseStep(WindowState after, bool floating, PiecePlace place);
 
     const PanelSet& p_;
     Selection& sel_;
@@ -82,4 +88,5 @@ private:
     // Where the command under way laid a piece down, if it did.
     std::optional<PiecePlace> laidAt_;
     Revision saved_;
+    std::function<void(const QString&)> notice_;
 };
