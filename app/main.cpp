@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -77,6 +78,10 @@ int main(int argc, char** argv)
     });
 
     Form1 window;
+    // Qt ends the program with exit() when the X server goes away; the
+    // changed pictures are kept then too. After a clean end no window is
+    // left to write.
+    std::atexit([] { RecoveryWriter::WriteLastCopies(); });
     window.show();
     const auto another = []() -> Form1& {
         auto* w = new Form1;

@@ -11,17 +11,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
 
+// Outlives every static: the last copies may be written from an exit
+// handler.
 std::vector<RecoveryWriter*>& Writers()
 {
-    static std::vector<RecoveryWriter*> writers;
-    return writers;
+    static auto* writers = new std::vector<RecoveryWriter*>;
+    return *writers;
 }
+
+bool g_lastWritten = false;
 
 } // namespace
 
@@ -158,8 +163,19 @@ void RecoveryWriter::Join(Waiting waiting)
     stop_.store(false);
 }
 
+void RecoveryWriter::EndCleanly()
+{
+    ended_ = true;
+    look_.stop();
+    Join(Waiting::Stop);
+    folder_.RemoveCopy();
+    copyThere_ = false;
+}
+
 void RecoveryWriter::WriteNow()
 {
+    if (ended_)
+        return;
     // Written again below, with what the window holds now.
     Join(Waiting::Stop);
     if (!folder_.Active())
@@ -180,6 +196,8 @@ void RecoveryWriter::WriteNow()
 
 void RecoveryWriter::WriteLastCopies()
 {
+    if (std::exchange(g_lastWritten, true))
+        return;
     for (RecoveryWriter* w : Writers())
         w->WriteNow();
 }

@@ -40,8 +40,14 @@ public:
     // becomes this window's own, and the picture counts as changed.
     void Restore(RecoveryFolder::LeftCopy& left, const RecoveryCopy& copy);
 
+    // The window is closing cleanly (saved, or the changes discarded):
+    // the copy goes, and no last copy is written for it.
+    void EndCleanly();
+
     // Writes every window's last copy now, on this thread, and keeps them
-    // after the windows go: the program is ending on a signal.
+    // after the windows go: the program is ending on a signal, or is being
+    // ended by exit() from below (Qt's xcb plugin when the X server goes).
+    // Once only.
     static void WriteLastCopies();
 
     // How many panels a copy of this window holds.
@@ -90,6 +96,7 @@ private:
     QDateTime changedAt_; // the last change, as the copy tells it
     bool copyThere_ = false;
     bool keep_ = false;
+    bool ended_ = false;
     std::thread worker_;
     std::atomic<bool> busy_{false};
     std::atomic<bool> stop_{false};

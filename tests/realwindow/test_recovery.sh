@@ -108,4 +108,34 @@ done
 rw_close_and_wait_exit
 ((APP_STATUS == 0)) || rw_fail "the program ended with status $APP_STATUS"
 ((($(copies)) == 1)) || rw_fail "\"Später\" did not keep the recovery copy"
+
+# The X server goes away right after a change, before any copy was due:
+# the program ends, and the change is kept all the same.
+rw_start_app "$SCRATCH/block.png"
+rw_wait_window
+rw_wait_caption "Velumbra - block.png"
+rw_focus
+rw_key ctrl+m
+rw_p1 8 8
+rw_down 1
+rw_p1_glide 8 8 24 20 6
+rw_up 1
+rw_p1_glide 24 20 16 14 3
+rw_down 1
+rw_p1_glide 16 14 56 44 8
+rw_up 1
+rw_key Return
+sync_point=$(copies)
+kill -KILL "$XVFB_PID"
+wait "$XVFB_PID" 2>/dev/null || true
+XVFB_PID=
+deadline=$((SECONDS + RW_WAIT_MS / 1000))
+while rw_app_alive; do
+    ((SECONDS < deadline)) || rw_fail "the program still runs without its X server"
+    sleep 0.1
+done
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=
+rw_log "copies when the X server went: $sync_point"
+((($(copies)) == 1)) || rw_fail "losing the X server lost the change ($(copies) copies)"
 rw_log passed
