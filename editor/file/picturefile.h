@@ -44,7 +44,7 @@ public:
     // the caller may go on and set the picture aside.
     bool MayDiscardPicture();
     QString PictureName() const;
-    // The opened or last saved file; empty before any.
+    // The open picture's file; empty before the first open.
     const QString& PicturePath() const { return picturePath_; }
     // The window holds a picture put back from a recovery copy: `path` is
     // the file it came from (empty for none), `title` its name.
