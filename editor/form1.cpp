@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,16 @@ void Form1::createActions()
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     undo_.createUndoActions(bearbeiten);
+    // The status bar shows only while it has something to say.
+    undo_.SetNotice([this](const QString& text) {
+        const bool first = !findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        QStatusBar* bar = statusBar();
+        if (first)
+            connect(bar, &QStatusBar::messageChanged, bar,
+                    [bar](const QString& m) { bar->setVisible(!m.isEmpty()); });
+        bar->show();
+        bar->showMessage(text, 10000);
+    });
     clipboard_.createPasteAction(bearbeiten);
     keys_.createKeys(this);
 
@@ -171,6 +182,7 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::Form_Unload()
 {
+    recovery_.EndCleanly();
     for (PictureBox* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
         p->Cls();
     EndDraw();

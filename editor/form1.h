@@ -13,6 +13,7 @@
 #include "editor/mask/maskmenu.h"
 #include "editor/panels/designedpanels.h"
 #include "editor/panels/panelset.h"
+#include "editor/recovery/recoverywriter.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionhost.h"
@@ -66,6 +67,8 @@ public:
     void Undo() override { undo_.Undo(); }
     void Redo() { undo_.Redo(); }
     const History& UndoHistory() const { return undo_.UndoHistory(); }
+    // The recovery copy kept while the picture has unsaved changes.
+    RecoveryWriter& Recovery() { return recovery_; }
 
     const SelectionState& State() const { return selection_.State(); }
     QAction* MenuItem(int index) const { return mnuEdit_.at(std::size_t(index)); }
@@ -122,6 +125,7 @@ private:
                    [this] { return file_.HasOpened() ? &file_.OpenedCounts() : nullptr; }};
     MaskMenu mask_{*this, *this, keySettings_, file_};
     BackgroundView background_{*this, *this, selection_.State()};
+    RecoveryWriter recovery_{undo_, selection_.State(), gestures_, file_};
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;

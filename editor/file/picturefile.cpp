@@ -276,6 +276,14 @@ bool PictureFile::Save()
     return SaveAs();
 }
 
+void PictureFile::TakeRecovered(const QString& path, const QString& title)
+{
+    picturePath_ = path;
+    counts_.reset();
+    caption_.SetName(title);
+    host_.PictureShown(title);
+}
+
 bool PictureFile::SaveAs()
 {
     return SaveResult(ResultKind::Picture);
