@@ -2,6 +2,7 @@
 #include "editor/view/viewmenu.h"
 
 #include "editor/panels/panellayout.h"
+#include "editor/stepbystep/stepwindow.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -55,6 +56,27 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
     QObject::connect(sideBySideAction_, &QAction::toggled, sideBySideAction_, [&layout](bool on) {
         layout.SetArrangement(on ? PanelLayout::Arrangement::Grid : PanelLayout::Arrangement::Designed);
     });
+
+    stepsAction_ = view->addAction(QStringLiteral("Schritt für Schritt"));
+    stepsAction_->setObjectName(QStringLiteral("viewStepByStep"));
+    stepsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    stepsAction_->setCheckable(true);
+    QObject::connect(stepsAction_, &QAction::toggled, stepsAction_, [this](bool on) {
+        if (on)
+            Steps()->show();
+        else if (steps_)
+            steps_->hide();
+    });
+}
+
+StepWindow* ViewMenu::Steps()
+{
+    // Made on first use; it records only while shown.
+    if (!steps_) {
+        steps_ = new StepWindow(window_, panels_, stepsAction_);
+        QObject::connect(steps_, &StepWindow::Shown, stepsAction_, &QAction::setChecked);
+    }
+    return steps_;
 }
 
 LoupeWindow* ViewMenu::Loupe()

@@ -5,6 +5,7 @@
 #include "editor/view/loupewindow.h"
 
 class PanelLayout;
+class StepWindow;
 class QAction;
 class QMainWindow;
 struct PanelSet;
@@ -20,6 +21,8 @@ public:
     void createViewMenu(PanelLayout& layout);
     // The loupe window, made on first use.
     LoupeWindow* Loupe();
+    // "Schritt für Schritt", made on first use.
+    StepWindow* Steps();
     // A picture was opened: a loupe shown tells its counts.
     void PictureOpened();
 
@@ -32,4 +35,6 @@ private:
     QAction* lupeAction_ = nullptr;
     QAction* nearWhiteAction_ = nullptr;
     QAction* sideBySideAction_ = nullptr;
+    StepWindow* steps_ = nullptr;
+    QAction* stepsAction_ = nullptr;
 };

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+#include "editor/stepbystep/recorder.h"
+
+#include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
+#include "toolkit/picturetiles.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+
+using namespace tk;
+
+Recorder::Recorder(const StepPanels& panels, QWidget& window) : panels_(panels), window_(window)
+{
+}
+
+Recorder::~Recorder()
+{
+    SetRecording(false);
+}
+
+void Recorder::SetRecording(bool on)
+{
+    if (on == recording_)
+        return;
+    recording_ = on;
+    if (on) {
+        SetTransferSink(this);
+        qApp->installEventFilter(this);
+        pending_ = true;
+        return;
+    }
+    if (CurrentTransferSink() == this)
+        SetTransferSink(nullptr);
+    qApp->removeEventFilter(this);
+    rows_.clear();
+    base_.clear();
+    depth_ = 0;
+    emit RowsChanged();
+}
+
+namespace {
+
+// Whether `w` belongs to the main window: its widgets and its menus.
+bool InWindow(const QWidget* w, const QWidget& window)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w == &window)
+            return true;
+        if (w->isWindow() && !qobject_cast<const QMenu*>(w))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Recorder::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    if (!watched->isWidgetType() || !InWindow(static_cast<QWidget*>(watched), window_))
+        return false;
+    if (paused_)
+        return false;
+    NewCommand();
+    if (press) {
+        const int panel = panels_.IndexOf(static_cast<QWidget*>(watched));
+        if (panel >= 0)
+            emit PanelPressed(panel, static_cast<QMouseEvent*>(event)->position().toPoint());
+    }
+    return false;
+}
+
+bool Recorder::Shown(const Transfer& t) const
+{
+    if (t.kind != TransferKind::Picture)
+        return true;
+    const int dest = panels_.IndexOf(t.dest);
+    if (!t.picture || t.picture->IsEmpty() || dest < 0)
+        return false;
+    return t.picture->Handle() != panels_.At(dest)->Image().Handle();
+}
+
+int Recorder::SourceOf(const Transfer& t) const
+{
+    if (t.source || !t.picture)
+        return panels_.IndexOf(t.source);
+    // A picture handed from panel to panel: the panel it came from.
+    for (int i = 0; i < panels_.Count(); ++i) {
+        const PictureBox* p = panels_.At(i);
+        if (p->Picture().Handle() == t.picture->Handle() || p->Image().Handle() == t.picture->Handle())
+            return i;
+    }
+    return -1;
+}
+
+void Recorder::Before(const Transfer& t)
+{
+    if (paused_ || depth_++ > 0)
+        return;
+    openShown_ = Shown(t);
+    if (!openShown_)
+        return;
+    if (pending_) {
+        rows_.clear();
+        base_ = panels_.Take();
+        pending_ = false;
+    }
+    open_ = StepRow();
+    open_.kind = t.kind;
+    open_.dest = panels_.IndexOf(t.dest);
+    open_.source = SourceOf(t);
+    open_.rect = t.rect;
+    open_.from = t.from;
+    open_.rop = t.rop;
+    open_.color = t.color;
+    if (open_.dest >= 0) {
+        const PictureBox* d = panels_.At(open_.dest);
+        open_.destBefore = PanelShot{d->Picture(), TilesOnly(d->Image()), d->Width(), d->Height()};
+    }
+}
+
+void Recorder::After(const Transfer& /*t*/, bool done)
+{
+    if (paused_ || depth_ == 0 || --depth_ > 0 || !openShown_)
+        return;
+    if (!done) {
+        open_ = StepRow();
+        return;
+    }
+    open_.after = panels_.Take();
+    rows_.push_back(std::move(open_));
+    open_ = StepRow();
+    QueueChanged();
+}
+
+void Recorder::QueueChanged()
+{
+    if (queued_)
+        return;
+    queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        queued_ = false;
+        emit RowsChanged();
+    });
+}

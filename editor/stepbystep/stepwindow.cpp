@@ -1,0 +1,352 @@
+// SPDX-License-Identifier: MIT
+#include "editor/stepbystep/stepwindow.h"
+
+#include "editor/stepbystep/holdgate.h"
+#include "editor/stepbystep/opwords.h"
+#include "editor/stepbystep/pixeltrace.h"
+#include "editor/stepbystep/recorder.h"
+#include "editor/stepbystep/stepoutline.h"
+#include "toolkit/picturebox.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// About four steps a second.
+constexpr int kPlayMs = 250;
+constexpr int kWhatIfSide = 160;
+
+} // namespace
+
+StepWindow::StepWindow(QWidget& window, const PanelSet& panels, QAction* toggle)
+    : QWidget(&window, Qt::Tool), window_(window), panels_(panels),
+      recorder_(std::make_unique<Recorder>(panels_, window))
+{
+    setObjectName(QStringLiteral("stepWindow"));
+    setWindowTitle(QStringLiteral("Velumbra - Schritt f\u00FCr Schritt"));
+    gate_ = new HoldGate(window, toggle, this);
+    outline_ = new StepOutline;
+
+    rows_ = new QListWidget;
+    rows_->setObjectName(QStringLiteral("stepRows"));
+    rows_->setAccessibleName(tr("Raster operations of the last command"));
+    bits_ = new QListWidget;
+    bits_->setObjectName(QStringLiteral("stepBits"));
+    bits_->setAccessibleName(tr("The chosen pixel in bits"));
+    bits_->setFocusPolicy(Qt::TabFocus);
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("stepStatus"));
+    status_->setWordWrap(true);
+    auto* play = new QPushButton(tr("Play (Space)"));
+    play->setObjectName(QStringLiteral("stepPlay"));
+    connect(play, &QPushButton::clicked, this, &StepWindow::Play);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(rows_, 3);
+    layout->addWidget(status_);
+    layout->addWidget(play);
+    layout->addWidget(new QLabel(tr("The chosen pixel (click in a panel):")));
+    layout->addWidget(bits_, 2);
+    layout->addWidget(createWhatIf());
+    resize(720, 640);
+
+    player_ = new QTimer(this);
+    player_->setInterval(kPlayMs);
+    connect(player_, &QTimer::timeout, this, &StepWindow::PlayStep);
+    connect(rows_, &QListWidget::currentRowChanged, this, &StepWindow::OnCurrentRow);
+    connect(recorder_.get(), &Recorder::RowsChanged, this, &StepWindow::RowsChanged);
+    connect(recorder_.get(), &Recorder::PanelPressed, this, &StepWindow::ChoosePixel);
+    connect(gate_, &HoldGate::Pressed, this, [this](QWidget* w, QPoint p) {
+        const int panel = panels_.IndexOf(w);
+        if (panel >= 0)
+            ChoosePixel(panel, p);
+    });
+    connect(gate_, &HoldGate::Refused, this, [this] {
+        refused_ = true;
+        SayStatus();
+    });
+    connect(gate_, &HoldGate::Closing, this, &StepWindow::ReturnToPresent);
+    createKeys();
+    SayStatus();
+}
+
+StepWindow::~StepWindow()
+{
+    // The panels may be gone already (the main window deletes its children
+    // in turn): the present came back when the window closed.
+    gate_->SetHeld(false);
+    delete outline_.data();
+}
+
+QWidget* StepWindow::createWhatIf()
+{
+    auto* box = new QGroupBox(tr("What if"));
+    box->setObjectName(QStringLiteral("stepWhatIf"));
+    auto* layout = new QVBoxLayout(box);
+    auto* switches = new QHBoxLayout;
+    whatIfGroup_ = new QButtonGroup(this);
+    for (WhatIf w : {WhatIf::None, WhatIf::XorBeforeAnd, WhatIf::MaskInverted, WhatIf::XorWithPicture,
+                     WhatIf::OrInsteadOfAnd, WhatIf::Key254}) {
+        auto* b = new QRadioButton(WhatIfCaption(w));
+        b->setObjectName(QStringLiteral("whatIf%1").arg(int(w)));
+        b->setChecked(w == WhatIf::None);
+        whatIfGroup_->addButton(b, int(w));
+        switches->addWidget(b);
+    }
+    connect(whatIfGroup_, &QButtonGroup::idClicked, this, [this](int id) { ChooseWhatIf(WhatIf(id)); });
+    layout->addLayout(switches);
+    whatIfCount_ = new QLabel;
+    whatIfCount_->setObjectName(QStringLiteral("whatIfCount"));
+    whatIfWhy_ = new QLabel;
+    whatIfWhy_->setObjectName(QStringLiteral("whatIfWhy"));
+    whatIfWhy_->setWordWrap(true);
+    auto* pictures = new QHBoxLayout;
+    whatIfReplayed_ = new QLabel;
+    whatIfReplayed_->setObjectName(QStringLiteral("whatIfReplayed"));
+    whatIfReal_ = new QLabel;
+    whatIfReal_->setObjectName(QStringLiteral("whatIfReal"));
+    pictures->addWidget(whatIfReplayed_);
+    pictures->addWidget(whatIfReal_);
+    pictures->addStretch();
+    layout->addWidget(whatIfCount_);
+    layout->addWidget(whatIfWhy_);
+    layout->addLayout(pictures);
+    return box;
+}
+
+void StepWindow::createKeys()
+{
+    const struct {
+        QKeySequence key;
+        void (StepWindow::*run)();
+    } keys[] = {
+        {QKeySequence(Qt::Key_Escape), &StepWindow::ReturnToPresent},
+        {QKeySequence(Qt::Key_Space), &StepWindow::Play},
+    };
+    for (const auto& k : keys) {
+        auto* a = new QAction(this);
+        a->setShortcut(k.key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        const auto run = k.run;
+        connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        addAction(a);
+    }
+}
+
+void StepWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    recorder_->SetRecording(true);
+    RowsChanged();
+    emit Shown(true);
+}
+
+void StepWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    player_->stop();
+    ReturnToPresent();
+    outline_->Show(nullptr, QRect());
+    recorder_->SetRecording(false);
+    emit Shown(false);
+}
+
+void StepWindow::RowsChanged()
+{
+    if (held_)
+        return;
+    const auto& rows = recorder_->Rows();
+    const QSignalBlocker quiet(rows_);
+    rows_->clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString text = RowText(int(i) + 1, rows[i]);
+        auto* item = new QListWidgetItem(text, rows_);
+        item->setData(Qt::AccessibleTextRole, text);
+    }
+    shownRow_ = int(rows.size()) - 1;
+    rows_->setCurrentRow(shownRow_);
+    outline_->Show(nullptr, QRect());
+    UpdateBits();
+    UpdateWhatIf();
+    SayStatus();
+}
+
+void StepWindow::OnCurrentRow(int row)
+{
+    ShowRow(row);
+}
+
+void StepWindow::ShowRow(int row)
+{
+    const auto& rows = recorder_->Rows();
+    const int last = int(rows.size()) - 1;
+    if (row < 0 || row >= last) {
+        ReturnToPresent();
+        if (row == last && last >= 0)
+            outline_->Show(rows[std::size_t(last)].dest >= 0 ? panels_.At(rows[std::size_t(last)].dest) : nullptr,
+                           rows[std::size_t(last)].rect);
+    } else {
+        Hold();
+        panels_.PutBack(rows[std::size_t(row)].after);
+        shownRow_ = row;
+        const StepRow& r = rows[std::size_t(row)];
+        outline_->Show(r.dest >= 0 ? panels_.At(r.dest) : nullptr, r.rect);
+    }
+    if (rows_->currentRow() != shownRow_) {
+        const QSignalBlocker quiet(rows_);
+        rows_->setCurrentRow(shownRow_);
+    }
+    SayStatus();
+}
+
+void StepWindow::Hold()
+{
+    if (held_)
+        return;
+    present_ = panels_.Take();
+    recorder_->SetPaused(true);
+    gate_->SetHeld(true);
+    held_ = true;
+    refused_ = false;
+}
+
+void StepWindow::ReturnToPresent()
+{
+    const int last = int(recorder_->Rows().size()) - 1;
+    shownRow_ = last;
+    if (!held_)
+        return;
+    panels_.PutBack(present_);
+    present_.clear();
+    gate_->SetHeld(false);
+    recorder_->SetPaused(false);
+    held_ = false;
+    refused_ = false;
+    outline_->Show(nullptr, QRect());
+    if (rows_->currentRow() != last) {
+        const QSignalBlocker quiet(rows_);
+        rows_->setCurrentRow(last);
+    }
+    SayStatus();
+}
+
+bool StepWindow::Held() const
+{
+    return held_;
+}
+
+void StepWindow::Play()
+{
+    if (player_->isActive()) {
+        player_->stop();
+        return;
+    }
+    const int last = int(recorder_->Rows().size()) - 1;
+    if (last < 0)
+        return;
+    // From the start when the present is shown.
+    if (!held_)
+        ShowRow(0);
+    player_->start();
+}
+
+bool StepWindow::Playing() const
+{
+    return player_->isActive();
+}
+
+void StepWindow::PlayStep()
+{
+    const int last = int(recorder_->Rows().size()) - 1;
+    ShowRow(std::min(shownRow_ + 1, last));
+    if (shownRow_ >= last)
+        player_->stop();
+}
+
+void StepWindow::SayStatus()
+{
+    const int n = int(recorder_->Rows().size());
+    QString text;
+    if (n == 0)
+        text = tr("Nothing recorded yet: open a picture or drag a piece while this window is shown.");
+    else if (!held_)
+        text = tr("%1 raster operations in the last command; the panels show the present. Choose a row to see "
+                  "them right after it.")
+                   .arg(n);
+    else
+        text = tr("Step %1 of %2: the panels show that moment, so the picture is held and gestures and edits do "
+                  "nothing. Esc, closing this window or the last row returns to the present.")
+                   .arg(shownRow_ + 1)
+                   .arg(n);
+    if (held_ && refused_)
+        text = tr("That did nothing: ") + text;
+    status_->setText(text);
+    status_->setAccessibleName(text);
+}
+
+void StepWindow::ChoosePixel(int panel, QPoint p)
+{
+    pixelPanel_ = panel;
+    pixel_ = p;
+    UpdateBits();
+}
+
+void StepWindow::UpdateBits()
+{
+    bits_->clear();
+    if (pixelPanel_ < 0)
+        return;
+    for (const QString& line : TraceLines(recorder_->Rows(), pixelPanel_, pixel_)) {
+        auto* item = new QListWidgetItem(line, bits_);
+        item->setData(Qt::AccessibleTextRole, line);
+    }
+}
+
+void StepWindow::ChooseWhatIf(WhatIf w)
+{
+    whatIfChoice_ = w;
+    if (QAbstractButton* b = whatIfGroup_->button(int(w)); b && !b->isChecked())
+        b->setChecked(true);
+    UpdateWhatIf();
+}
+
+void StepWindow::UpdateWhatIf()
+{
+    whatIf_ = WhatIfResult();
+    if (whatIfChoice_ == WhatIf::None || recorder_->Rows().empty()) {
+        whatIfCount_->clear();
+        whatIfWhy_->clear();
+        whatIfReplayed_->clear();
+        whatIfReal_->clear();
+        return;
+    }
+    whatIf_ = ReplayWhatIf(recorder_->Base(), recorder_->Rows(), whatIfChoice_);
+    const QString count = tr("%1: %2 pixels of %3 differ from what was done")
+                              .arg(WhatIfCaption(whatIfChoice_))
+                              .arg(whatIf_.differing)
+                              .arg(StepPanels::Name(whatIf_.panel));
+    whatIfCount_->setText(count);
+    whatIfCount_->setAccessibleName(count);
+    whatIfWhy_->setText(whatIf_.explanation);
+    whatIfWhy_->setAccessibleName(whatIf_.explanation);
+    const auto thumb = [](const QImage& i) {
+        return i.isNull() ? QPixmap()
+                          : QPixmap::fromImage(
+                                i.scaled(kWhatIfSide, kWhatIfSide, Qt::KeepAspectRatio, Qt::FastTransformation));
+    };
+    whatIfReplayed_->setPixmap(thumb(whatIf_.replayed));
+    whatIfReplayed_->setAccessibleName(tr("What if"));
+    whatIfReal_->setPixmap(thumb(whatIf_.real));
+    whatIfReal_->setAccessibleName(tr("As it was done"));
+}
