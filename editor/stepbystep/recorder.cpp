@@ -19,6 +19,8 @@ Recorder::Recorder(const StepPanels& panels, QWidget& window) : panels_(panels),
 
 Recorder::~Recorder()
 {
+    // Its window is going: nobody is told.
+    blockSignals(true);
     SetRecording(false);
 }
 

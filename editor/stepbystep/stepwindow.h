@@ -9,8 +9,8 @@
 //
 // It records only while shown; hidden, it costs nothing.
 
-#include "editor/stepbystep/steppanels.h"
 #include "editor/stepbystep/stepoutline.h"
+#include "editor/stepbystep/steppanels.h"
 #include "editor/stepbystep/whatif.h"
 
 #include <QPoint>

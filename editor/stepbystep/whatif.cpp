@@ -21,6 +21,14 @@ QString Tr(const char* text)
 
 constexpr int kPicture1 = 0;
 constexpr int kPicMask = 4;
+constexpr int kPicScaleMask = 6;
+
+// The ANDs that draw through a mask; the one that makes the cut-out with
+// the inverse mask stays as it is.
+bool DrawsThroughMask(const StepRow& row)
+{
+    return row.rop == SRCAND && (row.source == kPicMask || row.source == kPicScaleMask);
+}
 constexpr std::uint32_t kColourBits = 0xFFFFFFu;
 
 std::uint32_t* Row(QImage& image, int y)
@@ -68,7 +76,8 @@ struct Replay {
         // The source as it is now; a copy when it is the destination.
         const QImage s = row.source == row.dest ? d.copy() : state[std::size_t(row.source)];
         std::uint32_t rop = row.rop;
-        if (change == WhatIf::OrInsteadOfAnd && rop == SRCAND)
+        const bool throughMask = DrawsThroughMask(row);
+        if (change == WhatIf::OrInsteadOfAnd && throughMask)
             rop = kSrcPaint;
         const QPoint shift = row.from - row.rect.topLeft();
         const LastAnd mask = lastAnd[std::size_t(row.dest)];
@@ -82,7 +91,7 @@ struct Replay {
             const std::uint32_t* maskRow = picture && my >= 0 && my < m.height() ? Row(m, my) : nullptr;
             for (int x = r.left(); x <= r.right(); ++x) {
                 std::uint32_t operand = in[x + shift.x()] & kColourBits;
-                if (change == WhatIf::MaskInverted && rop == SRCAND)
+                if (change == WhatIf::MaskInverted && throughMask)
                     operand = ~operand & kColourBits;
                 if (maskRow) {
                     const int mx = x + mask.shift.x();
@@ -94,7 +103,7 @@ struct Replay {
                 out[x] = kOpaque | ApplyRop(rop, out[x], operand);
             }
         }
-        if (row.rop == SRCAND)
+        if (throughMask)
             lastAnd[std::size_t(row.dest)] = LastAnd{row.source, shift};
     }
 
