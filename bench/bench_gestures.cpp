@@ -13,7 +13,8 @@
 // painted it. The piece sweeps across the whole picture, so every few moves
 // it reaches tiles that no move touched just before.
 // The whole-picture drag (WholeDrag) and lift (WholeLift) do the same after
-// "Alles Markieren", at 16 and 64 MP.
+// "Alles Markieren", at 16 and 64 MP; WholeDragRecorded with the
+// step-by-step window shown, recording each move.
 // An open is the work after the dialog: read the file, build the mask,
 // composite and show; its reference is Qt's reader decoding that file.
 
@@ -45,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -325,11 +327,25 @@ void WholeLift(benchmark::State& state, Size s)
     }
 }
 
+// The same window with "Schritt für Schritt" shown, recording every
+// operation of the drag with the panels' pictures.
+struct RecordingRig : WholeRig {
+    explicit RecordingRig(Size s) : WholeRig(s)
+    {
+        auto* steps = w.findChild<QAction*>(QStringLiteral("viewStepByStep"));
+        ok = ok && steps;
+        if (steps)
+            steps->trigger();
+        Settle();
+    }
+};
+
 // Painted moves of the whole picture, lifted once: the piece runs back and
 // forth over about the shown part of Picture1, a new place every move.
+template <class Rig = WholeRig>
 void WholeDrag(benchmark::State& state, Size s)
 {
-    auto& r = Kept<WholeRig>("whole/" + s.Name(), s);
+    auto& r = Kept<Rig>(std::string(std::is_same_v<Rig, WholeRig> ? "whole/" : "recording/") + s.Name(), s);
     if (!r.ok) {
         state.SkipWithError("could not open and mark the picture");
         return;
@@ -716,6 +732,12 @@ void Targets(const bench::Results& r, std::FILE* out)
                              "Whole-picture drag move at " + Megapixels(s) + " \u2264 " +
                                  bench::Duration(MoveGoal(s)) + " (in the program, painted)",
                              bench::Duration(move->seconds), move->seconds <= MoveGoal(s));
+        // "Schritt für Schritt" records within one frame.
+        if (const bench::Result* move = Find(r, Name("WholeDragRecorded", s)))
+            bench::TargetRow(out,
+                             "Whole-picture drag move at " + Megapixels(s) +
+                                 " while \u201CSchritt f\u00FCr Schritt\u201D records \u2264 16 ms (painted)",
+                             bench::Duration(move->seconds), move->seconds <= 0.016);
         if (const bench::Result* lift = Find(r, Name("WholeLift", s)))
             bench::TargetRow(out,
                              "Whole-picture lift at " + Megapixels(s) + " \u2264 " + bench::Duration(LiftGoal(s)) +
@@ -751,7 +773,8 @@ const bool registered = [] {
         Register(Name("PlainDragStep", s), PlainDragStep, s);
     }
     for (const Size& s : kWholeSizes) {
-        Register(Name("WholeDrag", s), WholeDrag, s);
+        Register(Name("WholeDrag", s), WholeDrag<>, s);
+        Register(Name("WholeDragRecorded", s), WholeDrag<RecordingRig>, s);
         Register(Name("WholeLift", s), WholeLift, s);
     }
     for (const Size& s : kOpenSizes) {

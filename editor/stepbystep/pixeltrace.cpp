@@ -80,6 +80,10 @@ QStringList TraceLines(const std::vector<StepRow>& rows, int panel, QPoint p)
         const StepRow& row = rows[i];
         const PixelStep s = TraceStep(row, panel, p);
         const QString head = QStringLiteral("%1. %2").arg(i + 1).arg(OperationName(row));
+        if (row.after.empty()) {
+            lines << Tr("%1: an earlier drag move, its pictures not kept").arg(head);
+            continue;
+        }
         if (!s.touched) {
             lines << Tr("%1: not this pixel").arg(head);
             continue;

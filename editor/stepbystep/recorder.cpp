@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/stepbystep/recorder.h"
 
+#include "toolkit/gdi.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/picturetiles.h"
@@ -10,6 +11,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 using namespace tk;
 
@@ -111,6 +114,7 @@ void Recorder::Before(const Transfer& t)
         return;
     if (pending_) {
         rows_.clear();
+        lastMove_ = -1;
         base_ = panels_.Take();
         pending_ = false;
     }
@@ -137,9 +141,27 @@ void Recorder::After(const Transfer& /*t*/, bool done)
         return;
     }
     open_.after = panels_.Take();
+    if (StartsMove(open_)) {
+        // A drag move rewrites Picture1 whole: keeping the pictures of every
+        // move would keep a picture a move. The rows of the last move keep
+        // theirs; those of the moves before keep only what they did.
+        for (std::size_t i = std::size_t(std::max(lastMove_, 0)); lastMove_ >= 0 && i < rows_.size(); ++i) {
+            rows_[i].after.clear();
+            rows_[i].destBefore = PanelShot();
+        }
+        lastMove_ = int(rows_.size());
+    }
     rows_.push_back(std::move(open_));
     open_ = StepRow();
     QueueChanged();
+}
+
+bool Recorder::StartsMove(const StepRow& row) const
+{
+    constexpr int kPicture1 = 0, kPicture1Copy = 2;
+    return row.kind == TransferKind::Block && row.rop == SRCCOPY && row.dest == kPicture1 &&
+           row.source == kPicture1Copy &&
+           row.rect == QRect(0, 0, panels_.At(kPicture1)->Width(), panels_.At(kPicture1)->Height());
 }
 
 void Recorder::QueueChanged()

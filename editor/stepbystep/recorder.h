@@ -35,6 +35,8 @@ public:
     // The next operation starts a new command.
     void NewCommand() { pending_ = true; }
 
+    // A row whose `after` is empty belongs to an earlier drag move of the
+    // command: its pictures are not kept.
     const std::vector<StepRow>& Rows() const { return rows_; }
     // Every panel as it was before the command's first operation.
     const PanelShots& Base() const { return base_; }
@@ -55,6 +57,8 @@ private:
     // nothing changes nothing.
     bool Shown(const tk::Transfer& t) const;
     int SourceOf(const tk::Transfer& t) const;
+    // A copy of Picture1Copy onto the whole of Picture1: a drag move begins.
+    bool StartsMove(const StepRow& row) const;
     void QueueChanged();
 
     const StepPanels& panels_;
@@ -63,6 +67,7 @@ private:
     PanelShots base_;
     StepRow open_;
     int depth_ = 0;
+    int lastMove_ = -1; // the row where the last drag move began
     bool openShown_ = false;
     bool recording_ = false;
     bool paused_ = false;

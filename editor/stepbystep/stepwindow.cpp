@@ -196,6 +196,10 @@ void StepWindow::ShowRow(int row)
         if (row == last && last >= 0)
             outline_->Show(rows[std::size_t(last)].dest >= 0 ? panels_.At(rows[std::size_t(last)].dest) : nullptr,
                            rows[std::size_t(last)].rect);
+    } else if (rows[std::size_t(row)].after.empty()) {
+        // An earlier drag move: its pictures are not kept.
+        shownRow_ = row;
+        outline_->Show(nullptr, QRect());
     } else {
         Hold();
         panels_.PutBack(rows[std::size_t(row)].after);
@@ -287,6 +291,11 @@ void StepWindow::SayStatus()
     else
         text = tr("Step %1 of %2: the panels show that moment, so the picture is held and gestures and edits do "
                   "nothing. Esc, closing this window or the last row returns to the present.")
+                   .arg(shownRow_ + 1)
+                   .arg(n);
+    if (n > 0 && shownRow_ >= 0 && shownRow_ < n && recorder_->Rows()[std::size_t(shownRow_)].after.empty())
+        text = tr("Step %1 of %2 belongs to an earlier drag move, whose pictures are not kept: the rows of the "
+                  "last move show theirs.")
                    .arg(shownRow_ + 1)
                    .arg(n);
     if (held_ && refused_)

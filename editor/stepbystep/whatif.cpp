@@ -137,7 +137,7 @@ struct Replay {
         QImage& d = state[std::size_t(row.dest)];
         // A panel resized or cleared between the rows starts from what it
         // really held then.
-        if (d.size() != QSize(row.destBefore.w, row.destBefore.h))
+        if (!row.after.empty() && d.size() != QSize(row.destBefore.w, row.destBefore.h))
             d = Flatten(row.destBefore.image);
         const bool panels = row.source >= 0 && !state[std::size_t(row.source)].isNull();
         if (row.kind == TransferKind::Block && panels)
@@ -148,7 +148,7 @@ struct Replay {
             Fill(row);
         else if (row.kind == TransferKind::Picture && panels)
             d = state[std::size_t(row.source)].copy();
-        else
+        else if (!row.after.empty())
             d = Flatten(row.after[std::size_t(row.dest)].image);
     }
 };
