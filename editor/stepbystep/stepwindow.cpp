@@ -6,12 +6,17 @@
 #include "editor/stepbystep/pixeltrace.h"
 #include "editor/stepbystep/recorder.h"
 #include "editor/stepbystep/stepoutline.h"
+#include "editor/view/besidewindow.h"
 #include "toolkit/picturebox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -25,7 +30,17 @@ namespace {
 
 // About four steps a second.
 constexpr int kPlayMs = 250;
-constexpr int kWhatIfSide = 160;
+constexpr int kWhatIfSide = 120;
+constexpr int kWidth = 480, kHeight = 600;
+constexpr int kGap = 8; // from the main window
+
+// A window of its own to assistive technology, named by its title.
+QAccessibleInterface* StepAccessible(const QString& /*key*/, QObject* object)
+{
+    if (auto* steps = qobject_cast<StepWindow*>(object))
+        return new QAccessibleWidget(steps, QAccessible::Window);
+    return nullptr;
+}
 
 } // namespace
 
@@ -35,6 +50,8 @@ StepWindow::StepWindow(QWidget& window, const PanelSet& panels, QAction* toggle)
 {
     setObjectName(QStringLiteral("stepWindow"));
     setWindowTitle(QStringLiteral("Velumbra - Schritt f\u00FCr Schritt"));
+    static const bool accessible = (QAccessible::installFactory(StepAccessible), true);
+    (void)accessible;
     gate_ = new HoldGate(window, toggle, this);
     outline_ = new StepOutline;
 
@@ -59,7 +76,7 @@ StepWindow::StepWindow(QWidget& window, const PanelSet& panels, QAction* toggle)
     layout->addWidget(new QLabel(tr("The chosen pixel (click in a panel):")));
     layout->addWidget(bits_, 2);
     layout->addWidget(createWhatIf());
-    resize(720, 640);
+    resize(kWidth, kHeight);
 
     player_ = new QTimer(this);
     player_->setInterval(kPlayMs);
@@ -94,7 +111,7 @@ QWidget* StepWindow::createWhatIf()
     auto* box = new QGroupBox(tr("What if"));
     box->setObjectName(QStringLiteral("stepWhatIf"));
     auto* layout = new QVBoxLayout(box);
-    auto* switches = new QHBoxLayout;
+    auto* switches = new QGridLayout;
     whatIfGroup_ = new QButtonGroup(this);
     for (WhatIf w : {WhatIf::None, WhatIf::XorBeforeAnd, WhatIf::MaskInverted, WhatIf::XorWithPicture,
                      WhatIf::OrInsteadOfAnd, WhatIf::Key254}) {
@@ -102,7 +119,7 @@ QWidget* StepWindow::createWhatIf()
         b->setObjectName(QStringLiteral("whatIf%1").arg(int(w)));
         b->setChecked(w == WhatIf::None);
         whatIfGroup_->addButton(b, int(w));
-        switches->addWidget(b);
+        switches->addWidget(b, int(w) / 3, int(w) % 3);
     }
     connect(whatIfGroup_, &QButtonGroup::idClicked, this, [this](int id) { ChooseWhatIf(WhatIf(id)); });
     layout->addLayout(switches);
@@ -127,21 +144,74 @@ QWidget* StepWindow::createWhatIf()
 
 void StepWindow::createKeys()
 {
-    const struct {
-        QKeySequence key;
-        void (StepWindow::*run)();
-    } keys[] = {
-        {QKeySequence(Qt::Key_Escape), &StepWindow::ReturnToPresent},
-        {QKeySequence(Qt::Key_Space), &StepWindow::Play},
-    };
-    for (const auto& k : keys) {
-        auto* a = new QAction(this);
-        a->setShortcut(k.key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        const auto run = k.run;
-        connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
-        addAction(a);
+    rows_->installEventFilter(this);
+    bits_->installEventFilter(this);
+}
+
+namespace {
+
+// The keys that act in this window while it has focus. The main window's
+// own keys would take them otherwise: its window shortcuts also answer
+// while one of its tool windows is active.
+bool OwnKey(const QKeyEvent* k)
+{
+    if (k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    switch (k->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return true;
+    default: return false;
     }
+}
+
+} // namespace
+
+bool StepWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride && OwnKey(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        ReturnToPresent();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+bool StepWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Space: Play(); return true;
+        case Qt::Key_Escape: ReturnToPresent(); return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void StepWindow::Place()
+{
+    PlaceBeside(*this, window_, kGap);
+}
+
+QSize StepWindow::sizeHint() const
+{
+    return QSize(kWidth, kHeight);
 }
 
 void StepWindow::showEvent(QShowEvent* event)

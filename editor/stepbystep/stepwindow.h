@@ -43,6 +43,9 @@ public:
     QLabel* WhatIfCount() const { return whatIfCount_; }
     const StepOutline& Outline() const { return *outline_; }
 
+    // Beside the main window, never over it where there is room.
+    void Place();
+    QSize sizeHint() const override;
     // Shows the panels right after row `row` (0 = the first); the last row
     // or a row past it is the present.
     void ShowRow(int row);
@@ -61,6 +64,8 @@ signals:
     void Shown(bool shown);
 
 protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -62,9 +62,11 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
     stepsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     stepsAction_->setCheckable(true);
     QObject::connect(stepsAction_, &QAction::toggled, stepsAction_, [this](bool on) {
-        if (on)
-            Steps()->show();
-        else if (steps_)
+        if (on) {
+            StepWindow* s = Steps();
+            s->Place();
+            s->show();
+        } else if (steps_)
             steps_->hide();
     });
 }

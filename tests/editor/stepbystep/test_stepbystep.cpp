@@ -213,6 +213,12 @@ TEST(StepByStep, LiftMoveAndDropShowTheSilhouetteAndComeBackExactly)
             ++moves;
         }
     EXPECT_EQ(moves, 3) << "the grab's own move and two more\n" << Describe(rows);
+    // Only the lift's rows and the last move's keep their pictures.
+    const int lastMove = LastRow(rows, Picture1, tk::SRCCOPY);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool lift = i < std::size_t(FirstRow(rows, Picture1, tk::SRCCOPY));
+        EXPECT_EQ(rows[i].after.empty(), !lift && int(i) < lastMove) << "row " << i + 1;
+    }
     const int lastAnd = LastRow(rows, Picture1, tk::SRCAND);
     ASSERT_GE(lastAnd, 0);
     EXPECT_EQ(rows[std::size_t(lastAnd)].rect, QRect(16, 13, 12, 10));
@@ -391,4 +397,31 @@ TEST(StepByStep, ClosedTheWindowRecordsNothing)
     EXPECT_EQ(tk::CurrentTransferSink(), nullptr);
     Play(s.d, {Down(10, 8), To(22, 18), Up()});
     EXPECT_TRUE(steps->Recording().Rows().empty());
+}
+
+TEST(StepByStep, ArrowKeysStepThroughTheRows)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    StepWindow* steps = ShowSteps(s.w);
+    ASSERT_NE(steps, nullptr);
+    Play(s.d, {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(14, 11), Up()});
+    Settle();
+    const Snapshot present = Take(s.w);
+    QListWidget* list = steps->Rows();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(steps->Held());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 2) << steps->Status()->text().toStdString();
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(steps->Held());
+    EXPECT_TRUE(SameSnapshot(Take(s.w), present));
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_TRUE(steps->Held());
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_FALSE(steps->Held());
+    EXPECT_TRUE(SameSnapshot(Take(s.w), present));
 }
