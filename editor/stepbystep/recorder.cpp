@@ -44,6 +44,7 @@ void Recorder::SetRecording(bool on)
     rows_.clear();
     base_.clear();
     depth_ = 0;
+    ++command_;
     emit RowsChanged();
 }
 
@@ -114,6 +115,7 @@ void Recorder::Before(const Transfer& t)
         return;
     if (pending_) {
         rows_.clear();
+        ++command_;
         lastMove_ = -1;
         base_ = panels_.Take();
         pending_ = false;

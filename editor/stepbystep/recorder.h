@@ -38,6 +38,8 @@ public:
     // A row whose `after` is empty belongs to an earlier drag move of the
     // command: its pictures are not kept.
     const std::vector<StepRow>& Rows() const { return rows_; }
+    // Changes whenever the rows start over for a new command.
+    int Command() const { return command_; }
     // Every panel as it was before the command's first operation.
     const PanelShots& Base() const { return base_; }
 
@@ -67,6 +69,7 @@ private:
     PanelShots base_;
     StepRow open_;
     int depth_ = 0;
+    int command_ = 0;
     int lastMove_ = -1; // the row where the last drag move began
     bool openShown_ = false;
     bool recording_ = false;

@@ -33,6 +33,7 @@ constexpr int kPlayMs = 250;
 constexpr int kWhatIfSide = 120;
 constexpr int kWidth = 480, kHeight = 600;
 constexpr int kGap = 8; // from the main window
+constexpr int kListMs = 100;
 
 // A window of its own to assistive technology, named by its title.
 QAccessibleInterface* StepAccessible(const QString& /*key*/, QObject* object)
@@ -78,6 +79,9 @@ StepWindow::StepWindow(QWidget& window, const PanelSet& panels, QAction* toggle)
     layout->addWidget(createWhatIf());
     resize(kWidth, kHeight);
 
+    listTimer_ = new QTimer(this);
+    listTimer_->setSingleShot(true);
+    connect(listTimer_, &QTimer::timeout, this, &StepWindow::ListRows);
     player_ = new QTimer(this);
     player_->setInterval(kPlayMs);
     connect(player_, &QTimer::timeout, this, &StepWindow::PlayStep);
@@ -145,6 +149,7 @@ QWidget* StepWindow::createWhatIf()
 void StepWindow::createKeys()
 {
     rows_->installEventFilter(this);
+    rows_->viewport()->installEventFilter(this);
     bits_->installEventFilter(this);
 }
 
@@ -194,6 +199,10 @@ bool StepWindow::event(QEvent* e)
 
 bool StepWindow::eventFilter(QObject* watched, QEvent* e)
 {
+    // A key or a click on a list not yet up to date works on the rows as
+    // they are.
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) && listTimer_->isActive())
+        ListRows();
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
         switch (static_cast<QKeyEvent*>(e)->key()) {
         case Qt::Key_Space: Play(); return true;
@@ -218,7 +227,7 @@ void StepWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     recorder_->SetRecording(true);
-    RowsChanged();
+    ListRows();
     emit Shown(true);
 }
 
@@ -234,13 +243,32 @@ void StepWindow::hideEvent(QHideEvent* event)
 
 void StepWindow::RowsChanged()
 {
+    // A drag brings rows every move: the list, the bits and the status
+    // follow at most every kListMs, so that the moves do not wait for
+    // their text to be laid out.
+    if (listClock_.isValid() && listClock_.elapsed() < kListMs) {
+        if (!listTimer_->isActive())
+            listTimer_->start(kListMs);
+        return;
+    }
+    ListRows();
+}
+
+void StepWindow::ListRows()
+{
+    listTimer_->stop();
+    listClock_.start();
     if (held_)
         return;
     const auto& rows = recorder_->Rows();
     const QSignalBlocker quiet(rows_);
-    rows_->clear();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QString text = RowText(int(i) + 1, rows[i]);
+    // A drag adds a few rows a move: only those are added to the list.
+    if (listedCommand_ != recorder_->Command() || rows_->count() > int(rows.size())) {
+        rows_->clear();
+        listedCommand_ = recorder_->Command();
+    }
+    for (int i = rows_->count(); i < int(rows.size()); ++i) {
+        const QString text = RowText(i + 1, rows[std::size_t(i)]);
         auto* item = new QListWidgetItem(text, rows_);
         item->setData(Qt::AccessibleTextRole, text);
     }
@@ -259,6 +287,8 @@ void StepWindow::OnCurrentRow(int row)
 
 void StepWindow::ShowRow(int row)
 {
+    if (listTimer_->isActive())
+        ListRows();
     const auto& rows = recorder_->Rows();
     const int last = int(rows.size()) - 1;
     if (row < 0 || row >= last) {

@@ -13,6 +13,7 @@
 #include "editor/stepbystep/steppanels.h"
 #include "editor/stepbystep/whatif.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -73,6 +74,7 @@ private:
     void createKeys();
     QWidget* createWhatIf();
     void RowsChanged();
+    void ListRows();
     void OnCurrentRow(int row);
     void Hold();
     void SayStatus();
@@ -95,10 +97,13 @@ private:
     QLabel* whatIfReal_ = nullptr;
     QButtonGroup* whatIfGroup_ = nullptr;
     QTimer* player_ = nullptr;
+    QTimer* listTimer_ = nullptr;
+    QElapsedTimer listClock_;
     PanelShots present_;
     bool held_ = false;
     bool refused_ = false;
     int shownRow_ = -1;
+    int listedCommand_ = -1; // the command whose rows the list holds
     int pixelPanel_ = -1;
     QPoint pixel_;
     WhatIf whatIfChoice_ = WhatIf::None;

@@ -150,7 +150,8 @@ TEST(StepByStep, AnOpenRecordsTheMaskTechniqueRowByRow)
     for (const StepRow& r : rows)
         thumbnail = thumbnail || (r.kind == TransferKind::Scaled && r.dest == 9 && r.source == Picture1);
     EXPECT_TRUE(thumbnail) << Describe(rows);
-    EXPECT_EQ(steps->Rows()->count(), int(rows.size()));
+    // The list follows the rows at most every tenth of a second.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps->Rows()->count() == int(rows.size()); }));
     EXPECT_NE(steps->Rows()->item(0)->text().indexOf(QStringLiteral("PicDatei")), -1);
 
     // The panels at a chosen row, against the model.
