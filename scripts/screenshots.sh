@@ -147,9 +147,9 @@ if [[ -n $steps ]]; then
     # The last move's rows end with its AND, its XOR, the view and the
     # thumbnail: from the last row, three up is the AND.
     rw_focus "$steps"
+    # Held now: the main window's menu, which rw_sync opens, does nothing.
     rw_key End Up Up Up
-    rw_sync
-    sleep 0.3
+    sleep 0.5
     shot steps-and "$(picture1_block)"
     X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
     eval "$(xdotool getwindowgeometry --shell "$steps")"

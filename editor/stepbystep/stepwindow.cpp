@@ -411,6 +411,13 @@ void StepWindow::ChoosePixel(int panel, QPoint p)
     UpdateBits();
 }
 
+void StepWindow::ChoosePanelPixel(const QWidget* panel, QPoint p)
+{
+    const int i = panels_.IndexOf(panel);
+    if (i >= 0)
+        ChoosePixel(i, p);
+}
+
 void StepWindow::UpdateBits()
 {
     bits_->clear();

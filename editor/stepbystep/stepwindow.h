@@ -58,6 +58,8 @@ public:
     bool Playing() const;
     // Follows point p of panel `panel` (StepPanels numbering).
     void ChoosePixel(int panel, QPoint p);
+    // The same for a panel given by itself (the loupe's pinned pixel).
+    void ChoosePanelPixel(const QWidget* panel, QPoint p);
     void ChooseWhatIf(WhatIf w);
     const WhatIfResult& LastWhatIf() const { return whatIf_; }
 

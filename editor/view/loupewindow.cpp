@@ -198,6 +198,8 @@ void LoupeWindow::SetPinned(bool on)
     pinned_ = on;
     status_ = on ? QStringLiteral("pinned (Space lets go)") : QString();
     RefreshText();
+    if (on && view_->Panel())
+        emit PinnedAt(view_->Panel(), view_->Probe());
 }
 
 void LoupeWindow::StepNearWhite(int direction)
@@ -220,6 +222,7 @@ void LoupeWindow::StepNearWhite(int direction)
     view_->Show(panel, *found);
     status_ = QStringLiteral("pinned (Space lets go)");
     RefreshText();
+    emit PinnedAt(panel, view_->Probe());
 }
 
 void LoupeWindow::SetHighlight(bool on)

@@ -3,6 +3,7 @@
 
 #include "editor/panels/panellayout.h"
 #include "editor/stepbystep/stepwindow.h"
+#include "toolkit/picturebox.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -77,6 +78,7 @@ StepWindow* ViewMenu::Steps()
     if (!steps_) {
         steps_ = new StepWindow(window_, panels_, stepsAction_);
         QObject::connect(steps_, &StepWindow::Shown, stepsAction_, &QAction::setChecked);
+        Link();
     }
     return steps_;
 }
@@ -89,8 +91,16 @@ LoupeWindow* ViewMenu::Loupe()
         loupe_->SetHighlight(nearWhiteAction_->isChecked());
         // Closing the window unticks "Lupe".
         QObject::connect(loupe_, &LoupeWindow::Shown, lupeAction_, &QAction::setChecked);
+        Link();
     }
     return loupe_;
+}
+
+void ViewMenu::Link()
+{
+    if (loupe_ && steps_)
+        QObject::connect(loupe_, &LoupeWindow::PinnedAt, steps_,
+                         [s = steps_](const tk::PictureBox* panel, QPoint p) { s->ChoosePanelPixel(panel, p); });
 }
 
 void ViewMenu::PictureOpened()

@@ -27,6 +27,9 @@ public:
     void PictureOpened();
 
 private:
+    // The loupe's pinned pixel is the step window's chosen pixel.
+    void Link();
+
     QMainWindow& window_;
     const PanelSet& panels_;
     const SelectionState& selection_;

@@ -9,6 +9,7 @@
 #include "editor/stepbystep/steppanels.h"
 #include "editor/stepbystep/stepwindow.h"
 #include "editor/stepbystep/whatif.h"
+#include "editor/view/loupewindow.h"
 #include "gesturedriver.h"
 #include "support/panels.h"
 #include "toolkit/gdi.h"
@@ -425,4 +426,22 @@ TEST(StepByStep, ArrowKeysStepThroughTheRows)
     QTest::keyClick(list, Qt::Key_End);
     EXPECT_FALSE(steps->Held());
     EXPECT_TRUE(SameSnapshot(Take(s.w), present));
+}
+
+TEST(StepByStep, TheLoupesPinnedPixelIsFollowedInBits)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    StepWindow* steps = ShowSteps(s.w);
+    ASSERT_NE(steps, nullptr);
+    Play(s.d, {Down(10, 8), To(22, 18), Up()});
+    Settle();
+    LoupeWindow* loupe = s.w.Loupe();
+    loupe->Track(s.w.PicScaleImage, QPoint(3, 2));
+    loupe->SetPinned(true);
+    ASSERT_GT(steps->BitsList()->count(), 0);
+    EXPECT_EQ(steps->BitsList()->item(0)->text(), QStringLiteral("PicScaleImage at 3, 2"));
+    // The copy out of PicImage wrote it: before, operand and result.
+    const QString first = steps->BitsList()->item(1)->text();
+    EXPECT_NE(first.indexOf(QStringLiteral("operand PicImage")), -1) << first.toStdString();
 }
