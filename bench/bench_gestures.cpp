@@ -21,11 +21,14 @@
 #include "alloccount.h"
 #include "bench_main.h"
 #include "editor/form1.h"
+#include "editor/stepbystep/recorder.h"
+#include "editor/stepbystep/stepwindow.h"
 #include "loader/loadpicture.h"
 #include "pictures.h"
 #include "toolkit/color.h"
 #include "toolkit/internal/rasterops.h"
 #include "toolkit/picturebox.h"
+#include "toolkit/picturetiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -340,6 +343,31 @@ struct RecordingRig : WholeRig {
     }
 };
 
+// What the step-by-step window holds beyond the panels' present pictures,
+// in pictures of size s.
+double HeldPictures(const Form1& w, Size s)
+{
+    const auto* steps = w.findChild<StepWindow*>();
+    if (!steps)
+        return -1;
+    std::vector<tk::StdPicture> held, present;
+    const auto add = [&held](const PanelShots& shots) {
+        for (const PanelShot& shot : shots)
+            if (!shot.image.IsEmpty())
+                held.push_back(shot.image);
+    };
+    add(steps->Recording().Base());
+    for (const StepRow& row : steps->Recording().Rows()) {
+        add(row.after);
+        if (!row.destBefore.image.IsEmpty())
+            held.push_back(row.destBefore.image);
+    }
+    for (tk::PictureBox* p : {w.Picture1, w.Picture2, w.Picture1Copy, w.PicImage, w.PicMask, w.PicScaleImage,
+                              w.PicScaleMask, w.PicDatei, w.PicDummy, w.PicIcon})
+        present.push_back(p->Image());
+    return double(tk::BytesBeyond(held, present)) / (double(s.w) * s.h * 4);
+}
+
 // Painted moves of the whole picture, lifted once: the piece runs back and
 // forth over about the shown part of Picture1, a new place every move.
 template <class Rig = WholeRig>
@@ -366,6 +394,8 @@ void WholeDrag(benchmark::State& state, Size s)
         }
     }
     ReportAllocations(state, before);
+    if constexpr (!std::is_same_v<Rig, WholeRig>)
+        state.counters["held_pictures"] = HeldPictures(r.w, s);
 }
 
 // The same steps on plain whole buffers, as the literal reading has them:

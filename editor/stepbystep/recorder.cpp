@@ -117,6 +117,7 @@ void Recorder::Before(const Transfer& t)
         rows_.clear();
         ++command_;
         lastMove_ = -1;
+        baseRow_ = 0;
         base_ = panels_.Take();
         pending_ = false;
     }
@@ -132,6 +133,24 @@ void Recorder::Before(const Transfer& t)
         const PictureBox* d = panels_.At(open_.dest);
         open_.destBefore = PanelShot{d->Picture(), TilesOnly(d->Image()), d->Width(), d->Height()};
     }
+    if (StartsMove(open_) && std::int64_t(open_.rect.width()) * open_.rect.height() >= keepLiftBelow_)
+        RestartAtMove();
+}
+
+void Recorder::RestartAtMove()
+{
+    // A large picture: the rows before this move keep only what they did,
+    // and the replays start here. Picture1 as it was is not kept, as the
+    // move's copy overwrites it whole.
+    for (StepRow& row : rows_) {
+        row.after.clear();
+        row.destBefore = PanelShot();
+    }
+    base_ = panels_.Take();
+    base_[std::size_t(open_.dest)].picture = StdPicture();
+    base_[std::size_t(open_.dest)].image = StdPicture();
+    open_.destBefore = base_[std::size_t(open_.dest)];
+    baseRow_ = int(rows_.size());
 }
 
 void Recorder::After(const Transfer& /*t*/, bool done)

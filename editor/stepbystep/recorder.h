@@ -14,6 +14,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <vector>
 
 class QWidget;
@@ -40,8 +41,14 @@ public:
     const std::vector<StepRow>& Rows() const { return rows_; }
     // Changes whenever the rows start over for a new command.
     int Command() const { return command_; }
-    // Every panel as it was before the command's first operation.
+    // Every panel as it was before row BaseRow(), where replays start: the
+    // command's first row, or on a large picture the last drag move's.
     const PanelShots& Base() const { return base_; }
+    int BaseRow() const { return baseRow_; }
+    // From this many pixels on, a drag move keeps only its own rows'
+    // pictures, not the lift's: the window then holds under two pictures
+    // beyond the panels' own.
+    void SetKeepLiftBelow(std::int64_t pixels) { keepLiftBelow_ = pixels; }
 
 signals:
     // The rows changed; told once the operations in hand are done.
@@ -61,6 +68,7 @@ private:
     int SourceOf(const tk::Transfer& t) const;
     // A copy of Picture1Copy onto the whole of Picture1: a drag move begins.
     bool StartsMove(const StepRow& row) const;
+    void RestartAtMove();
     void QueueChanged();
 
     const StepPanels& panels_;
@@ -70,7 +78,9 @@ private:
     StepRow open_;
     int depth_ = 0;
     int command_ = 0;
-    int lastMove_ = -1; // the row where the last drag move began
+    int baseRow_ = 0;
+    std::int64_t keepLiftBelow_ = std::int64_t(1) << 22; // 4 MP
+    int lastMove_ = -1;                                  // the row where the last drag move began
     bool openShown_ = false;
     bool recording_ = false;
     bool paused_ = false;

@@ -447,7 +447,10 @@ void StepWindow::UpdateWhatIf()
         whatIfReal_->clear();
         return;
     }
-    whatIf_ = ReplayWhatIf(recorder_->Base(), recorder_->Rows(), whatIfChoice_);
+    const auto& all = recorder_->Rows();
+    const std::vector<StepRow> rows(all.begin() + std::min<std::ptrdiff_t>(recorder_->BaseRow(), all.size()),
+                                    all.end());
+    whatIf_ = ReplayWhatIf(recorder_->Base(), rows, whatIfChoice_);
     const QString count = tr("%1: %2 pixels of %3 differ from what was done")
                               .arg(WhatIfCaption(whatIfChoice_))
                               .arg(whatIf_.differing)

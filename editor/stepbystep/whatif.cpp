@@ -139,6 +139,9 @@ struct Replay {
         // really held then.
         if (!row.after.empty() && d.size() != QSize(row.destBefore.w, row.destBefore.h))
             d = Flatten(row.destBefore.image);
+        // Not kept, as a copy over it whole comes first.
+        if (d.isNull() && row.rect.topLeft() == QPoint(0, 0) && !row.rect.isEmpty())
+            d = QImage(row.rect.size(), QImage::Format_RGB32);
         const bool panels = row.source >= 0 && !state[std::size_t(row.source)].isNull();
         if (row.kind == TransferKind::Block && panels)
             Block(row);

@@ -445,3 +445,41 @@ TEST(StepByStep, TheLoupesPinnedPixelIsFollowedInBits)
     const QString first = steps->BitsList()->item(1)->text();
     EXPECT_NE(first.indexOf(QStringLiteral("operand PicImage")), -1) << first.toStdString();
 }
+
+TEST(StepByStep, OnALargePictureOnlyTheLastMoveKeepsItsPicturesAndReplays)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    StepWindow* steps = ShowSteps(s.w);
+    ASSERT_NE(steps, nullptr);
+    steps->Recording().SetKeepLiftBelow(0); // every picture counts as large
+    const Corners block{10, 8, 22, 18};
+    Play(s.d, {Down(block.x1, block.y1), To(block.x2, block.y2), Up()});
+    Play(s.d, {To(12, 10), Down(12, 10), To(15, 12), To(18, 15), Up()});
+    Settle();
+    const std::vector<StepRow>& rows = steps->Recording().Rows();
+    const int lastMove = LastRow(rows, Picture1, tk::SRCCOPY);
+    ASSERT_GT(lastMove, 0);
+    EXPECT_EQ(steps->Recording().BaseRow(), lastMove);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].after.empty(), int(i) < lastMove) << "row " << i + 1 << "\n" << Describe(rows);
+
+    // The replay of the last move alone: XOR first leaves the piece's
+    // opaque pixels black, and none of the pattern's colours is black.
+    const Rasters piece = BlockOf(s.original, BlockRect(block));
+    std::int64_t opaque = 0;
+    for (int y = 0; y < piece.mask.height(); ++y)
+        for (int x = 0; x < piece.mask.width(); ++x)
+            opaque += testsupport::ColorAt(piece.mask, x, y) == tk::kBlack;
+    steps->ChooseWhatIf(WhatIf::XorBeforeAnd);
+    EXPECT_EQ(steps->LastWhatIf().differing, opaque);
+    steps->ChooseWhatIf(WhatIf::None);
+
+    // Showing the last AND still works and comes back exactly.
+    const Snapshot present = Take(s.w);
+    steps->ShowRow(LastRow(rows, Picture1, tk::SRCAND));
+    EXPECT_TRUE(steps->Held());
+    steps->ShowRow(0); // not kept: the panels stay as they were shown
+    steps->ReturnToPresent();
+    EXPECT_TRUE(SameSnapshot(Take(s.w), present));
+}
