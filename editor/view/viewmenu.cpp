@@ -2,6 +2,8 @@
 #include "editor/view/viewmenu.h"
 
 #include "editor/panels/panellayout.h"
+#include "editor/stepbystep/stepwindow.h"
+#include "toolkit/picturebox.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -55,6 +57,30 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
     QObject::connect(sideBySideAction_, &QAction::toggled, sideBySideAction_, [&layout](bool on) {
         layout.SetArrangement(on ? PanelLayout::Arrangement::Grid : PanelLayout::Arrangement::Designed);
     });
+
+    stepsAction_ = view->addAction(QStringLiteral("Schritt für Schritt"));
+    stepsAction_->setObjectName(QStringLiteral("viewStepByStep"));
+    stepsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    stepsAction_->setCheckable(true);
+    QObject::connect(stepsAction_, &QAction::toggled, stepsAction_, [this](bool on) {
+        if (on) {
+            StepWindow* s = Steps();
+            s->Place();
+            s->show();
+        } else if (steps_)
+            steps_->hide();
+    });
+}
+
+StepWindow* ViewMenu::Steps()
+{
+    // Made on first use; it records only while shown.
+    if (!steps_) {
+        steps_ = new StepWindow(window_, panels_, stepsAction_);
+        QObject::connect(steps_, &StepWindow::Shown, stepsAction_, &QAction::setChecked);
+        Link();
+    }
+    return steps_;
 }
 
 LoupeWindow* ViewMenu::Loupe()
@@ -66,6 +92,7 @@ LoupeWindow* ViewMenu::Loupe()
         loupe_->SetMoreLines(more_);
         // Closing the window unticks "Lupe".
         QObject::connect(loupe_, &LoupeWindow::Shown, lupeAction_, &QAction::setChecked);
+        Link();
     }
     return loupe_;
 }
@@ -75,6 +102,13 @@ void ViewMenu::SetLoupeLines(LoupeWindow::MoreLines more)
     more_ = std::move(more);
     if (loupe_)
         loupe_->SetMoreLines(more_);
+}
+
+void ViewMenu::Link()
+{
+    if (loupe_ && steps_)
+        QObject::connect(loupe_, &LoupeWindow::PinnedAt, steps_,
+                         [s = steps_](const tk::PictureBox* panel, QPoint p) { s->ChoosePanelPixel(panel, p); });
 }
 
 void ViewMenu::PictureOpened()

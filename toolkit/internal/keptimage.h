@@ -51,6 +51,8 @@ public:
     KeptImage& operator=(const KeptImage&) = delete;
 
     const TiledImage& Tiles() const { return tiles_; }
+    // The panel that shows the image.
+    const QWidget& Screen() const { return screen_; }
     // 0 x 0 while either side of the panel is 0.
     int Width() const { return tiles_.Width(); }
     int Height() const { return tiles_.Height(); }
