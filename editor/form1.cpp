@@ -7,6 +7,7 @@
 #include "editor/panels/panellayout.h"
 #include "editor/selection/transparentdraw.h"
 #include "editor/windowicon.h"
+#include "editor/zoom/zoommenu.h"
 #include "loader/loadpicture.h"
 #include "toolkit/numbers.h"
 #include "toolkit/picturebox.h"
@@ -105,6 +106,8 @@ void Form1::createActions()
     keys_.createKeys(this);
 
     view_.createViewMenu(*layout_);
+    zoom_ = new ZoomMenu(*this, *this, *layout_);
+    zoom_->createZoomItems(findChild<QMenu*>(QStringLiteral("View")));
 }
 
 void Form1::PicUpdate(std::int16_t mode)

@@ -26,6 +26,7 @@
 #include <vector>
 
 class PanelLayout;
+class ZoomMenu;
 class QAction;
 class QFrame;
 class QLabel;
@@ -114,4 +115,5 @@ private:
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;
+    ZoomMenu* zoom_ = nullptr;
 };

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+#include "toolkit/internal/zoomedview.h"
+
+#include "toolkit/internal/parallel.h"
+
+#include "toolkit/color.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tk {
+
+std::uint32_t GridShade(std::uint32_t stored)
+{
+    // Per channel (c + 0x80) / 2, done on all three at once.
+    return kOpaque | (((stored & 0xFEFEFEu) >> 1) + 0x404040u);
+}
+
+void ZoomedView::Forget()
+{
+    reduced_ = QImage();
+    serials_.clear();
+    reducedDown_ = 0;
+}
+
+void ZoomedView::Show(QPainter& painter, const QRegion& region, const TiledImage& image, Zoom zoom)
+{
+    if (image.IsNull())
+        return;
+    const QRect screen(0, 0, zoom.ScreenSide(image.Width()), zoom.ScreenSide(image.Height()));
+    for (const QRect& part : region) {
+        const QRect r = part & screen;
+        if (r.isEmpty())
+            continue;
+        painter.setClipRect(r);
+        if (zoom.Down() > 1 && Reduce(image, zoom.Down(), r)) {
+            painter.drawImage(r.topLeft(), reduced_, r);
+            continue;
+        }
+        const QImage pixels = Render(image, zoom, r);
+        if (!pixels.isNull())
+            painter.drawImage(r.topLeft(), pixels);
+        else
+            painter.fillRect(r, Qt::gray); // no memory: the panel shows nothing of its picture there
+    }
+}
+
+QImage ZoomedView::Render(const TiledImage& image, Zoom zoom, const QRect& r)
+{
+    if (zoom.Down() > 1)
+        return Reduce(image, zoom.Down(), r) ? reduced_.copy(r) : QImage();
+    return Enlarged(image, zoom.Up(), r);
+}
+
+QImage ZoomedView::Enlarged(const TiledImage& image, int up, const QRect& r) const
+{
+    QImage out(r.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const bool grid = up >= kGridFrom;
+    const QRect from = Zoom::Times(up).PictureRect(r) & image.Rect();
+    image.Realise(from);
+    image.ForEachTile(from, [&](int i, const QRect& part) {
+        const ColorSurface src = image.Read(i);
+        const QRect tile = image.TileRect(i);
+        const QRect shown = Zoom::Times(up).ScreenRect(part) & r;
+        for (int sy = shown.top(); sy <= shown.bottom(); ++sy) {
+            const std::uint32_t* s = src.Row(sy / up - tile.top()) - tile.left();
+            auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(sy - r.top())) - r.left();
+            const bool gridRow = grid && sy % up == 0;
+            for (int sx = shown.left(); sx <= shown.right(); ++sx) {
+                const std::uint32_t c = s[sx / up];
+                d[sx] = (gridRow || (grid && sx % up == 0)) ? GridShade(c) : c;
+            }
+        }
+    });
+    return out;
+}
+
+bool ZoomedView::Reduce(const TiledImage& image, int down, const QRect& r)
+{
+    const QSize size(Zoom::Over(down).ScreenSide(image.Width()), Zoom::Over(down).ScreenSide(image.Height()));
+    if (reduced_.isNull() || reducedDown_ != down || reducedOf_ != image.Rect().size() ||
+        reducedSide_ != image.TileSide() || serials_.size() != std::size_t(image.TileCount())) {
+        Forget();
+        reduced_ = QImage(size, QImage::Format_RGB32);
+        if (reduced_.isNull())
+            return false;
+        reducedDown_ = down;
+        reducedOf_ = image.Rect().size();
+        reducedSide_ = image.TileSide();
+        serials_.assign(std::size_t(image.TileCount()), 0);
+    }
+    const QRect from = Zoom::Over(down).PictureRect(r) & image.Rect();
+    std::vector<int> stale;
+    image.ForEachTile(from, [&](int i, const QRect&) {
+        if (serials_[std::size_t(i)] != image.Serial(i))
+            stale.push_back(i);
+    });
+    if (stale.empty())
+        return true;
+    image.Realise(from);
+    const std::int64_t side = image.TileSide();
+    ForEachInParallel(stale.size(), std::int64_t(stale.size()) * side * side,
+                      [&](std::size_t k) { ReduceTile(image, down, stale[k]); });
+    for (int i : stale)
+        serials_[std::size_t(i)] = image.Serial(i);
+    return true;
+}
+
+void ZoomedView::ReduceTile(const TiledImage& image, int down, int tile)
+{
+    // A tile's side is a multiple of every reduction, so each screen pixel
+    // averages picture pixels of one tile only; the last row and column of
+    // the picture may leave it fewer than down x down of them.
+    const ColorSurface src = image.Read(tile);
+    const QRect t = image.TileRect(tile);
+    const int outW = (t.width() + down - 1) / down;
+    std::vector<std::uint32_t> sums(std::size_t(outW) * 3);
+    for (int oy = 0; oy * down < t.height(); ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int rows = std::min(down, t.height() - oy * down);
+        for (int y = oy * down; y < oy * down + rows; ++y) {
+            const std::uint32_t* s = src.Row(y);
+            for (int x = 0; x < t.width(); ++x) {
+                std::uint32_t* sum = &sums[std::size_t(x / down) * 3];
+                const std::uint32_t c = s[x];
+                sum[0] += (c >> 16) & 0xFF;
+                sum[1] += (c >> 8) & 0xFF;
+                sum[2] += c & 0xFF;
+            }
+        }
+        auto* d = reinterpret_cast<std::uint32_t*>(reduced_.scanLine(t.top() / down + oy)) + t.left() / down;
+        for (int ox = 0; ox < outW; ++ox) {
+            const std::uint32_t n = std::uint32_t(rows * std::min(down, t.width() - ox * down));
+            const std::uint32_t* sum = &sums[std::size_t(ox) * 3];
+            d[ox] =
+                kOpaque | (((sum[0] + n / 2) / n) << 16) | (((sum[1] + n / 2) / n) << 8) | ((sum[2] + n / 2) / n);
+        }
+    }
+}
+
+} // namespace tk
