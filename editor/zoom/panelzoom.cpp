@@ -30,7 +30,9 @@ int Clamped(int step)
 PanelZoom::PanelZoom(const PanelSet& panels, PanelLayout& layout, QObject* parent)
     : QObject(parent), panels_(panels), layout_(layout)
 {
-    layout_.Area()->viewport()->installEventFilter(this);
+    for (PictureBox* p : Zoomed())
+        if (p)
+            p->installEventFilter(this);
 }
 
 QString PanelZoom::StepName(tk::Zoom z)
@@ -96,28 +98,23 @@ void PanelZoom::Fit()
     SetStep(best);
 }
 
-bool PanelZoom::Wheel(QWheelEvent* wheel)
+bool PanelZoom::Wheel(const PictureBox* panel, QWheelEvent* wheel)
 {
-    QWidget* viewport = layout_.Area()->viewport();
-    QWidget* client = layout_.Area()->widget();
-    const QPoint inClient = client->mapFrom(viewport, wheel->position().toPoint());
-    auto* panel = qobject_cast<PictureBox*>(client->childAt(inClient));
-    if (!panel || panel == panels_.PicIcon)
-        return true;
     wheelRest_ += wheel->angleDelta().y();
     const int notches = wheelRest_ / kWheelNotch;
     wheelRest_ -= notches * kWheelNotch;
     if (notches != 0)
-        SetStepAbout(step_ + notches, panel, QPointF(panel->mapFrom(client, inClient)));
+        SetStepAbout(step_ + notches, panel, wheel->position());
+    wheel->accept();
     return true;
 }
 
-bool PanelZoom::eventFilter(QObject* /*watched*/, QEvent* event)
+bool PanelZoom::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Wheel)
         return false;
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (!(wheel->modifiers() & Qt::ControlModifier))
         return false;
-    return Wheel(wheel);
+    return Wheel(static_cast<PictureBox*>(watched), wheel);
 }

@@ -51,7 +51,7 @@ protected:
 private:
     std::vector<tk::PictureBox*> Zoomed() const;
     void Apply(int step);
-    bool Wheel(class QWheelEvent* wheel);
+    bool Wheel(const tk::PictureBox* panel, class QWheelEvent* wheel);
 
     const PanelSet& panels_;
     PanelLayout& layout_;
