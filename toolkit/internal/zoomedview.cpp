@@ -113,30 +113,38 @@ void ZoomedView::ReduceTile(const TiledImage& image, int down, int tile)
 {
     // A tile's side is a multiple of every reduction, so each screen pixel
     // averages picture pixels of one tile only; the last row and column of
-    // the picture may leave it fewer than down x down of them.
+    // the picture may leave it fewer than down x down of them. Red and blue
+    // are summed together in one word, green in another: a block holds at
+    // most 64 pixels, whose sums stay below 2^14 in their halves.
     const ColorSurface src = image.Read(tile);
     const QRect t = image.TileRect(tile);
     const int outW = (t.width() + down - 1) / down;
-    std::vector<std::uint32_t> sums(std::size_t(outW) * 3);
+    const auto cols = std::size_t(outW);
+    std::vector<std::uint32_t> rb(cols), g(cols);
     for (int oy = 0; oy * down < t.height(); ++oy) {
-        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(rb.begin(), rb.end(), 0u);
+        std::fill(g.begin(), g.end(), 0u);
         const int rows = std::min(down, t.height() - oy * down);
         for (int y = oy * down; y < oy * down + rows; ++y) {
             const std::uint32_t* s = src.Row(y);
-            for (int x = 0; x < t.width(); ++x) {
-                std::uint32_t* sum = &sums[std::size_t(x / down) * 3];
-                const std::uint32_t c = s[x];
-                sum[0] += (c >> 16) & 0xFF;
-                sum[1] += (c >> 8) & 0xFF;
-                sum[2] += c & 0xFF;
+            for (int ox = 0, x = 0; ox < outW; ++ox) {
+                const int end = std::min(x + down, t.width());
+                std::uint32_t sumRb = 0, sumG = 0;
+                for (; x < end; ++x) {
+                    sumRb += s[x] & 0xFF00FFu;
+                    sumG += s[x] & 0x00FF00u;
+                }
+                rb[std::size_t(ox)] += sumRb;
+                g[std::size_t(ox)] += sumG >> 8;
             }
         }
         auto* d = reinterpret_cast<std::uint32_t*>(reduced_.scanLine(t.top() / down + oy)) + t.left() / down;
         for (int ox = 0; ox < outW; ++ox) {
             const std::uint32_t n = std::uint32_t(rows * std::min(down, t.width() - ox * down));
-            const std::uint32_t* sum = &sums[std::size_t(ox) * 3];
-            d[ox] =
-                kOpaque | (((sum[0] + n / 2) / n) << 16) | (((sum[1] + n / 2) / n) << 8) | ((sum[2] + n / 2) / n);
+            const std::uint32_t sumRb = rb[std::size_t(ox)];
+            const std::uint32_t r = ((sumRb >> 16) + n / 2) / n, b = ((sumRb & 0xFFFFu) + n / 2) / n;
+            const std::uint32_t gg = (g[std::size_t(ox)] + n / 2) / n;
+            d[ox] = kOpaque | (r << 16) | (gg << 8) | b;
         }
     }
 }
