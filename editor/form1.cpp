@@ -5,6 +5,7 @@
 #include "editor/panels/helpgate.h"
 #include "editor/panels/panelhelp.h"
 #include "editor/panels/panellayout.h"
+#include "editor/panels/windowfit.h"
 #include "editor/selection/transparentdraw.h"
 #include "editor/windowicon.h"
 #include "editor/zoom/zoommenu.h"
@@ -61,6 +62,8 @@ Form1::Form1()
     DescribePanels(*this);
     setWindowIcon(VelumbraIcon());
     adjustSize();
+    layout_->AllowShrinking();
+    FitWindowToScreen(*this);
 
     Form_Load();
 }

@@ -50,6 +50,9 @@ void ZoomMenu::createZoomItems(QMenu* view)
     status_ = new QLabel(&window_);
     status_->setObjectName(QStringLiteral("zoomStatus"));
     window_.statusBar()->addPermanentWidget(status_);
+    // At one the window is as designed, with no bar below its panels; the
+    // bar takes its room from the scrolling area, the window keeps its size.
+    window_.statusBar()->hide();
     Show(zoom_.Step());
 }
 
@@ -63,4 +66,5 @@ void ZoomMenu::Show(int step)
     status_->setText(tr("Zoom %1 %").arg(percent));
     status_->setAccessibleName(tr("Zoom"));
     status_->setAccessibleDescription(status_->text());
+    window_.statusBar()->setVisible(!z.IsOne());
 }
