@@ -8,6 +8,7 @@
 #include "editor/panels/windowfit.h"
 #include "editor/selection/transparentdraw.h"
 #include "editor/windowicon.h"
+#include "editor/zoom/autoscroll.h"
 #include "editor/zoom/zoommenu.h"
 #include "loader/loadpicture.h"
 #include "toolkit/numbers.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +113,7 @@ void Form1::createActions()
     view_.createViewMenu(*layout_);
     zoom_ = new ZoomMenu(*this, *this, *layout_);
     zoom_->createZoomItems(findChild<QMenu*>(QStringLiteral("View")));
+    new AutoScroll(*Picture1, *layout_->Area(), [this] { return gestures_.Held(); });
 }
 
 void Form1::PicUpdate(std::int16_t mode)

@@ -2,6 +2,7 @@
 #include "editor/panels/windowfit.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -20,5 +21,9 @@ void FitWindowToScreen(QWidget& window)
     const QSize now = window.size();
     if (now.width() + extra.width() <= available.width() && now.height() + extra.height() <= available.height())
         return;
+    // The layout still holds the minimum of the designed size it was last
+    // worked out at.
+    if (window.layout())
+        window.layout()->activate();
     window.resize(now.boundedTo(room.expandedTo(QSize(1, 1))));
 }
