@@ -108,7 +108,7 @@ void Form1::createActions()
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     undo_.createUndoActions(bearbeiten);
     clipboard_.createPasteAction(bearbeiten);
-    keys_.createKeys(this);
+    keys_.createKeys(this, &keyMarking_);
 
     view_.createViewMenu(*layout_);
     zoom_ = new ZoomMenu(*this, *this, *layout_);

@@ -10,6 +10,7 @@
 #include "editor/panels/designedpanels.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
+#include "editor/selection/keyboardmarking.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionhost.h"
 #include "editor/selection/selectionkeys.h"
@@ -106,6 +107,7 @@ private:
     Selection selection_{*this, *this};
     Gestures gestures_{*this, selection_, *this};
     SelectionKeys keys_{selection_, gestures_, *this};
+    KeyboardMarking keyMarking_{*this, selection_, gestures_};
     UndoRedo undo_{*this, selection_, gestures_};
     Thumbnail thumbnail_{*this};
     PictureFile file_{*this, *this, selection_, gestures_, undo_, *this};
