@@ -5,6 +5,7 @@
 // about the pointer.
 #include "editor/form1.h"
 #include "editor/panels/panellayout.h"
+#include "editor/view/loupewindow.h"
 #include "gesturedriver.h"
 #include "support/panels.h"
 #include "toolkit/picturebox.h"
@@ -170,4 +171,22 @@ TEST(ZoomGestures, CtrlWheelZoomsAboutThePointer)
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w.Picture1, &plain);
     EXPECT_EQ(w.Picture1->Zoom(), tk::Zoom::Times(3));
+}
+
+TEST(ZoomGestures, TheLoupeReadsThePicturePixelUnderTheZoomedPointer)
+{
+    Form1 w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(OpenPicture(w, dir, PatternPicture(40, 30)));
+    w.show();
+    w.Loupe()->show();
+    for (const tk::Zoom z : {tk::Zoom::Times(8), tk::Zoom::Over(2)}) {
+        ZoomTo(w, z);
+        GestureDriver d(w.Picture1);
+        d.Move(Over(w, {12, 8}));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(w.Loupe()->ProbeLines().startsWith(QStringLiteral("Picture1  x 12, y 8")))
+            << w.Loupe()->ProbeLines().toStdString();
+    }
 }
