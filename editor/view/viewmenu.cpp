@@ -27,7 +27,7 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
             before = a;
     window_.menuBar()->insertMenu(before, view);
 
-    lupeAction_ = view->addAction(QStringLiteral("Lupe"));
+    lupeAction_ = view->addAction(QStringLiteral("&Lupe"));
     lupeAction_->setObjectName(QStringLiteral("viewLoupe"));
     lupeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     lupeAction_->setCheckable(true);
@@ -41,14 +41,14 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
         }
     });
 
-    nearWhiteAction_ = view->addAction(QStringLiteral("Fast-Weiß hervorheben"));
+    nearWhiteAction_ = view->addAction(QStringLiteral("&Fast-Weiß hervorheben"));
     nearWhiteAction_->setObjectName(QStringLiteral("viewNearWhite"));
     nearWhiteAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     nearWhiteAction_->setCheckable(true);
     QObject::connect(nearWhiteAction_, &QAction::toggled, nearWhiteAction_,
                      [this](bool on) { Loupe()->SetHighlight(on); });
 
-    sideBySideAction_ = view->addAction(QStringLiteral("Nebeneinander"));
+    sideBySideAction_ = view->addAction(QStringLiteral("&Nebeneinander"));
     sideBySideAction_->setObjectName(QStringLiteral("viewSideBySide"));
     sideBySideAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     sideBySideAction_->setCheckable(true);

@@ -430,8 +430,8 @@ TEST(LoupeWindow, AnsichtMenuHoldsItsThreeItemsAfterDatei)
     // The zoom's items follow.
     const QList<QAction*> items = top[ansicht]->menu()->actions();
     ASSERT_GE(items.size(), 3);
-    const QString captions[] = {QStringLiteral("Lupe"), QStringLiteral("Fast-Weiß hervorheben"),
-                                QStringLiteral("Nebeneinander")};
+    const QString captions[] = {QStringLiteral("&Lupe"), QStringLiteral("&Fast-Weiß hervorheben"),
+                                QStringLiteral("&Nebeneinander")};
     const QKeySequence keys[] = {QKeySequence(QStringLiteral("Ctrl+L")), QKeySequence(QStringLiteral("Ctrl+H")),
                                  QKeySequence(QStringLiteral("Ctrl+G"))};
     for (int i = 0; i < 3; ++i) {

@@ -517,9 +517,9 @@ TEST(ResultMenu, DateiHoldsSaveExportAndQuitAfterTheFour)
     QStringList got;
     for (QAction* a : datei->actions())
         got << (a->isSeparator() ? QStringLiteral("|") : a->text() + QLatin1Char(' ') + a->shortcut().toString());
-    const QStringList want = {QStringLiteral("|"), QStringLiteral("Speichern unter\u2026 Ctrl+Shift+S"),
-                              QStringLiteral("Exportieren "), QStringLiteral("|"),
-                              QStringLiteral("Beenden Ctrl+Q")};
+    const QStringList want = {QStringLiteral("|"), QStringLiteral("Speichern &unter\u2026 Ctrl+Shift+S"),
+                              QStringLiteral("&Exportieren "), QStringLiteral("|"),
+                              QStringLiteral("&Beenden Ctrl+Q")};
     ASSERT_GE(got.size(), 4 + want.size());
     EXPECT_EQ(got.mid(4), want);
 
@@ -528,8 +528,8 @@ TEST(ResultMenu, DateiHoldsSaveExportAndQuitAfterTheFour)
     QStringList exports;
     for (QAction* a : exportMenu->actions())
         exports << a->text();
-    EXPECT_EQ(exports, (QStringList{QStringLiteral("Mit Transparenz (PNG)\u2026"), QStringLiteral("Maske\u2026"),
-                                    QStringLiteral("Ausschnittbild\u2026")}));
+    EXPECT_EQ(exports, (QStringList{QStringLiteral("Mit &Transparenz (PNG)\u2026"), QStringLiteral("&Maske\u2026"),
+                                    QStringLiteral("&Ausschnittbild\u2026")}));
 }
 
 } // namespace
