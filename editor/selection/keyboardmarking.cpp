@@ -7,6 +7,9 @@
 #include "editor/selection/selection.h"
 #include "toolkit/picturebox.h"
 
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <algorithm>
 
 KeyboardMarking::KeyboardMarking(const PanelSet& panels, Selection& selection, Gestures& gestures)
@@ -39,6 +42,30 @@ bool KeyboardMarking::Arrow(int dx, int dy)
     // the pointer tells what a press would do.
     gestures_.OneButtonGate_MouseMove(marking_ ? tk::kLeftButton : 0, 0, float(at_.x()), float(at_.y()));
     Show();
+    return true;
+}
+
+void KeyboardMarking::WatchSpace(QWidget* window)
+{
+    window->installEventFilter(this);
+}
+
+bool KeyboardMarking::WantsSpace() const
+{
+    return shown_ && !marking_ && Applies();
+}
+
+bool KeyboardMarking::eventFilter(QObject* /*watched*/, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || !WantsSpace())
+        return false;
+    // Taken before any shortcut sees it: the key comes as a key press.
+    event->accept();
+    if (event->type() == QEvent::KeyPress)
+        Start();
     return true;
 }
 

@@ -5,16 +5,24 @@
 // would, the arrows stretch it as moves would, and Return ends it as the
 // release would. From then on the selection's own keys apply.
 
+#include <QObject>
 #include <QPoint>
 
 class CrossHair;
+class QWidget;
 class Gestures;
 class Selection;
 struct PanelSet;
 
-class KeyboardMarking {
+class KeyboardMarking : public QObject {
+    Q_OBJECT
 public:
     KeyboardMarking(const PanelSet& panels, Selection& selection, Gestures& gestures);
+
+    // Space on `window` starts a marking while the cross-hair shows, and
+    // only then: otherwise it stays what else the window gives it (the
+    // loupe's pin).
+    void WatchSpace(QWidget* window);
 
     // Each returns whether it took the key; a key not taken goes on to the
     // selection's keys.
@@ -28,7 +36,11 @@ public:
     bool Marking() const { return marking_; }
     QPoint Cursor() const { return at_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool WantsSpace() const;
     // Tool on, nothing marked or floating, no mouse gesture under way.
     bool Applies() const;
     void Show();

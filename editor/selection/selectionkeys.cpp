@@ -50,7 +50,8 @@ void SelectionKeys::createKeys(QWidget* window, KeyboardMarking* marking)
                 NudgeSelection(a.dx * kShiftNudge, a.dy * kShiftNudge);
         });
     }
-    key(QKeySequence(Qt::Key_Space), [taken] { taken([](KeyboardMarking& m) { return m.Start(); }); });
+    if (marking)
+        marking->WatchSpace(window);
     for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Enter})
         key(QKeySequence(k), [this, taken] {
             if (!taken([](KeyboardMarking& m) { return m.Finish(); }))
