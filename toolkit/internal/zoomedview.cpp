@@ -19,7 +19,7 @@ std::uint32_t GridShade(std::uint32_t stored)
 
 void ZoomedView::Forget()
 {
-    reduced_ = QImage();
+    blocks_.clear();
     serials_.clear();
     reducedDown_ = 0;
 }
@@ -34,23 +34,42 @@ void ZoomedView::Show(QPainter& painter, const QRegion& region, const TiledImage
         if (r.isEmpty())
             continue;
         painter.setClipRect(r);
-        if (zoom.Down() > 1 && Reduce(image, zoom.Down(), r)) {
-            painter.drawImage(r.topLeft(), reduced_, r);
+        if (zoom.Down() > 1) {
+            if (!Reduce(image, zoom.Down(), r))
+                painter.fillRect(r, Qt::gray); // no memory: nothing of the picture shows there
+            else
+                DrawReduced(painter, image, zoom.Down(), r);
             continue;
         }
-        const QImage pixels = Render(image, zoom, r);
+        const QImage pixels = Enlarged(image, zoom.Up(), r);
         if (!pixels.isNull())
             painter.drawImage(r.topLeft(), pixels);
         else
-            painter.fillRect(r, Qt::gray); // no memory: the panel shows nothing of its picture there
+            painter.fillRect(r, Qt::gray);
     }
+}
+
+void ZoomedView::DrawReduced(QPainter& painter, const TiledImage& image, int down, const QRect& r) const
+{
+    const QRect from = Zoom::Over(down).PictureRect(r) & image.Rect();
+    image.ForEachTile(from, [&](int i, const QRect&) {
+        painter.drawImage(Zoom::Over(down).ToScreen(image.TileRect(i).topLeft()), blocks_[std::size_t(i)]);
+    });
 }
 
 QImage ZoomedView::Render(const TiledImage& image, Zoom zoom, const QRect& r)
 {
-    if (zoom.Down() > 1)
-        return Reduce(image, zoom.Down(), r) ? reduced_.copy(r) : QImage();
-    return Enlarged(image, zoom.Up(), r);
+    if (zoom.Down() == 1)
+        return Enlarged(image, zoom.Up(), r);
+    if (!Reduce(image, zoom.Down(), r))
+        return QImage();
+    QImage out(r.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    QPainter p(&out);
+    p.translate(-r.topLeft());
+    DrawReduced(p, image, zoom.Down(), r);
+    return out;
 }
 
 QImage ZoomedView::Enlarged(const TiledImage& image, int up, const QRect& r) const
@@ -80,24 +99,32 @@ QImage ZoomedView::Enlarged(const TiledImage& image, int up, const QRect& r) con
 
 bool ZoomedView::Reduce(const TiledImage& image, int down, const QRect& r)
 {
-    const QSize size(Zoom::Over(down).ScreenSide(image.Width()), Zoom::Over(down).ScreenSide(image.Height()));
-    if (reduced_.isNull() || reducedDown_ != down || reducedOf_ != image.Rect().size() ||
-        reducedSide_ != image.TileSide() || serials_.size() != std::size_t(image.TileCount())) {
+    if (reducedDown_ != down || reducedOf_ != image.Rect().size() || reducedSide_ != image.TileSide() ||
+        serials_.size() != std::size_t(image.TileCount())) {
         Forget();
-        reduced_ = QImage(size, QImage::Format_RGB32);
-        if (reduced_.isNull())
-            return false;
         reducedDown_ = down;
         reducedOf_ = image.Rect().size();
         reducedSide_ = image.TileSide();
         serials_.assign(std::size_t(image.TileCount()), 0);
+        blocks_.assign(std::size_t(image.TileCount()), QImage());
     }
     const QRect from = Zoom::Over(down).PictureRect(r) & image.Rect();
     std::vector<int> stale;
+    bool had = true;
     image.ForEachTile(from, [&](int i, const QRect&) {
-        if (serials_[std::size_t(i)] != image.Serial(i))
-            stale.push_back(i);
+        if (serials_[std::size_t(i)] == image.Serial(i))
+            return;
+        QImage& block = blocks_[std::size_t(i)];
+        if (block.isNull()) {
+            const QRect t = image.TileRect(i);
+            block = QImage(Zoom::Over(down).ScreenSide(t.width()), Zoom::Over(down).ScreenSide(t.height()),
+                           QImage::Format_RGB32);
+        }
+        had = had && !block.isNull();
+        stale.push_back(i);
     });
+    if (!had)
+        return false;
     if (stale.empty())
         return true;
     image.Realise(from);
@@ -112,7 +139,8 @@ bool ZoomedView::Reduce(const TiledImage& image, int down, const QRect& r)
 void ZoomedView::ReduceTile(const TiledImage& image, int down, int tile)
 {
     // A tile's side is a multiple of every reduction, so each screen pixel
-    // averages picture pixels of one tile only; the last row and column of
+    // averages picture pixels of one tile only, and the tile's block of
+    // screen pixels starts where its first picture pixel shows; the last row and column of
     // the picture may leave it fewer than down x down of them. Red and blue
     // are summed together in one word, green in another: a block holds at
     // most 64 pixels, whose sums stay below 2^14 in their halves.
@@ -138,7 +166,7 @@ void ZoomedView::ReduceTile(const TiledImage& image, int down, int tile)
                 g[std::size_t(ox)] += sumG >> 8;
             }
         }
-        auto* d = reinterpret_cast<std::uint32_t*>(reduced_.scanLine(t.top() / down + oy)) + t.left() / down;
+        auto* d = reinterpret_cast<std::uint32_t*>(blocks_[std::size_t(tile)].scanLine(oy));
         for (int ox = 0; ox < outW; ++ox) {
             const std::uint32_t n = std::uint32_t(rows * std::min(down, t.width() - ox * down));
             const std::uint32_t sumRb = rb[std::size_t(ox)];

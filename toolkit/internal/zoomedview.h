@@ -40,15 +40,19 @@ public:
 
 private:
     QImage Enlarged(const TiledImage& image, int up, const QRect& r) const;
+    // Paints the reduced blocks that screen rectangle r meets.
+    void DrawReduced(QPainter& painter, const TiledImage& image, int down, const QRect& r) const;
     // Brings the reduction up to date over screen rectangle r.
     bool Reduce(const TiledImage& image, int down, const QRect& r);
     void ReduceTile(const TiledImage& image, int down, int tile);
 
-    QImage reduced_;
+    // Each tile's reduction, made when the screen first shows the tile: the
+    // memory follows what was looked at, not the picture's size.
+    std::vector<QImage> blocks_;
     int reducedDown_ = 0;
     QSize reducedOf_;
     int reducedSide_ = 0;
-    // The serial of each tile as it was when its part of reduced_ was made;
+    // The serial of each tile as it was when its block was made;
     // 0 for none yet.
     std::vector<std::uint64_t> serials_;
 };
