@@ -64,7 +64,7 @@ void ZoomMenu::Show(int step)
     out_->setEnabled(step > 0);
     const QString percent = QLocale().toString(z.Factor() * 100.0, 'g', 4);
     status_->setText(tr("Zoom %1 %").arg(percent));
-    status_->setAccessibleName(tr("Zoom"));
+    status_->setAccessibleName(tr("Zoom level"));
     status_->setAccessibleDescription(status_->text());
     window_.statusBar()->setVisible(!z.IsOne());
 }
