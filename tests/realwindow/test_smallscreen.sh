@@ -23,6 +23,7 @@ found=
 while [[ -z $found ]]; do
     rw_app_alive || rw_fail "the program ended before its window showed"
     for id in $(xdotool search --onlyvisible --name '^Velumbra$' 2>/dev/null || true); do
+        # shellcheck disable=SC2034 # set by getwindowgeometry, read or not
         X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
         eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null || true)"
         ((WIDTH > 100 && HEIGHT > 100)) && found=$id

@@ -48,6 +48,7 @@ zoom_reads "Zoom 50 %"
 rw_key ctrl+0
 rw_expect "at one, Picture1 is back at its designed place, pixel for pixel" "$RW_PICTURE1" \
     8,8,16,12=$C 0,0,80,8=$W 24,8,56,52=$W 0,8,8,52=$W
+# shellcheck disable=SC2034 # set by getwindowgeometry, read or not
 X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
 eval "$(xdotool getwindowgeometry --shell "$WIN")"
 ((WIDTH == WIN_W && HEIGHT == WIN_H)) || rw_fail "the window is $WIDTH x $HEIGHT, was $WIN_W x $WIN_H"
