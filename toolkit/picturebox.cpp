@@ -4,6 +4,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/internal/keptimage.h"
 #include "toolkit/internal/paneldevice.h"
+#include "toolkit/internal/zoomedview.h"
 #include "toolkit/limits.h"
 #include "toolkit/numbers.h"
 #include "toolkit/transferlog.h"
@@ -81,7 +82,7 @@ void PictureBox::TakeSize(int w, int h)
         return;
     width_ = w;
     height_ = h;
-    resize(w, h);
+    resize(zoom_.ScreenSide(w), zoom_.ScreenSide(h));
 }
 
 void PictureBox::Resize(int w, int h)
@@ -244,10 +245,28 @@ void PictureBox::PaintPicture(const StdPicture& picture, float x1, float y1, flo
     Announce(t, [&] { return kept_->PaintScaled(picture, to, from); });
 }
 
+void PictureBox::SetZoom(tk::Zoom z)
+{
+    if (z == zoom_)
+        return;
+    zoom_ = z;
+    kept_->SetZoom(z);
+    if (zoomed_)
+        zoomed_->Forget();
+    resize(zoom_.ScreenSide(width_), zoom_.ScreenSide(height_));
+    update();
+}
+
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    kept_->Show(p, event->region());
+    if (zoom_.IsOne()) {
+        kept_->Show(p, event->region());
+        return;
+    }
+    if (!zoomed_)
+        zoomed_ = std::make_unique<ZoomedView>();
+    zoomed_->Show(p, event->region(), kept_->Tiles(), zoom_);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
@@ -256,14 +275,14 @@ void PictureBox::mousePressEvent(QMouseEvent* event)
     const int bit = ButtonBit(event->button());
     if (bit == 0)
         return;
-    const QPointF pos = event->position();
+    const QPointF pos = zoom_.ToPicture(event->position());
     emit MouseDown(bit, ShiftBits(event->modifiers()), float(pos.x()), float(pos.y()));
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event)
 {
     heldButtons_ = HeldBits(event->buttons());
-    const QPointF pos = event->position();
+    const QPointF pos = zoom_.ToPicture(event->position());
     emit MouseMove(heldButtons_, ShiftBits(event->modifiers()), float(pos.x()), float(pos.y()));
 }
 
@@ -273,7 +292,7 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event)
     const int bit = ButtonBit(event->button());
     if (bit == 0)
         return;
-    const QPointF pos = event->position();
+    const QPointF pos = zoom_.ToPicture(event->position());
     emit MouseUp(bit, ShiftBits(event->modifiers()), float(pos.x()), float(pos.y()));
 }
 

@@ -6,6 +6,7 @@
 #include "toolkit/picturebox.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,7 +30,7 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
             before = a;
     window_.menuBar()->insertMenu(before, view);
 
-    lupeAction_ = view->addAction(QStringLiteral("Lupe"));
+    lupeAction_ = view->addAction(QStringLiteral("&Lupe"));
     lupeAction_->setObjectName(QStringLiteral("viewLoupe"));
     lupeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     lupeAction_->setCheckable(true);
@@ -43,14 +44,14 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
         }
     });
 
-    nearWhiteAction_ = view->addAction(QStringLiteral("Fast-Weiß hervorheben"));
+    nearWhiteAction_ = view->addAction(QStringLiteral("&Fast-Weiß hervorheben"));
     nearWhiteAction_->setObjectName(QStringLiteral("viewNearWhite"));
     nearWhiteAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     nearWhiteAction_->setCheckable(true);
     QObject::connect(nearWhiteAction_, &QAction::toggled, nearWhiteAction_,
                      [this](bool on) { Loupe()->SetHighlight(on); });
 
-    sideBySideAction_ = view->addAction(QStringLiteral("Nebeneinander"));
+    sideBySideAction_ = view->addAction(QStringLiteral("&Nebeneinander"));
     sideBySideAction_->setObjectName(QStringLiteral("viewSideBySide"));
     sideBySideAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     sideBySideAction_->setCheckable(true);
@@ -58,7 +59,7 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
         layout.SetArrangement(on ? PanelLayout::Arrangement::Grid : PanelLayout::Arrangement::Designed);
     });
 
-    stepsAction_ = view->addAction(QStringLiteral("Schritt für Schritt"));
+    stepsAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "&Schritt für Schritt"));
     stepsAction_->setObjectName(QStringLiteral("viewStepByStep"));
     stepsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     stepsAction_->setCheckable(true);

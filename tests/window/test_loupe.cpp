@@ -427,11 +427,11 @@ TEST(LoupeWindow, AnsichtMenuHoldsItsItemsInOrderAfterDatei)
     if (hilfe >= 0) {
         EXPECT_LT(ansicht, hilfe);
     }
-    // Its own items come first; other views follow them.
+    // Its own items come first; other views and the zoom's items follow.
     const QList<QAction*> items = top[ansicht]->menu()->actions();
     ASSERT_GE(items.size(), 4);
-    const QString captions[] = {QStringLiteral("Lupe"), QStringLiteral("Fast-Weiß hervorheben"),
-                                QStringLiteral("Nebeneinander"), QStringLiteral("Schritt für Schritt")};
+    const QString captions[] = {QStringLiteral("&Lupe"), QStringLiteral("&Fast-Weiß hervorheben"),
+                                QStringLiteral("&Nebeneinander"), QStringLiteral("&Schritt für Schritt")};
     const QKeySequence keys[] = {QKeySequence(QStringLiteral("Ctrl+L")), QKeySequence(QStringLiteral("Ctrl+H")),
                                  QKeySequence(QStringLiteral("Ctrl+G")), QKeySequence(QStringLiteral("Ctrl+T"))};
     for (int i = 0; i < 4; ++i) {
