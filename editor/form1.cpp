@@ -69,15 +69,16 @@ Form1::~Form1() = default;
 void Form1::createPanels()
 {
     CreatePanels(Client(), *this);
-    connect(Picture1, &PictureBox::MouseDown, this,
+    connect(PictureBox::Of(Picture1), &PictureBox::MouseDown, this,
             [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseDown(b, sh, x, y); });
-    connect(Picture1, &PictureBox::MouseMove, this,
+    connect(PictureBox::Of(Picture1), &PictureBox::MouseMove, this,
             [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseMove(b, sh, x, y); });
-    connect(Picture1, &PictureBox::MouseUp, this,
+    connect(PictureBox::Of(Picture1), &PictureBox::MouseUp, this,
             [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseUp(b, sh, x, y); });
     layout_->Capture(LabelledPanels(Client(), *this));
     // The help would hide what the user marks and drags.
-    Picture1->installEventFilter(new HelpGate([this] { return selection_.HelpMayCoverPicture(); }, this));
+    Picture1->Widget()->installEventFilter(
+        new HelpGate([this] { return selection_.HelpMayCoverPicture(); }, this));
 }
 
 void Form1::createActions()
@@ -164,21 +165,20 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::Form_Unload()
 {
-    for (PictureBox* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
+    for (Panel* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
         p->Cls();
     EndDraw();
 }
 
 void Form1::BeginDraw()
 {
-    for (PictureBox* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
+    for (Panel* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
         p->SetAutoRedraw(true);
 }
 
 void Form1::EndDraw()
 {
-    for (PictureBox* p :
-         {PicDatei, Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask}) {
+    for (Panel* p : {PicDatei, Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask}) {
         p->Refresh();
         p->SetAutoRedraw(false);
     }
@@ -193,7 +193,7 @@ void Form1::mnuEdit_Click(int index)
         // Without the drawing bracket, kept drawing may be off after a drag
         // or an open: show what the drop changed now, not at some later
         // refresh, so no stale frame or piece stays on the screen.
-        for (PictureBox* p : {Picture1, PicImage, PicMask, Picture1Copy})
+        for (Panel* p : {Picture1, PicImage, PicMask, Picture1Copy})
             p->Refresh();
         break;
     case kKopieren: clipboard_.CopyView(); break;

@@ -5,7 +5,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/gdi.h"
 #include "toolkit/heap.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <cstdlib>
 #include <new>
@@ -63,7 +63,7 @@ constexpr std::uint32_t Not(std::uint32_t stored)
 
 } // namespace
 
-MaskRows::Colours MaskRows::ColoursOf(Color key, const PictureBox& mask, const PictureBox& inverse)
+MaskRows::Colours MaskRows::ColoursOf(Color key, const Panel& mask, const Panel& inverse)
 {
     // The mask's expansion writes its device's background colour where the
     // bitmap has a 1 (the key) and its text colour elsewhere; the inverse's
@@ -72,8 +72,7 @@ MaskRows::Colours MaskRows::ColoursOf(Color key, const PictureBox& mask, const P
                    ToStored(GetTextColor(inverse.hDC())), ToStored(GetBkColor(inverse.hDC()))};
 }
 
-MaskRows::MaskRows(Color key, const PictureBox& mask, const PictureBox& inverse)
-    : colours_(ColoursOf(key, mask, inverse))
+MaskRows::MaskRows(Color key, const Panel& mask, const Panel& inverse) : colours_(ColoursOf(key, mask, inverse))
 {
 }
 
@@ -119,12 +118,12 @@ bool MaskRows::InverseIsNotOfMask() const
     return colours_.inverseKey == Not(colours_.maskKey) && colours_.inverseOther == Not(colours_.maskOther);
 }
 
-bool MaskRows::Whole(const PictureBox& source) const
+bool MaskRows::Whole(const Panel& source) const
 {
     return !lost_ && height_ > 0 && rows_ == height_ && source.Width() == width_ && source.Height() == height_;
 }
 
-void MaskRows::MakeMask(PictureBox& source, Color key, PictureBox& mask, PictureBox& inverse, PictureBox& image)
+void MaskRows::MakeMask(Panel& source, Color key, Panel& mask, Panel& inverse, Panel& image)
 {
     if (!Whole(source) || mask_.isNull() || (inverse_.isNull() && !InverseIsNotOfMask()) ||
         ColoursOf(key, mask, inverse) != colours_) {
@@ -160,7 +159,7 @@ void MaskRows::MakeMask(PictureBox& source, Color key, PictureBox& mask, Picture
     }
 }
 
-KeyCounts MaskRows::CountKeyPixels(const PictureBox& source, Color key) const
+KeyCounts MaskRows::CountKeyPixels(const Panel& source, Color key) const
 {
     if (!Whole(source) || key != colours_.key)
         return ModBitmap::CountKeyPixels(source, key);

@@ -2,8 +2,8 @@
 #include "editor/clipboard/viewalpha.h"
 
 #include "editor/panels/panelset.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
 #include "toolkit/color.h"
 #include "toolkit/keyalpha.h"

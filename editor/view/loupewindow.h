@@ -23,7 +23,7 @@ namespace ModBitmap {
 struct KeyCounts;
 }
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class LoupeWindow : public QWidget {
@@ -41,7 +41,7 @@ public:
 
     // Shows `panel`'s pixel p, as when the mouse moves there; a pinned
     // loupe stays where it is.
-    void Track(const tk::PictureBox* panel, QPoint p);
+    void Track(const tk::Panel* panel, QPoint p);
     bool Pinned() const { return pinned_; }
     void SetPinned(bool on);
     // Moves to the next (or previous) near-white pixel and pins there.
@@ -76,7 +76,7 @@ private:
     void ScheduleText();
     void RefreshText();
     // The panels whose pixels the probe reads.
-    std::vector<tk::PictureBox*> Panels() const;
+    std::vector<tk::Panel*> Panels() const;
 
     QWidget& window_;
     const PanelSet& panels_;
