@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/form1.h"
 
+#include "editor/about.h"
 #include "editor/panels/designedpanels.h"
 #include "editor/panels/helpgate.h"
 #include "editor/panels/panelhelp.h"
@@ -106,6 +107,12 @@ void Form1::createActions()
     keys_.createKeys(this);
 
     view_.createViewMenu(*layout_);
+}
+
+// The last menu: the others come before it.
+void Form1::createHelpMenu()
+{
+    CreateHelpMenu(*this);
 }
 
 void Form1::PicUpdate(std::int16_t mode)
