@@ -2,8 +2,8 @@
 #pragma once
 // The panel widget: a widget whose pixels live in a kept image. What it
 // does as a panel is told in toolkit/panel.h; this header adds what only
-// the code that creates panels or connects to them needs: the constructor
-// and the signals.
+// the code that creates panels or connects to them needs (the constructor
+// and the signals) and the widget's insides.
 
 // The panel is a library of its own (velumbra_toolkit) above the pictures
 // and raster operations; layers below it, such as the loader, must not
