@@ -11,6 +11,8 @@
       The includes among the files in FOLDER (editor) form no circle; names
       each circle found.
 
+Only the folders of sources are read (app, bench, editor, loader,
+maskbuild, samples, tests, toolkit), never a build tree.
 A quoted include is looked for beside the including file, then below DIR,
 then below DIR/tests (where the tests' helpers live); one found nowhere is
 not the project's and is left out. Exits 0 when the rule holds, 1 when it
@@ -24,14 +26,23 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc')
-# Build trees and the version control's own folder hold no sources of ours.
-SKIPPED = re.compile(r'^(build.*|\..*)$')
+# The folders of our sources. Build trees, wherever they are (build/, the
+# package's obj-*/), hold generated sources whose includes reach ours by
+# relative paths, and are no part of the graph.
+SOURCE_FOLDERS = ('app', 'bench', 'editor', 'loader', 'maskbuild', 'samples', 'tests', 'toolkit')
 
 
 def project_files(root):
     files = []
-    for folder, subfolders, names in os.walk(root):
-        subfolders[:] = sorted(d for d in subfolders if not SKIPPED.match(d))
+    for top in SOURCE_FOLDERS:
+        files += folder_files(root, os.path.join(root, top))
+    return files
+
+
+def folder_files(root, start):
+    files = []
+    for folder, subfolders, names in os.walk(start):
+        subfolders[:] = sorted(d for d in subfolders if not d.startswith('.'))
         for name in sorted(names):
             if name.endswith(SOURCE_SUFFIXES):
                 files.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/'))
