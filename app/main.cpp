@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// velumbra [PICTURE]: the window, opening PICTURE when one is given.
+// velumbra [PICTURE]: the window, opening PICTURE when one is given;
+// velumbra --export ...: the exports without a window.
 #include "app/commandline.h"
+#include "app/exportcommand.h"
 #include "app/qttranslations.h"
 #include "editor/form1.h"
 #include "toolkit/filename.h"
@@ -48,6 +50,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velumbra: %s\nTry 'velumbra --help' for more information.\n",
                      cl.error.toLocal8Bit().constData());
         return 2;
+    case CommandAction::Export: // no window, no display
+        tk::KeepFreedHeap();
+        return RunExport(cl.exportRequest, stdout, stderr);
     case CommandAction::Run: break;
     }
     for (const QByteArray& name : cl.notOpened)
