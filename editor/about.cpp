@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "editor/about.h"
 
-#include "editor/form1.h"
 #include "editor/windowicon.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -35,13 +35,12 @@ void ShowAbout(QWidget* parent)
     box->exec();
 }
 
-// The last menu: the others come before it.
-void Form1::createHelpMenu()
+void CreateHelpMenu(QMainWindow& window)
 {
-    QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    QMenu* hilfe = window.menuBar()->addMenu(QStringLiteral("&Hilfe"));
     hilfe->setObjectName(QStringLiteral("mnuHilfe"));
     QAction* about = hilfe->addAction(QStringLiteral("&Über Velumbra"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, this, [this] { ShowAbout(this); });
+    QObject::connect(about, &QAction::triggered, &window, [&window] { ShowAbout(&window); });
 }
