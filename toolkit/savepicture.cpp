@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/savepicture.h"
 
+#include "toolkit/pngencoder.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
@@ -44,6 +46,9 @@ QString SystemReason(const QString& path, const QFileDevice& file)
 
 QByteArray Encode(const QImage& image, const QString& path, const char* format)
 {
+    // PNG is the program's own, deflated on every thread.
+    if (qstricmp(format, "png") == 0)
+        return EncodePng(image);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
