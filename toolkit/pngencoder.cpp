@@ -2,6 +2,7 @@
 #include "toolkit/pngencoder.h"
 
 #include "toolkit/internal/parallel.h"
+#include "toolkit/internal/pngfilter.h"
 #include "toolkit/internal/pngrows.h"
 
 #include <zlib.h>
@@ -115,9 +116,10 @@ void EncodeBand(const PngRows& rows, Band& band, bool last)
     if (band.first == 0)
         band.chunk.insert(band.chunk.end(), std::begin(kZlibHeader), std::end(kZlibHeader));
     Deflater deflater(rows);
+    PngRowFilter filter(n, rows.FilterStep(), rows.Filtered() ? RowFilters::All : RowFilters::NoneOnly);
     for (int y = band.first; y < band.end; ++y) {
         rows.Samples(y, row.data());
-        FilterRow(row.data(), prior.data(), n, rows.FilterStep(), rows.Filtered(), filtered.data());
+        filter.Filter(row.data(), prior.data(), filtered.data());
         band.adler = adler32_z(band.adler, filtered.data(), filtered.size());
         band.filteredBytes += filtered.size();
         // The last band ends the deflate stream; every other ends on a byte

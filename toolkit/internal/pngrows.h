@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The rows of a PNG before deflate: the picture's pixels in the file's
-// sample order, then each row's filter, chosen as libpng chooses it.
+// The rows of a PNG before they are filtered: the picture's pixels in the
+// file's sample order.
 
 #include "toolkit/internal/private.h"
 
@@ -45,12 +45,5 @@ private:
     QList<QRgb> palette_;
     std::size_t rowBytes_ = 0;
 };
-
-// Writes the filter byte and the filtered bytes of `row` (`n` bytes, its
-// predecessor `prior`, zeros above the first row) to `out` (n + 1 bytes):
-// the filter of the five whose output has the least sum of magnitudes, or
-// none when `filtered` is false.
-void FilterRow(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, int step, bool filtered,
-               std::uint8_t* out);
 
 } // namespace tk
