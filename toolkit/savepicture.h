@@ -29,7 +29,8 @@ private:
 // written beside its final name and renamed into place only once every byte
 // is on disk: a write that fails for any reason (no permission, a full disk,
 // a missing folder, a name too long) leaves no partial file and leaves an
-// older file of that name as it was. WebP is written lossless.
+// older file of that name as it was. PNG is written by EncodePng
+// (pngencoder.h), on every thread; WebP is written lossless.
 // Raises PictureSaveError.
 void SavePicture(const QImage& image, const QString& path, const char* format);
 
