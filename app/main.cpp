@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// velumbra [PICTURE]: the window, opening PICTURE when one is given;
+// velumbra [PICTURE]...: the window, opening PICTURE when one is given; each
+// further picture opens in a Velumbra of its own.
 // velumbra --export ...: the exports without a window.
 #include "app/commandline.h"
 #include "app/exportcommand.h"
+#include "app/newwindows.h"
 #include "app/qttranslations.h"
 #include "editor/form1.h"
 #include "toolkit/filename.h"
@@ -55,12 +57,12 @@ int main(int argc, char** argv)
         return RunExport(cl.exportRequest, stdout, stderr);
     case CommandAction::Run: break;
     }
-    for (const QByteArray& name : cl.notOpened)
-        std::fprintf(stderr, "velumbra: one picture at a time; %s is not opened\n", name.constData());
-
     tk::KeepFreedHeap();
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
+    // One settings file, ~/.config/velumbra/Velumbra.conf: the key rule,
+    // the recent files.
+    QApplication::setOrganizationName(QStringLiteral("velumbra"));
     QApplication::setApplicationVersion(QStringLiteral(VELUMBRA_VERSION));
     // Lets the desktop match the window to its entry and icon (on Wayland
     // this is the application id).
@@ -72,5 +74,6 @@ int main(int argc, char** argv)
     window.show();
     if (!cl.picture.isEmpty())
         window.OpenFile(tk::FileNameFromNative(cl.picture)); // the name's exact bytes, valid UTF-8 or not
+    OpenInNewWindows(QCoreApplication::applicationFilePath(), cl.notOpened);
     return QApplication::exec();
 }

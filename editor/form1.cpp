@@ -106,6 +106,12 @@ void Form1::createActions()
     keys_.createKeys(this);
 
     view_.createViewMenu(*layout_);
+    background_.createViewItem();
+    mask_.createMaskMenu();
+    view_.SetLoupeLines([this](const PictureBox* panel, QPoint p) { return mask_.LoupeLines(panel, p); });
+    undo_.SetKeyRuleStore(&keySettings_);
+    icon_.SetKeyRule(keySettings_.Rule());
+    connect(&keySettings_, &KeySettings::Changed, this, [this] { icon_.SetKeyRule(keySettings_.Rule()); });
 }
 
 void Form1::PicUpdate(std::int16_t mode)
@@ -155,7 +161,7 @@ void Form1::Form_Load()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (!file_.MayDiscardPicture()) {
+    if (!file_.MayClose()) {
         event->ignore();
         return;
     }
@@ -209,9 +215,9 @@ void Form1::ToolShown(std::int16_t tool)
     mnuEdit_[1]->setChecked(tool == kMarkTool);
 }
 
-void Form1::PictureShown(const QString& title)
+void Form1::PictureShown(const QString& /*title: the file part keeps the caption*/)
 {
-    setWindowTitle(QStringLiteral("Velumbra") + QStringLiteral(" - ") + title);
     view_.PictureOpened();
+    mask_.PictureOpened();
     emit PictureOpened();
 }

@@ -4,6 +4,9 @@
 #include "editor/file/filehost.h"
 #include "editor/file/openprogress.h"
 #include "editor/history/undoredo.h"
+#include "editor/mask/keyedpanels.h"
+#include "editor/mask/keysettings.h"
+#include "editor/mask/softexport.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
@@ -11,6 +14,7 @@
 #include "editor/selection/transparentdraw.h"
 #include "loader/loadpicture.h"
 #include "maskbuild/keycounts.h"
+#include "maskbuild/keyrule.h"
 #include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
 #include "toolkit/filename.h"
@@ -53,8 +57,10 @@ Labels LabelsFor(ResultKind kind)
 } // namespace
 
 PictureFile::PictureFile(QWidget& window, const PanelSet& panels, Selection& selection, Gestures& gestures,
-                         UndoRedo& undo, FileHost& host)
-    : window_(window), p_(panels), sel_(selection), gestures_(gestures), undo_(undo), host_(host)
+                         UndoRedo& undo, FileHost& host, KeySettings& keys)
+    : window_(window), p_(panels), sel_(selection), gestures_(gestures), undo_(undo), host_(host), keys_(keys),
+      caption_(window, [this] { return undo_.IsChanged(); }), recent_([this](const QString& p) { OpenAsking(p); }),
+      drop_(new FileDrop(window, [this](const QString& p) { OpenAsking(p); }))
 {
     CD1 = CommonDialog(&window);
 }
@@ -72,6 +78,7 @@ void PictureFile::OpenPicture()
     CD1.CancelError = true;
     CD1.DialogTitle = QStringLiteral("Velumbra") + QStringLiteral(" - Open");
     CD1.FileName = QString();
+    CD1.InitDir = recent_.StartFolder(picturePath_);
     CD1.Filter = QStringLiteral("Icon Files (*.*)|*.*");
     CD1.FilterIndex = 1;
     CD1.Flags = CommonDialog::cdlOFNFileMustExist | CommonDialog::cdlOFNHideReadOnly;
@@ -89,6 +96,14 @@ void PictureFile::OpenFile(const QString& path)
     LoadAndShow(info.absoluteFilePath(), DisplayFileName(info.fileName()));
 }
 
+void PictureFile::OpenAsking(const QString& path)
+{
+    if (!MayDiscardPicture())
+        return;
+    gestures_.EndHeldGesture();
+    OpenFile(path);
+}
+
 void PictureFile::LoadAndShow(const QString& path, const QString& title)
 {
     // Let the repaint of whatever the dialog covered run first.
@@ -97,7 +112,7 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     OpenProgress progress(&window_, path);
     // The mask is made from the rows as they are decoded; the panels change
     // only once the whole picture is read.
-    ModBitmap::MaskRows maskRows(kWhite, *p_.PicMask, *p_.PicDummy);
+    ModBitmap::MaskRows maskRows(keys_.Rule().key, *p_.PicMask, *p_.PicDummy);
     const PictureRowObserver showProgress = progress.Rows();
     const bool keptBefore = p_.PicDatei->AutoRedraw();
     p_.PicDatei->SetAutoRedraw(true);
@@ -127,15 +142,27 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
         return;
     }
     picturePath_ = path;
+    rekeying_ = false;
+    ShowKeyed(&maskRows, Carry::Piece);
+    undo_.StartHistory();
+    undo_.MarkSaved();
+    caption_.SetName(title);
+    recent_.Add(path);
+    host_.PictureShown(title);
+}
 
+bool PictureFile::ShowKeyed(ModBitmap::MaskRows* rows, Carry carry)
+{
     host_.BeginDraw();
     p_.Picture1->SetWidth(p_.PicDatei->Width());
     p_.Picture1->SetHeight(p_.PicDatei->Height());
     p_.Picture1Copy->SetWidth(p_.PicDatei->Width());
     p_.Picture1Copy->SetHeight(p_.PicDatei->Height());
     p_.PicDummy->SetAutoRedraw(true);
-    maskRows.MakeMask(*p_.PicDatei, kWhite, *p_.PicMask, *p_.PicDummy, *p_.PicImage);
-    counts_ = std::make_unique<ModBitmap::KeyCounts>(maskRows.CountKeyPixels(*p_.PicDatei, kWhite));
+    const ModBitmap::KeyRule rule = keys_.Rule();
+    const bool keyed = MakeKeyedPanels(p_, rule, rows);
+    counts_ = std::make_unique<ModBitmap::KeyCounts>(rows ? rows->CountKeyPixels(*p_.PicDatei, rule.key)
+                                                          : ModBitmap::CountKeyPixels(*p_.PicDatei, rule.key));
     p_.PicMask->Refresh();
     p_.PicImage->Refresh();
 
@@ -147,7 +174,7 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     BitBlt(p_.Picture1->hDC(), 0, 0, p_.Picture1->ScaleWidth(), p_.Picture1->ScaleHeight(), p_.Picture1Copy->hDC(),
            0, 0, SRCCOPY);
 
-    const bool carried = sel_.CarryIntoNewPicture();
+    const bool carried = carry == Carry::Piece && sel_.CarryIntoNewPicture();
 
     host_.PicUpdate(kShowPicture);
     host_.PaintIcon();
@@ -160,18 +187,56 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     host_.EndDraw();
     p_.PicDummy->Cls();
     p_.PicDummy->SetAutoRedraw(false);
-    undo_.StartHistory();
-    undo_.MarkSaved();
-    host_.PictureShown(title);
+    if (!keyed)
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               QCoreApplication::translate(
+                   "PictureFile",
+                   "There is not enough memory to read \u201C%1\u201D with this key rule (%2); it is read "
+                   "with the key colour alone.")
+                   .arg(PictureName(), ModBitmap::StatusText(rule)));
+    return keyed;
+}
+
+void PictureFile::Rekey(const ModBitmap::KeyRule& rule, RekeyPhase phase)
+{
+    if (!HasOpened()) {
+        keys_.SetRule(rule);
+        return;
+    }
+    if (rule.Held() != keys_.Rule()) {
+        if (!rekeying_) {
+            // The picture is read anew: a piece is laid down and ends its
+            // own step, and the new reading is a step of its own.
+            gestures_.EndHeldGesture();
+            if (sel_.State().Marked != 0 || sel_.State().Lifted != 0)
+                host_.PicUpdate(kDropSelection);
+            undo_.SettleHistory();
+            if (undo_.Open())
+                undo_.CloseChange();
+            undo_.BeginChange(PieceOrigin::Cut);
+            rekeying_ = true;
+        }
+        keys_.SetRule(rule);
+        ShowKeyed(nullptr, Carry::Nothing);
+    }
+    if (phase == RekeyPhase::Done && rekeying_) {
+        rekeying_ = false;
+        undo_.CloseChange();
+    }
 }
 
 void PictureFile::createResultActions(QMenu* datei)
 {
     datei->addSeparator();
+    QAction* save = datei->addAction(QStringLiteral("Speichern"));
+    save->setObjectName(QStringLiteral("mnuSave"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QObject::connect(save, &QAction::triggered, save, [this] { Save(); });
     QAction* saveAs = datei->addAction(QStringLiteral("Speichern unter\u2026"));
     saveAs->setObjectName(QStringLiteral("mnuSaveAs"));
     saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QObject::connect(saveAs, &QAction::triggered, saveAs, [this] { SaveAs(); });
+    recent_.createMenu(datei);
 
     QMenu* exportMenu = datei->addMenu(QStringLiteral("Exportieren"));
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
@@ -204,61 +269,121 @@ QString PictureFile::PictureName() const
     return picturePath_.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(picturePath_).fileName();
 }
 
+bool PictureFile::Save()
+{
+    if (!picturePath_.isEmpty() && FormatFor(picturePath_, ResultKind::Picture))
+        return WritePicture(picturePath_);
+    return SaveAs();
+}
+
 bool PictureFile::SaveAs()
 {
-    if (!SaveResult(ResultKind::Picture))
-        return false;
-    undo_.MarkSaved();
-    return true;
+    return SaveResult(ResultKind::Picture);
 }
 
 bool PictureFile::SaveResult(ResultKind kind)
 {
     const Labels labels = LabelsFor(kind);
-    const QFileInfo picture(picturePath_.isEmpty() ? QDir::home().filePath(PictureName()) : picturePath_);
+    const QFileInfo picture(picturePath_.isEmpty() ? PictureName() : picturePath_);
     saveDialog_.CancelError = true;
     saveDialog_.DialogTitle = QStringLiteral("Velumbra") + QString::fromLatin1(labels.title);
-    saveDialog_.FileName =
-        picture.absoluteDir().filePath(picture.completeBaseName() + QString::fromLatin1(labels.suffix) + ".png");
+    saveDialog_.FileName = QDir(recent_.StartFolder(picturePath_))
+                               .filePath(picture.completeBaseName() + QString::fromLatin1(labels.suffix) + ".png");
     saveDialog_.Filter = QString::fromLatin1(labels.filter);
     saveDialog_.FilterIndex = 1;
     saveDialog_.Flags = CommonDialog::cdlOFNHideReadOnly;
+    saveDialog_.TypeLabel = QCoreApplication::translate("PictureFile", "Type (other names get .png):");
     try {
         saveDialog_.ShowSave();
     } catch (const DialogCancelled&) {
         return false;
     }
-    const QString path = WithKnownExtension(saveDialog_.FileName, kind);
+    const QString path = ConfirmedName(saveDialog_.FileName, kind);
+    if (path.isEmpty())
+        return false;
+    if (kind == ResultKind::Picture)
+        return WritePicture(path);
+    return WriteResult(kind, path);
+}
+
+QString PictureFile::ConfirmedName(const QString& chosen, ResultKind kind)
+{
+    const QString path = WithKnownExtension(chosen, kind);
     const QFileInfo target(path);
-    if (target.exists()) {
-        const QString question = QStringLiteral("\u201C%1\u201D already exists. Replace it?")
-                                     .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
-        if (AskBox(&window_, QStringLiteral("Velumbra"), question, MsgButtons::YesNo) != MsgAnswer::Yes)
-            return false;
-    }
+    if (!target.exists())
+        return path;
+    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
+    const QString question =
+        path == chosen
+            ? QCoreApplication::translate("PictureFile", "\u201C%1\u201D already exists. Replace it?").arg(shown)
+            : QCoreApplication::translate(
+                  "PictureFile", "Velumbra does not write \u201C%1\u201D as it is named, so \u201C.png\u201D "
+                                 "is added: \u201C%2\u201D already exists. Replace it?")
+                  .arg(DisplayFileName(QFileInfo(chosen).fileName()), shown);
+    if (AskBox(&window_, QStringLiteral("Velumbra"), question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return {};
+    return path;
+}
+
+bool PictureFile::WriteResult(ResultKind kind, const QString& path)
+{
     try {
-        SavePicture(ResultImage(AsDropped(p_, sel_.State()), kind), path, FormatFor(path, kind));
+        const DroppedRasters dropped = AsDropped(p_, sel_.State());
+        QImage result = ResultImage(dropped, kind);
+        if (kind == ResultKind::Transparent)
+            result = WithSoftEdges(result, dropped.image, p_.PicDatei->Picture(), keys_.Rule());
+        SavePicture(result, path, FormatFor(path, kind));
     } catch (const PictureSaveError& e) {
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
         return false;
     } catch (const std::bad_alloc&) {
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
-               QStringLiteral("Cannot save \u201C%1\u201D: there is not enough memory for the picture.")
+               QCoreApplication::translate(
+                   "PictureFile", "Cannot save \u201C%1\u201D: there is not enough memory for the picture.")
                    .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    if (kind == ResultKind::Picture)
-        picturePath_ = target.absoluteFilePath();
+    recent_.UsedFolder(QFileInfo(path).absolutePath());
     return true;
+}
+
+bool PictureFile::WritePicture(const QString& path)
+{
+    if (!WriteResult(ResultKind::Picture, path))
+        return false;
+    picturePath_ = QFileInfo(path).absoluteFilePath();
+    undo_.MarkSaved();
+    caption_.SetName(DisplayFileName(QFileInfo(picturePath_).fileName()));
+    recent_.Add(picturePath_);
+    return true;
+}
+
+bool PictureFile::MayClose()
+{
+    // Qt asks a window that has closed to close once more as the program
+    // ends; the user has answered already.
+    if (closeAllowed_ && !window_.isVisible())
+        return true;
+    closeAllowed_ = MayDiscardPicture();
+    return closeAllowed_;
 }
 
 bool PictureFile::MayDiscardPicture()
 {
     if (!undo_.IsChanged())
         return true;
-    switch (AskBox(&window_, QStringLiteral("Velumbra"), QStringLiteral("Save changes to %1?").arg(PictureName()),
-                   MsgButtons::SaveDiscardCancel)) {
-    case MsgAnswer::Save: return SaveAs();
+    // A second request while the question shows (a second close, the
+    // session ending) waits for the answer to the first.
+    if (asking_)
+        return false;
+    asking_ = true;
+    const MsgAnswer answer =
+        AskBox(&window_, QStringLiteral("Velumbra"),
+               QCoreApplication::translate("PictureFile", "Save changes to %1?").arg(PictureName()),
+               MsgButtons::SaveDiscardCancel);
+    asking_ = false;
+    switch (answer) {
+    case MsgAnswer::Save: return Save();
     case MsgAnswer::Discard: return true;
     default: return false;
     }

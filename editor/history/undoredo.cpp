@@ -63,6 +63,8 @@ WindowState UndoRedo::CaptureState() const
             PanelState{TilesOnly(p->Picture()), TilesOnly(p->Image()), p->Width(), p->Height(), p->BackColor()});
     st.selection = sel_.State();
     st.pointer = p_.Picture1->MousePointer();
+    if (rules_)
+        st.key = rules_->Rule();
     return st;
 }
 
@@ -89,6 +91,8 @@ void UndoRedo::RestoreState(const WindowState& st)
     // The mouse's own fields stay with the mouse: the pointer tells what a
     // press where the mouse is now would do.
     sel_.Restore(st.selection);
+    if (rules_)
+        rules_->PutBackRule(st.key);
     if (sel_.State().Tool != kMarkTool)
         p_.Picture1->SetMousePointer(st.pointer);
     for (PictureBox* p : panels)

@@ -5,6 +5,7 @@
 // differs from what was last saved.
 
 #include "editor/history/history.h"
+#include "editor/history/keyrulestore.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,9 @@ class PictureBox;
 class UndoRedo {
 public:
     UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestures);
+
+    // The rule's store; without one, states keep the default rule.
+    void SetKeyRuleStore(KeyRuleStore* store) { rules_ = store; }
 
     void createUndoActions(QMenu* bearbeiten);
 
@@ -76,4 +80,5 @@ private:
     // Where the command under way laid a piece down, if it did.
     std::optional<PiecePlace> laidAt_;
     Revision saved_;
+    KeyRuleStore* rules_ = nullptr;
 };
