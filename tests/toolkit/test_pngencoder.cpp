@@ -8,15 +8,18 @@
 #include "failingnew.h"
 #include "pngcases.h"
 #include "toolkit/pngencoder.h"
+#include "toolkit/safewrite.h"
 #include "toolkit/savepicture.h"
 
 #include <gtest/gtest.h>
 #include <spng.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 #include <random>
 
@@ -244,6 +247,21 @@ TEST(PngEncoder, AFailedSaveLeavesNoFileAndSaysWhy)
         EXPECT_TRUE(failing.Refused());
     }
     EXPECT_EQ(Read(old), QByteArray("older bytes"));
+
+    // A full disk, for a file large enough to be deflated on many threads.
+    const QImage large = pngcases::Picture(Kind::Rgba, 1100, 1000, 10);
+    tk::SetWriteFault([](const QString&, qint64) { return ENOSPC; });
+    try {
+        tk::SavePicture(large, old, "png");
+        ADD_FAILURE() << "saved onto a full disk";
+    } catch (const tk::PictureSaveError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("old.png"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no space left on device"))) << e.message().toStdString();
+    }
+    tk::SetWriteFault({});
+    EXPECT_EQ(Read(old), QByteArray("older bytes"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.png"});
+
     tk::SavePicture(picture, old, "png");
     EXPECT_EQ(Read(old), tk::EncodePng(picture));
 }
