@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The pixels of the PNG encoding benchmark, for encoders that are not ours:
 // the scene picture of W × H with its white discs as alpha 0, as straight
-// R, G, B, A bytes, row after row.
-// Usage: scenepixels W H FILE
+// R, G, B, A bytes, row after row; with "grainy", the grainy scene.
+// Usage: scenepixels W H FILE [grainy]
 
 #include "pictures.h"
 #include "toolkit/keyalpha.h"
@@ -11,16 +11,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: scenepixels W H FILE\n");
+    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "grainy") == 0)) {
+        std::fprintf(stderr, "usage: scenepixels W H FILE [grainy]\n");
         return 2;
     }
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
-    const QImage image = tk::WithWhiteAsAlpha(bench::ScenePicture(w, h));
+    const QImage image = tk::WithWhiteAsAlpha(argc == 5 ? bench::GrainyPicture(w, h) : bench::ScenePicture(w, h));
     QFile out(QString::fromLocal8Bit(argv[3]));
     if (image.isNull() || !out.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "scenepixels: cannot make %s\n", argv[3]);

@@ -98,7 +98,7 @@ effect.
 - **Saving and pasting**: "Speichern unter…" as PNG beside `QImage::save`
   of the same picture; "Einfügen" of a PNG beside opening the same file.
 - **PNG encoding** of a transparent export (RGBA) at 16 and 64 MP, in
-  memory: the program's encoder, which deflates bands of rows on the
+  memory, of the scene picture and of the same with a photograph's grain: the program's encoder, which deflates bands of rows on the
   toolkit's threads, and the same in one band on one thread, beside Qt's
   writer (libpng), and, when they are installed, Pillow and ImageMagick's
   `convert` on the same pixels (each on one thread; `convert` timed as a
@@ -242,21 +242,22 @@ system=$(sed -n 's/^PRETTY_NAME="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/os-release
 external=$scratch/external.txt
 : >"$external"
 png_wanted() {
-    [[ -z ${VELUMBRA_BENCH_FILTER:-} ]] || grep -Eq -- "$VELUMBRA_BENCH_FILTER" <<<"PngEncode/ours/4096x4096"
+    [[ -z ${VELUMBRA_BENCH_FILTER:-} ]] || grep -Eq -- "$VELUMBRA_BENCH_FILTER" <<<"PngEncode/ours/scene/4096x4096"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 have_pillow=''
 have_convert=''
 /usr/bin/python3 -c 'import PIL' 2>/dev/null && have_pillow=1
 convert -version 2>/dev/null | grep -q ImageMagick && have_convert=1
-if png_wanted && [[ -n $have_pillow$have_convert ]]; then
-    say "Pillow${have_convert:+ and ImageMagick} on the PNG benchmark's pixels"
-    for side in 4096 8192; do
-        raw=$scratch/scene.rgba
-        "$build/bench/scenepixels" "$side" "$side" "$raw"
-        if [[ -n $have_pillow ]]; then
-            for ((r = 0; r < reps; r++)); do
-                /usr/bin/python3 - "$raw" "$side" "$scratch/pillow.png" <<'PY'
+# time_encoders PICTURE SIDE: one line for each tool installed.
+time_encoders() {
+    local picture=$1 side=$2 raw=$scratch/scene.rgba r start
+    local variant=()
+    [[ $picture == grainy ]] && variant=(grainy)
+    "$build/bench/scenepixels" "$side" "$side" "$raw" "${variant[@]}"
+    if [[ -n $have_pillow ]]; then
+        for ((r = 0; r < reps; r++)); do
+            /usr/bin/python3 - "$raw" "$side" "$scratch/pillow.png" <<'PY'
 import sys, time
 from PIL import Image
 path, side, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
@@ -266,18 +267,25 @@ start = time.perf_counter()
 image.save(out)
 print(time.perf_counter() - start)
 PY
-            done >"$scratch/times"
-            echo "pillow ${side}x$side $(median <"$scratch/times") $(stat -c %s "$scratch/pillow.png")" >>"$external"
-        fi
-        if [[ -n $have_convert ]]; then
-            for ((r = 0; r < reps; r++)); do
-                start=$(date +%s.%N)
-                convert -size "${side}x$side" -depth 8 "rgba:$raw" "$scratch/convert.png"
-                awk -v end="$(date +%s.%N)" -v start="$start" 'BEGIN { print end - start }'
-            done >"$scratch/times"
-            echo "convert ${side}x$side $(median <"$scratch/times") $(stat -c %s "$scratch/convert.png")" >>"$external"
-        fi
-        rm -f "$raw" "$scratch/pillow.png" "$scratch/convert.png"
+        done >"$scratch/times"
+        echo "pillow $picture/${side}x$side $(median <"$scratch/times") $(stat -c %s "$scratch/pillow.png")"
+    fi
+    if [[ -n $have_convert ]]; then
+        for ((r = 0; r < reps; r++)); do
+            start=$(date +%s.%N)
+            convert -size "${side}x$side" -depth 8 "rgba:$raw" "$scratch/convert.png"
+            awk -v end="$(date +%s.%N)" -v start="$start" 'BEGIN { print end - start }'
+        done >"$scratch/times"
+        echo "convert $picture/${side}x$side $(median <"$scratch/times") $(stat -c %s "$scratch/convert.png")"
+    fi
+    rm -f "$raw" "$scratch/pillow.png" "$scratch/convert.png"
+}
+if png_wanted && [[ -n $have_pillow$have_convert ]]; then
+    say "Pillow${have_convert:+ and ImageMagick} on the PNG benchmark's pixels"
+    for picture in scene grainy; do
+        for side in 4096 8192; do
+            time_encoders "$picture" "$side" >>"$external"
+        done
     done
 fi
 
