@@ -40,7 +40,7 @@ void Form1::createHelpMenu()
 {
     QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     hilfe->setObjectName(QStringLiteral("mnuHilfe"));
-    QAction* about = hilfe->addAction(QStringLiteral("Über Velumbra"));
+    QAction* about = hilfe->addAction(QStringLiteral("&Über Velumbra"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] { ShowAbout(this); });

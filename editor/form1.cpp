@@ -5,8 +5,11 @@
 #include "editor/panels/helpgate.h"
 #include "editor/panels/panelhelp.h"
 #include "editor/panels/panellayout.h"
+#include "editor/panels/windowfit.h"
 #include "editor/selection/transparentdraw.h"
 #include "editor/windowicon.h"
+#include "editor/zoom/autoscroll.h"
+#include "editor/zoom/zoommenu.h"
 #include "loader/loadpicture.h"
 #include "toolkit/numbers.h"
 #include "toolkit/picturebox.h"
@@ -20,6 +23,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +65,8 @@ Form1::Form1()
     DescribePanels(*this);
     setWindowIcon(VelumbraIcon());
     adjustSize();
+    layout_->AllowShrinking();
+    FitWindowToScreen(*this);
 
     Form_Load();
 }
@@ -102,8 +109,18 @@ void Form1::createActions()
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     undo_.createUndoActions(bearbeiten);
+    // The status bar shows only while it has something to say.
+    undo_.SetNotice([this](const QString& text) {
+        const bool first = !findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        QStatusBar* bar = statusBar();
+        if (first)
+            connect(bar, &QStatusBar::messageChanged, bar,
+                    [bar](const QString& m) { bar->setVisible(!m.isEmpty()); });
+        bar->show();
+        bar->showMessage(text, 10000);
+    });
     clipboard_.createPasteAction(bearbeiten);
-    keys_.createKeys(this);
+    keys_.createKeys(this, &keyMarking_);
 
     view_.createViewMenu(*layout_);
     background_.createViewItem();
@@ -112,6 +129,9 @@ void Form1::createActions()
     undo_.SetKeyRuleStore(&keySettings_);
     icon_.SetKeyRule(keySettings_.Rule());
     connect(&keySettings_, &KeySettings::Changed, this, [this] { icon_.SetKeyRule(keySettings_.Rule()); });
+    zoom_ = new ZoomMenu(*this, *this, *layout_);
+    zoom_->createZoomItems(findChild<QMenu*>(QStringLiteral("View")));
+    new AutoScroll(*Picture1, *layout_->Area(), [this] { return gestures_.Held(); });
 }
 
 void Form1::PicUpdate(std::int16_t mode)
@@ -171,6 +191,7 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::Form_Unload()
 {
+    recovery_.EndCleanly();
     for (PictureBox* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
         p->Cls();
     EndDraw();

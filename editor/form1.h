@@ -13,7 +13,9 @@
 #include "editor/mask/maskmenu.h"
 #include "editor/panels/designedpanels.h"
 #include "editor/panels/panelset.h"
+#include "editor/recovery/recoverywriter.h"
 #include "editor/selection/gestures.h"
+#include "editor/selection/keyboardmarking.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionhost.h"
 #include "editor/selection/selectionkeys.h"
@@ -30,6 +32,7 @@
 #include <vector>
 
 class PanelLayout;
+class ZoomMenu;
 class QAction;
 class QFrame;
 class QLabel;
@@ -66,6 +69,8 @@ public:
     void Undo() override { undo_.Undo(); }
     void Redo() { undo_.Redo(); }
     const History& UndoHistory() const { return undo_.UndoHistory(); }
+    // The recovery copy kept while the picture has unsaved changes.
+    RecoveryWriter& Recovery() { return recovery_; }
 
     const SelectionState& State() const { return selection_.State(); }
     QAction* MenuItem(int index) const { return mnuEdit_.at(std::size_t(index)); }
@@ -113,6 +118,7 @@ private:
     Selection selection_{*this, *this};
     Gestures gestures_{*this, selection_, *this};
     SelectionKeys keys_{selection_, gestures_, *this};
+    KeyboardMarking keyMarking_{*this, selection_, gestures_};
     UndoRedo undo_{*this, selection_, gestures_};
     Thumbnail thumbnail_{*this};
     PictureFile file_{*this, *this, selection_, gestures_, undo_, *this, keySettings_};
@@ -122,7 +128,9 @@ private:
                    [this] { return file_.HasOpened() ? &file_.OpenedCounts() : nullptr; }};
     MaskMenu mask_{*this, *this, keySettings_, file_};
     BackgroundView background_{*this, *this, selection_.State()};
+    RecoveryWriter recovery_{undo_, selection_.State(), gestures_, file_};
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;
+    ZoomMenu* zoom_ = nullptr;
 };

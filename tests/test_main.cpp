@@ -44,6 +44,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No window of a test keeps recovery copies unless the test asks for
+    // them: a folder below a file cannot be made.
+    qputenv("XDG_STATE_HOME", "/dev/null/velumbra-tests");
     QApplication app(argc, argv);
     ReadAPictureHere();
     // Settings of their own, named as the program names them: no test reads

@@ -228,26 +228,26 @@ void PictureFile::Rekey(const ModBitmap::KeyRule& rule, RekeyPhase phase)
 void PictureFile::createResultActions(QMenu* datei)
 {
     datei->addSeparator();
-    QAction* save = datei->addAction(QStringLiteral("Speichern"));
+    QAction* save = datei->addAction(QStringLiteral("&Speichern"));
     save->setObjectName(QStringLiteral("mnuSave"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QObject::connect(save, &QAction::triggered, save, [this] { Save(); });
-    QAction* saveAs = datei->addAction(QStringLiteral("Speichern unter\u2026"));
+    QAction* saveAs = datei->addAction(QStringLiteral("Speichern &unter\u2026"));
     saveAs->setObjectName(QStringLiteral("mnuSaveAs"));
     saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QObject::connect(saveAs, &QAction::triggered, saveAs, [this] { SaveAs(); });
     recent_.createMenu(datei);
 
-    QMenu* exportMenu = datei->addMenu(QStringLiteral("Exportieren"));
+    QMenu* exportMenu = datei->addMenu(QStringLiteral("&Exportieren"));
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
     const struct {
         const char* caption;
         const char* name;
         ResultKind kind;
     } exports[] = {
-        {"Mit Transparenz (PNG)\u2026", "mnuExportTransparent", ResultKind::Transparent},
-        {"Maske\u2026", "mnuExportMask", ResultKind::Mask},
-        {"Ausschnittbild\u2026", "mnuExportCutOut", ResultKind::CutOut},
+        {"Mit &Transparenz (PNG)\u2026", "mnuExportTransparent", ResultKind::Transparent},
+        {"&Maske\u2026", "mnuExportMask", ResultKind::Mask},
+        {"&Ausschnittbild\u2026", "mnuExportCutOut", ResultKind::CutOut},
     };
     for (const auto& e : exports) {
         QAction* a = exportMenu->addAction(QString::fromUtf8(e.caption));
@@ -257,7 +257,7 @@ void PictureFile::createResultActions(QMenu* datei)
     }
 
     datei->addSeparator();
-    QAction* quit = datei->addAction(QStringLiteral("Beenden"));
+    QAction* quit = datei->addAction(QStringLiteral("&Beenden"));
     quit->setObjectName(QStringLiteral("mnuQuit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Closing asks about a changed picture, as the window's close button does.
@@ -274,6 +274,14 @@ bool PictureFile::Save()
     if (!picturePath_.isEmpty() && FormatFor(picturePath_, ResultKind::Picture))
         return WritePicture(picturePath_);
     return SaveAs();
+}
+
+void PictureFile::TakeRecovered(const QString& path, const QString& title)
+{
+    picturePath_ = path;
+    counts_.reset();
+    caption_.SetName(title);
+    host_.PictureShown(title);
 }
 
 bool PictureFile::SaveAs()

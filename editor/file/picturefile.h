@@ -67,6 +67,9 @@ public:
     QString PictureName() const;
     // The open picture's file; empty before the first open.
     const QString& PicturePath() const { return picturePath_; }
+    // The window holds a picture put back from a recovery copy: `path` is
+    // the file it came from (empty for none), `title` its name.
+    void TakeRecovered(const QString& path, const QString& title);
 
     // Reads the open picture again with `rule`, which becomes the rule in
     // force: mask, cut-out and composite from PicDatei. A piece marked or

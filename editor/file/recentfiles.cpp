@@ -79,7 +79,7 @@ RecentFiles::RecentFiles(std::function<void(const QString&)> open) : open_(std::
 
 void RecentFiles::createMenu(QMenu* datei)
 {
-    QMenu* menu = datei->addMenu(QStringLiteral("Zuletzt ge\u00F6ffnet"));
+    QMenu* menu = datei->addMenu(QStringLiteral("&Zuletzt ge\u00F6ffnet"));
     menu->setObjectName(QStringLiteral("mnuRecent"));
     menu->setToolTipsVisible(true);
     // Filled as it opens: another Velumbra may have added a file, and a
@@ -110,7 +110,7 @@ void RecentFiles::FillMenu(QMenu* menu)
     }
     if (!files.isEmpty())
         menu->addSeparator();
-    QAction* clear = menu->addAction(QStringLiteral("Liste leeren"));
+    QAction* clear = menu->addAction(QStringLiteral("&Liste leeren"));
     clear->setObjectName(QStringLiteral("mnuRecentClear"));
     clear->setEnabled(!files.isEmpty());
     QObject::connect(clear, &QAction::triggered, menu, [this] { Clear(); });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/history/undoredo.h"
 
+#include "editor/history/historybudget.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
@@ -10,6 +11,7 @@
 #include "toolkit/picturetiles.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
 
@@ -19,15 +21,6 @@
 
 using namespace tk;
 
-namespace {
-
-// The history may keep a quarter of what the open picture takes, but never
-// less than this: a sprite's quarter would hold a step or two, each tile
-// being a large part of so small a picture.
-constexpr std::uint64_t kLeastHistoryBytes = std::uint64_t(16) << 20;
-
-} // namespace
-
 UndoRedo::UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestures)
     : p_(panels), sel_(selection), gestures_(gestures)
 {
@@ -35,11 +28,11 @@ UndoRedo::UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestu
 
 void UndoRedo::createUndoActions(QMenu* bearbeiten)
 {
-    undoAction_ = bearbeiten->addAction(QStringLiteral("Rückgängig"));
+    undoAction_ = bearbeiten->addAction(QStringLiteral("&Rückgängig"));
     undoAction_->setObjectName(QStringLiteral("mnuUndo"));
     undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     QObject::connect(undoAction_, &QAction::triggered, undoAction_, [this] { Undo(); });
-    redoAction_ = bearbeiten->addAction(QStringLiteral("Wiederholen"));
+    redoAction_ = bearbeiten->addAction(QStringLiteral("&Wiederholen"));
     redoAction_->setObjectName(QStringLiteral("mnuRedo"));
     redoAction_->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
@@ -102,7 +95,7 @@ void UndoRedo::RestoreState(const WindowState& st)
 void UndoRedo::StartHistory()
 {
     WindowState now = CaptureState();
-    history_.Clear(std::max(now.BytesBeyond(WindowState()) / 4, kLeastHistoryBytes));
+    history_.Clear(HistoryBudget());
     laidAt_.reset();
     if (sel_.State().Lifted != 0) {
         // A piece carried over from the last picture is this picture's first
@@ -113,6 +106,15 @@ void UndoRedo::StartHistory()
         history_.Begin(std::move(before), PieceOrigin::Carried, FloatingPlace());
     }
     UpdateEditActions();
+}
+
+void UndoRedo::PutRecovered(const WindowState& state)
+{
+    gestures_.EndHeldGesture();
+    RestoreState(state);
+    StartHistory();
+    // No save writes the step that no step of this history reaches.
+    saved_ = Revision{~std::uint64_t(0), PiecePlace{}};
 }
 
 void UndoRedo::BeginChange(PieceOrigin origin)
@@ -146,8 +148,7 @@ void UndoRedo::SettleHistory()
 {
     const std::optional<PiecePlace> laid = std::exchange(laidAt_, std::nullopt);
     if (laid && history_.Open())
-        if (const WindowState* kept = history_.Close(CaptureState(), false, *laid))
-            TakeTilesOf(*kept);
+        CloseStep(CaptureState(), false, *laid);
     UpdateEditActions();
 }
 
@@ -155,8 +156,7 @@ void UndoRedo::CloseChange()
 {
     laidAt_.reset();
     if (history_.Open())
-        if (const WindowState* kept = history_.Close(CaptureState(), false, PiecePlace{true}))
-            TakeTilesOf(*kept);
+        CloseStep(CaptureState(), false, PiecePlace{true});
     UpdateEditActions();
 }
 
@@ -185,6 +185,20 @@ void UndoRedo::Redo()
         RestoreState(*st);
     }
     UpdateEditActions();
+}
+
+void UndoRedo::CloseStep(WindowState after, bool floating, PiecePlace place)
+{
+    const std::size_t dropped = history_.Dropped();
+    if (const WindowState* kept = history_.Close(std::move(after), floating, place))
+        TakeTilesOf(*kept);
+    const std::size_t now = history_.Dropped();
+    if (now > dropped && notice_)
+        notice_(QCoreApplication::translate("UndoRedo",
+                                            "Undo keeps at most %1 MiB: the oldest %n step(s) can no "
+                                            "longer be undone.",
+                                            nullptr, int(now - dropped))
+                    .arg(history_.Budget() >> 20));
 }
 
 void UndoRedo::UpdateEditActions()

@@ -8,12 +8,14 @@
 #include "editor/history/keyrulestore.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class Gestures;
 class QAction;
 class QMenu;
+class QString;
 class Selection;
 struct PanelSet;
 namespace tk {
@@ -28,6 +30,8 @@ public:
     void SetKeyRuleStore(KeyRuleStore* store) { rules_ = store; }
 
     void createUndoActions(QMenu* bearbeiten);
+    // Told, in a sentence, when the oldest steps are dropped for memory.
+    void SetNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
 
     const History& UndoHistory() const { return history_; }
     bool Open() const { return history_.Open(); }
@@ -53,6 +57,12 @@ public:
     void Undo();
     void Redo();
 
+    // The window as it is now, its panels sharing their tiles.
+    WindowState Snapshot() const { return CaptureState(); }
+    // The window put back as `state` holds it, with a new history, and
+    // counted as changed: what it shows is in no file.
+    void PutRecovered(const WindowState& state);
+
     // What a save would write now, as the history tells it.
     Revision Current() const;
     // What a save would write now is what the file holds.
@@ -70,6 +80,8 @@ private:
     // Where the floating piece lies now, for the step it belongs to.
     PiecePlace FloatingPlace() const;
     void UpdateEditActions();
+    // Closes the open step with `after`; tells when older steps went.
+    void CloseStep(WindowState after, bool floating, PiecePlace place);
 
     const PanelSet& p_;
     Selection& sel_;
@@ -81,4 +93,5 @@ private:
     std::optional<PiecePlace> laidAt_;
     Revision saved_;
     KeyRuleStore* rules_ = nullptr;
+    std::function<void(const QString&)> notice_;
 };

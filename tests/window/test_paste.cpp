@@ -242,7 +242,7 @@ TEST_F(Paste, AClipboardWithoutAUsablePictureChangesNothing)
               m->setData(QStringLiteral("image/png"), Encoded(AlphaPicture(), "PNG").left(40));
               return m;
           }},
-         "cannot be read"},
+         "is damaged: its PNG data ends early"},
     };
     for (const auto& [offer, why] : cases) {
         SCOPED_TRACE(offer.name);
@@ -362,7 +362,7 @@ TEST(PasteMenu, BearbeitenEndsWithEinfuegen)
     const QList<QAction*> items = bearbeiten->actions();
     ASSERT_GE(items.size(), 2);
     EXPECT_TRUE(items[items.size() - 2]->isSeparator());
-    EXPECT_EQ(items.back()->text(), QStringLiteral("Einfügen"));
+    EXPECT_EQ(items.back()->text(), QStringLiteral("&Einfügen"));
     EXPECT_EQ(items.back()->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
 }
 
