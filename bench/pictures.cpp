@@ -32,6 +32,24 @@ QImage ScenePicture(int w, int h)
     return img;
 }
 
+QImage GrainyPicture(int w, int h)
+{
+    QImage img = ScenePicture(w, h);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        std::uint32_t state = 0x9E3779B9u * std::uint32_t(y + 1);
+        for (int x = 0; x < w; ++x) {
+            if (row[x] == tk::ToStored(tk::kWhite))
+                continue; // the discs stay white, and so transparent
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            row[x] ^= state & 0x000F0F0Fu;
+        }
+    }
+    return img;
+}
+
 QString ScenePng(const QString& dir, int w, int h)
 {
     const QString path = QDir(dir).filePath(QStringLiteral("scene-%1x%2.png").arg(w).arg(h));

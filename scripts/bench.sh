@@ -97,6 +97,12 @@ effect.
   libspng) beside Qt's reader alone.
 - **Saving and pasting**: "Speichern unter…" as PNG beside `QImage::save`
   of the same picture; "Einfügen" of a PNG beside opening the same file.
+- **PNG encoding** of a transparent export (RGBA) at 16 and 64 MP, in
+  memory, of the scene picture and of the same with a photograph's grain: the program's encoder, which deflates bands of rows on the
+  toolkit's threads, and the same in one band on one thread, beside Qt's
+  writer (libpng), and, when they are installed, Pillow and ImageMagick's
+  `convert` on the same pixels (each on one thread; `convert` timed as a
+  whole process from raw RGBA to the file). Sizes are given with times.
 - **Undo and redo**: eight 256×256 moves made with the mouse; the bytes
   the history keeps per step, in tiles and against one picture-sized
   panel; one undo or redo against one drag step of the same piece; and
@@ -186,7 +192,8 @@ build=${VELUMBRA_BENCH_BUILD:-$VELUMBRA_BUILD}
 # The same options as test.sh, so that the two share one build.
 cmake -S "$VELUMBRA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target velumbra velumbra_bench peakmemory startupclock inputclock >&2
+cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target velumbra velumbra_bench peakmemory startupclock inputclock \
+    scenepixels >&2
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -230,6 +237,58 @@ system=$(sed -n 's/^PRETTY_NAME="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/os-release
     fi
 } >"$header"
 
+# Pillow and ImageMagick's convert encode the PNG benchmark's pixels, when
+# they are installed; velumbra_bench puts their figures beside its own.
+external=$scratch/external.txt
+: >"$external"
+png_wanted() {
+    [[ -z ${VELUMBRA_BENCH_FILTER:-} ]] || grep -Eq -- "$VELUMBRA_BENCH_FILTER" <<<"PngEncode/ours/scene/4096x4096"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+have_pillow=''
+have_convert=''
+/usr/bin/python3 -c 'import PIL' 2>/dev/null && have_pillow=1
+convert -version 2>/dev/null | grep -q ImageMagick && have_convert=1
+# time_encoders PICTURE SIDE: one line for each tool installed.
+time_encoders() {
+    local picture=$1 side=$2 raw=$scratch/scene.rgba r start
+    local variant=()
+    [[ $picture == grainy ]] && variant=(grainy)
+    "$build/bench/scenepixels" "$side" "$side" "$raw" "${variant[@]}"
+    if [[ -n $have_pillow ]]; then
+        for ((r = 0; r < reps; r++)); do
+            /usr/bin/python3 - "$raw" "$side" "$scratch/pillow.png" <<'PY'
+import sys, time
+from PIL import Image
+path, side, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+with open(path, "rb") as f:
+    image = Image.frombytes("RGBA", (side, side), f.read())
+start = time.perf_counter()
+image.save(out)
+print(time.perf_counter() - start)
+PY
+        done >"$scratch/times"
+        echo "pillow $picture/${side}x$side $(median <"$scratch/times") $(stat -c %s "$scratch/pillow.png")"
+    fi
+    if [[ -n $have_convert ]]; then
+        for ((r = 0; r < reps; r++)); do
+            start=$(date +%s.%N)
+            convert -size "${side}x$side" -depth 8 "rgba:$raw" "$scratch/convert.png"
+            awk -v end="$(date +%s.%N)" -v start="$start" 'BEGIN { print end - start }'
+        done >"$scratch/times"
+        echo "convert $picture/${side}x$side $(median <"$scratch/times") $(stat -c %s "$scratch/convert.png")"
+    fi
+    rm -f "$raw" "$scratch/pillow.png" "$scratch/convert.png"
+}
+if png_wanted && [[ -n $have_pillow$have_convert ]]; then
+    say "Pillow${have_convert:+ and ImageMagick} on the PNG benchmark's pixels"
+    for picture in scene grainy; do
+        for side in 4096 8192; do
+            time_encoders "$picture" "$side" >>"$external"
+        done
+    done
+fi
+
 say "benchmarks (a few minutes)"
 bench_args=(
     --benchmark_min_time="$min_time"
@@ -237,7 +296,8 @@ bench_args=(
     --benchmark_report_aggregates_only=true
 )
 [[ -n ${VELUMBRA_BENCH_FILTER:-} ]] && bench_args+=(--benchmark_filter="$VELUMBRA_BENCH_FILTER")
-VELUMBRA_BENCH_SUMMARY=$summary VELUMBRA_BENCH_TARGETS=$targets QT_QPA_PLATFORM=offscreen \
+VELUMBRA_BENCH_SUMMARY=$summary VELUMBRA_BENCH_TARGETS=$targets VELUMBRA_BENCH_EXTERNAL=$external \
+    QT_QPA_PLATFORM=offscreen \
     "$build/bench/velumbra_bench" "${bench_args[@]}" >&2
 
 # Lines for the console start with the program's name, rows of the targets

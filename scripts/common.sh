@@ -14,7 +14,7 @@ VELUMBRA_JOBS=${VELUMBRA_JOBS:-$(nproc)}
 VELUMBRA_BUILD_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
-    libspng-dev
+    libspng-dev zlib1g-dev
     fonts-dejavu-core
 )
 # To build and run the tests and benchmarks; the real-window tests run the

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/saveicon.h"
 
+#include "toolkit/pngencoder.h"
 #include "toolkit/savepicture.h"
-
-#include <QBuffer>
-#include <QImageWriter>
 
 #include <cstdint>
 #include <cstring>
@@ -59,13 +57,7 @@ QImage WithAlpha(const QImage& image, const QImage& mask)
 
 QByteArray PngEntry(const QImage& image, const QImage& mask)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(WithAlpha(image, mask)))
-        throw std::bad_alloc(); // the PNG writer fails only for want of memory
-    return bytes;
+    return EncodePng(WithAlpha(image, mask));
 }
 
 // BITMAPINFOHEADER, the XOR rows and the AND rows, both bottom up. The

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/savepicture.h"
 
+#include "toolkit/pngencoder.h"
 #include "toolkit/safewrite.h"
 
 #include <QBuffer>
@@ -24,6 +25,9 @@ QString AsPhrase(QString s)
 
 QByteArray Encode(const QImage& image, const QString& path, const char* format)
 {
+    // PNG is the program's own, deflated on every thread.
+    if (qstricmp(format, "png") == 0)
+        return EncodePng(image);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -29,7 +29,8 @@ private:
 // at all, as WriteWholeFile does (toolkit/safewrite.h): a write that fails
 // for any reason (no permission, a full disk, a missing folder, a name too
 // long) leaves no partial file and leaves an older file of that name as it
-// was; links to the file keep leading to it. WebP is written lossless.
+// was; links to the file keep leading to it. PNG is written by EncodePng
+// (pngencoder.h), on every thread; WebP is written lossless.
 // Raises PictureSaveError.
 void SavePicture(const QImage& image, const QString& path, const char* format);
 

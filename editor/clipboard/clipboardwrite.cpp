@@ -4,8 +4,8 @@
 #include "editor/clipboard/clipboardwrite.h"
 
 #include "toolkit/keyalpha.h"
+#include "toolkit/pngencoder.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -25,11 +25,10 @@ namespace {
 // hands back something else, or nothing.
 bool WriteSystemClipboard(const QImage& image, const QImage& withAlpha)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!(withAlpha.isNull() ? tk::WithWhiteAsAlpha(image) : withAlpha).save(&buffer, "PNG"))
-        throw std::bad_alloc(); // encoding a plain ARGB picture fails only for want of memory
+    // The program's own encoder, on every thread; it raises bad_alloc.
+    const QByteArray png = tk::EncodePng(withAlpha.isNull() ? tk::WithWhiteAsAlpha(image) : withAlpha);
+    if (png.isEmpty())
+        throw std::bad_alloc(); // WithWhiteAsAlpha found no memory for its picture
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto* data = new QMimeData; // the clipboard owns it from here on
     data->setImageData(image);

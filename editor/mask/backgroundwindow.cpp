@@ -7,8 +7,8 @@
 #include "loader/loadpicture.h"
 #include "toolkit/errors.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/picturebox.h"
 #include "toolkit/picture.h"
+#include "toolkit/picturebox.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>

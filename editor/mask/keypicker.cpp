@@ -5,11 +5,11 @@
 #include "toolkit/panel.h"
 #include "toolkit/picture.h"
 
-#include <QWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <cmath>
 
