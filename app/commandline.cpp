@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include <QCoreApplication>
+
 namespace {
 
 // The options QGuiApplication and QApplication read themselves, written
@@ -105,7 +107,8 @@ Picture PictureFrom(const QByteArray& arg)
             const QByteArray host = rest.mid(2, slash < 0 ? -1 : slash - 2);
             if (!host.isEmpty() && host.toLower() != "localhost")
                 return {{},
-                        QStringLiteral("cannot open %1: it names a file on another computer (%2)")
+                        QCoreApplication::translate("CommandLine",
+                                                    "cannot open %1: it names a file on another computer (%2)")
                             .arg(Quoted(arg), QString::fromLocal8Bit(host))};
             rest = slash < 0 ? QByteArray() : rest.mid(slash);
         }
@@ -115,13 +118,16 @@ Picture PictureFrom(const QByteArray& arg)
                                        rest.indexOf('#') < 0 ? rest.size() : rest.indexOf('#'));
         const std::optional<QByteArray> path = PercentDecoded(rest.left(end));
         if (!path || !path->startsWith('/') || path->contains('\0'))
-            return {{}, QStringLiteral("cannot open %1: it is not a valid file URL").arg(Quoted(arg))};
+            return {{},
+                    QCoreApplication::translate("CommandLine", "cannot open %1: it is not a valid file URL")
+                        .arg(Quoted(arg))};
         return {*path, {}};
     }
     if (HasScheme(arg))
-        return {
-            {},
-            QStringLiteral("cannot open %1: only local files and file:// URLs can be opened").arg(Quoted(arg))};
+        return {{},
+                QCoreApplication::translate("CommandLine",
+                                            "cannot open %1: only local files and file:// URLs can be opened")
+                    .arg(Quoted(arg))};
     return {arg, {}};
 }
 
@@ -167,10 +173,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             continue;
         if (Contains(kQtOptionsWithValue, nameView)) {
             if (eq < 0 && ++i >= argc)
-                return Failed(QStringLiteral("the option %1 needs a value").arg(Quoted(arg)));
+                return Failed(
+                    QCoreApplication::translate("CommandLine", "the option %1 needs a value").arg(Quoted(arg)));
             continue;
         }
-        return Failed(QStringLiteral("unknown option %1").arg(Quoted(arg)));
+        return Failed(QCoreApplication::translate("CommandLine", "unknown option %1").arg(Quoted(arg)));
     }
 
     CommandLine cl;
@@ -187,7 +194,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (!p.error.isEmpty())
             return Failed(p.error);
         if (p.path.isEmpty())
-            return Failed(QStringLiteral("an empty picture name was given"));
+            return Failed(QCoreApplication::translate("CommandLine", "an empty picture name was given"));
         if (n == 0)
             cl.picture = p.path;
         else
@@ -198,21 +205,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
 
 QString HelpText()
 {
-    return QStringLiteral("Usage: velumbra [OPTION]... [PICTURE]\n"
-                          "Shows, step by step, how a picture is drawn with a transparent colour\n"
-                          "(white) by the mask technique.\n"
-                          "\n"
-                          "  PICTURE        a picture file to open at start (PNG, BMP, GIF, JPEG, ICO,\n"
-                          "                 PPM, TIFF, WebP and more), or a file:// URL naming one\n"
-                          "  -h, --help     show this help and exit\n"
-                          "  -v, --version  show the version and exit\n"
-                          "  --             what follows is a picture, even if it begins with '-'\n"
-                          "\n"
-                          "Qt's own options (-platform, -style, -display and the like) are passed\n"
-                          "to Qt.\n"
-                          "\n"
-                          "Exit status: 0 when the window was closed, 1 when an error made it close,\n"
-                          "2 for a wrong argument.\n");
+    return QCoreApplication::translate(
+        "CommandLine", "Usage: velumbra [OPTION]... [PICTURE]\n"
+                       "Shows, step by step, how a picture is drawn with a transparent colour\n"
+                       "(white) by the mask technique.\n"
+                       "\n"
+                       "  PICTURE        a picture file to open at start (PNG, BMP, GIF, JPEG, ICO,\n"
+                       "                 PPM, TIFF, WebP and more), or a file:// URL naming one\n"
+                       "  -h, --help     show this help and exit\n"
+                       "  -v, --version  show the version and exit\n"
+                       "  --             what follows is a picture, even if it begins with '-'\n"
+                       "\n"
+                       "Qt's own options (-platform, -style, -display and the like) are passed\n"
+                       "to Qt.\n"
+                       "\n"
+                       "Exit status: 0 when the window was closed, 1 when an error made it close,\n"
+                       "2 for a wrong argument.\n");
 }
 
 QString VersionText()

@@ -27,12 +27,32 @@ public:
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
             tk::MsgBox(nullptr, tk::MsgIcon::Critical, QStringLiteral("Velumbra"),
-                       QStringLiteral("Velumbra has to close: %1").arg(QString::fromLocal8Bit(e.what())));
+                       QCoreApplication::translate("Main", "Velumbra has to close: %1")
+                           .arg(QString::fromLocal8Bit(e.what())));
             QApplication::exit(1);
             return false;
         }
     }
 };
+
+// Answers --help, --version or a wrong argument in the user's language. A
+// plain application holds the translation: answering needs no display.
+int Answer(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    InstallOwnTranslations(app, QLocale());
+    const CommandLine cl = ParseCommandLine(argc, argv);
+    switch (cl.action) {
+    case CommandAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
+    case CommandAction::Version: std::fputs(VersionText().toLocal8Bit().constData(), stdout); return 0;
+    case CommandAction::Error:
+    case CommandAction::Run: break;
+    }
+    const QString text =
+        QCoreApplication::translate("Main", "velumbra: %1\nTry 'velumbra --help' for more information.\n");
+    std::fputs(text.arg(cl.error).toLocal8Bit().constData(), stderr);
+    return 2;
+}
 
 } // namespace
 
@@ -41,17 +61,8 @@ int main(int argc, char** argv)
     // Read before QApplication exists: it needs a display, and answering
     // --help or refusing a wrong argument must not.
     const CommandLine cl = ParseCommandLine(argc, argv);
-    switch (cl.action) {
-    case CommandAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
-    case CommandAction::Version: std::fputs(VersionText().toLocal8Bit().constData(), stdout); return 0;
-    case CommandAction::Error:
-        std::fprintf(stderr, "velumbra: %s\nTry 'velumbra --help' for more information.\n",
-                     cl.error.toLocal8Bit().constData());
-        return 2;
-    case CommandAction::Run: break;
-    }
-    for (const QByteArray& name : cl.notOpened)
-        std::fprintf(stderr, "velumbra: one picture at a time; %s is not opened\n", name.constData());
+    if (cl.action != CommandAction::Run)
+        return Answer(argc, argv);
 
     tk::KeepFreedHeap();
     Application app(argc, argv);
@@ -61,7 +72,15 @@ int main(int argc, char** argv)
     // this is the application id).
     QGuiApplication::setDesktopFileName(QStringLiteral(VELUMBRA_APP_ID));
     InstallQtTranslations(app, QLocale());
+    InstallOwnTranslations(app, QLocale());
     tk::StartQtPoolThreads();
+    for (const QByteArray& name : cl.notOpened) {
+        // The name's exact bytes, valid UTF-8 or not.
+        QByteArray line =
+            QCoreApplication::translate("Main", "velumbra: one picture at a time; %1 is not opened\n")
+                .toLocal8Bit();
+        std::fputs(line.replace("%1", name).constData(), stderr);
+    }
 
     Form1 window;
     window.show();

@@ -29,7 +29,7 @@ using namespace tk;
 namespace {
 
 // The indices of the "&Datei" items, in their order on the menu.
-enum DateiItem : int {
+enum DateiItem {
     kOeffnen = 0,
     kMarkieren = 1,
     kKopieren = 2,
@@ -98,7 +98,7 @@ void Form1::createActions()
     mnuEdit_[1]->setCheckable(true); // checked while the mark tool is on
     file_.createResultActions(edit);
 
-    QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    QMenu* bearbeiten = menuBar()->addMenu(tr("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     undo_.createUndoActions(bearbeiten);
     clipboard_.createPasteAction(bearbeiten);

@@ -17,6 +17,7 @@
 #include "toolkit/filename.h"
 #include "toolkit/limits.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -35,7 +36,8 @@ QString ComposeMessage(const QString& path, const QString& detail)
     QString name = QFileInfo(path).fileName();
     if (name.isEmpty())
         name = path;
-    return QStringLiteral("Cannot open \u201C%1\u201D: %2.").arg(DisplayFileName(name), detail);
+    return QCoreApplication::translate("Loader", "Cannot open \u201C%1\u201D: %2.")
+        .arg(DisplayFileName(name), detail);
 }
 
 // 64 Mi pixels at up to 8 bytes a pixel (16-bit channels), in megabytes.
@@ -63,8 +65,10 @@ void RefuseStructure(const Structure& s, Kind kind, const QByteArray& format)
 {
     if (s.ending == Ending::Complete || (s.ending == Ending::LacksEndMarker && kind == Kind::Jpeg))
         return;
-    const QString why = s.why.isEmpty() ? QStringLiteral("ends early") : s.why;
-    Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its %1 data %2").arg(FormatName(format), why));
+    const QString why = s.why.isEmpty() ? QCoreApplication::translate("Loader", "ends early") : s.why;
+    Refuse(
+        Reason::Damaged,
+        QCoreApplication::translate("Loader", "the file is damaged: its %1 data %2").arg(FormatName(format), why));
 }
 
 // Qt's picture of any format as opaque RGB32 over white: in place when it
@@ -121,7 +125,7 @@ StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& 
     SourceFile source(path);
     QIODevice& dev = source.Device();
     if (source.Size() == 0)
-        Refuse(Reason::NotAPicture, QStringLiteral("the file is empty"));
+        Refuse(Reason::NotAPicture, QCoreApplication::translate("Loader", "the file is empty"));
     const QByteArray head = HeadOf(dev);
     const Kind kind = DetectKind(path, head);
     const QByteArray format = QtFormat(kind);
@@ -168,7 +172,8 @@ StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, c
         return Load(path, RowSink{onSize, onRow}, size);
     } catch (const Refusal& r) {
         // A reader that ran out of memory does not know the picture's size.
-        if (r.reason == Reason::OutOfMemory && size && !r.detail.contains(QLatin1String("pixels need"))) {
+        if (r.reason == Reason::OutOfMemory && size &&
+            r.detail == QCoreApplication::translate("Loader", "there is not enough memory to open it")) {
             try {
                 RefuseOutOfMemory(*size);
             } catch (const Refusal& sized) {
@@ -178,11 +183,12 @@ StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, c
         throw PictureLoadError(r.reason, path, r.detail);
     } catch (const std::bad_alloc&) {
         const QString detail =
-            size ? QStringLiteral("there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
+            size ? QCoreApplication::translate(
+                       "Loader", "there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
                        .arg(size->width)
                        .arg(size->height)
                        .arg(std::max<qint64>(1, qint64(size->width * size->height * 4 / (1024 * 1024))))
-                 : QStringLiteral("there is not enough memory to open it");
+                 : QCoreApplication::translate("Loader", "there is not enough memory to open it");
         throw PictureLoadError(Reason::OutOfMemory, path, detail);
     }
 }

@@ -10,10 +10,11 @@ VELUMBRA_BUILD=$VELUMBRA_ROOT/build
 # Compile jobs and tests at once; lower it on a machine others share.
 VELUMBRA_JOBS=${VELUMBRA_JOBS:-$(nproc)}
 
-# To build and run the program.
+# To build and run the program; Qt's lrelease builds the program's
+# translations and its lupdate checks them against the sources.
 VELUMBRA_BUILD_PACKAGES=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
     libspng-dev
     fonts-dejavu-core
 )

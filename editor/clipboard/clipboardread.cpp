@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -15,8 +16,10 @@ namespace {
 
 QString TooLarge(std::int64_t w, std::int64_t h)
 {
-    return QStringLiteral("the clipboard's picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in "
-                          "all can be pasted")
+    return QCoreApplication::translate(
+               "ClipboardCommands",
+               "the clipboard's picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in "
+               "all can be pasted")
         .arg(w)
         .arg(h)
         .arg(tk::kMaxSide)
@@ -46,7 +49,7 @@ QString ChooseFormat(const QStringList& offered)
 ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
-        return {{}, QStringLiteral("the clipboard holds no picture")};
+        return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -58,7 +61,9 @@ ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes)
     QImageReader::setAllocationLimit(int(tk::kMaxPixels * 8 / (1024 * 1024)));
     QImage picture = reader.read();
     if (picture.isNull())
-        return {{}, QStringLiteral("the clipboard's picture cannot be read (%1)").arg(reader.errorString())};
+        return {{},
+                QCoreApplication::translate("ClipboardCommands", "the clipboard's picture cannot be read (%1)")
+                    .arg(reader.errorString())};
     if (!Fits(picture.width(), picture.height())) // for headers that gave no size
         return {{}, TooLarge(picture.width(), picture.height())};
     return {std::move(picture), {}};
@@ -68,7 +73,7 @@ ClipboardPicture ReadClipboardPicture()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
-        return {{}, QStringLiteral("the clipboard holds no picture")};
+        return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
     const QStringList offered = data->formats();
     const QString format = ChooseFormat(offered);
     if (!format.isEmpty())
@@ -77,10 +82,10 @@ ClipboardPicture ReadClipboardPicture()
     if (offered.contains(QStringLiteral("application/x-qt-image"))) {
         QImage picture = qvariant_cast<QImage>(data->imageData());
         if (picture.isNull())
-            return {{}, QStringLiteral("the clipboard holds no picture")};
+            return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
         if (!Fits(picture.width(), picture.height()))
             return {{}, TooLarge(picture.width(), picture.height())};
         return {std::move(picture), {}};
     }
-    return {{}, QStringLiteral("the clipboard holds no picture")};
+    return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
 }

@@ -1,0 +1,737 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>About</name>
+    <message>
+        <source>Velumbra - About</source>
+        <translation>Velumbra - Info</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Shows, step by step, how a picture is drawn with a transparent colour by the mask technique.&lt;/p&gt;&lt;p&gt;Copyright 2026 The Velumbra developers.&lt;br&gt;Free software under the MIT licence.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Zeigt Schritt für Schritt, wie ein Bild mit einer transparenten Farbe nach dem Maskenverfahren gezeichnet wird.&lt;/p&gt;&lt;p&gt;Copyright 2026 Die Velumbra-Entwickler.&lt;br&gt;Freie Software unter der MIT-Lizenz.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>ClipboardCommands</name>
+    <message>
+        <source>There is nothing to copy: the view is empty.</source>
+        <translation>Es gibt nichts zu kopieren: die Ansicht ist leer.</translation>
+    </message>
+    <message>
+        <source>Einfügen</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Cannot paste: %1.</source>
+        <translation>Einfügen nicht möglich: %1.</translation>
+    </message>
+    <message>
+        <source>the clipboard holds no picture</source>
+        <translation>die Zwischenablage enthält kein Bild</translation>
+    </message>
+    <message>
+        <source>the clipboard&apos;s picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be pasted</source>
+        <translation>das Bild in der Zwischenablage hat %1 x %2 Pixel; eingefügt werden können höchstens %3 Pixel je Seite und %4 Pixel insgesamt</translation>
+    </message>
+    <message>
+        <source>there is not enough memory for the picture</source>
+        <translation>für das Bild ist nicht genug Speicher frei</translation>
+    </message>
+    <message>
+        <source>the clipboard did not take the picture</source>
+        <translation>die Zwischenablage hat das Bild nicht angenommen</translation>
+    </message>
+    <message>
+        <source>Cannot copy the view to the clipboard: %1.</source>
+        <translation>Die Ansicht kann nicht in die Zwischenablage kopiert werden: %1.</translation>
+    </message>
+    <message>
+        <source>the clipboard&apos;s picture cannot be read (%1)</source>
+        <translation>das Bild in der Zwischenablage kann nicht gelesen werden (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>cannot open %1: it names a file on another computer (%2)</source>
+        <translation>%1 kann nicht geöffnet werden: es nennt eine Datei auf einem anderen Rechner (%2)</translation>
+    </message>
+    <message>
+        <source>cannot open %1: it is not a valid file URL</source>
+        <translation>%1 kann nicht geöffnet werden: es ist keine gültige Datei-URL</translation>
+    </message>
+    <message>
+        <source>cannot open %1: only local files and file:// URLs can be opened</source>
+        <translation>%1 kann nicht geöffnet werden: nur lokale Dateien und file://-URLs lassen sich öffnen</translation>
+    </message>
+    <message>
+        <source>the option %1 needs a value</source>
+        <translation>die Option %1 braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>unbekannte Option %1</translation>
+    </message>
+    <message>
+        <source>an empty picture name was given</source>
+        <translation>ein leerer Bildname wurde angegeben</translation>
+    </message>
+    <message>
+        <source>Usage: velumbra [OPTION]... [PICTURE]
+Shows, step by step, how a picture is drawn with a transparent colour
+(white) by the mask technique.
+
+  PICTURE        a picture file to open at start (PNG, BMP, GIF, JPEG, ICO,
+                 PPM, TIFF, WebP and more), or a file:// URL naming one
+  -h, --help     show this help and exit
+  -v, --version  show the version and exit
+  --             what follows is a picture, even if it begins with &apos;-&apos;
+
+Qt&apos;s own options (-platform, -style, -display and the like) are passed
+to Qt.
+
+Exit status: 0 when the window was closed, 1 when an error made it close,
+2 for a wrong argument.
+</source>
+        <translation>Aufruf: velumbra [OPTION]... [BILD]
+Zeigt Schritt für Schritt, wie ein Bild mit einer transparenten Farbe (Weiß)
+nach dem Maskenverfahren gezeichnet wird.
+
+  BILD           eine Bilddatei, die beim Start geöffnet wird (PNG, BMP, GIF,
+                 JPEG, ICO, PPM, TIFF, WebP und mehr), oder eine file://-URL,
+                 die eine solche nennt
+  -h, --help     diese Hilfe zeigen und beenden
+  -v, --version  die Version zeigen und beenden
+  --             was folgt, ist ein Bild, auch wenn es mit &apos;-&apos; beginnt
+
+Qts eigene Optionen (-platform, -style, -display und ähnliche) werden an Qt
+weitergegeben.
+
+Rückgabewert: 0, wenn das Fenster geschlossen wurde, 1, wenn ein Fehler es
+schließen ließ, 2 bei einem falschen Argument.
+</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>&amp;Hilfe</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Über Velumbra</source>
+        <translation>Über Velumbra</translation>
+    </message>
+    <message>
+        <source>&amp;Bearbeiten</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+</context>
+<context>
+    <name>KeyRule</name>
+    <message>
+        <source>Weiß</source>
+        <translation>Weiß</translation>
+    </message>
+    <message>
+        <source>Magenta</source>
+        <translation>Magenta</translation>
+    </message>
+    <message>
+        <source>Schwarz</source>
+        <translation>Schwarz</translation>
+    </message>
+    <message>
+        <source>Schlüssel: %1 ±%2</source>
+        <translation>Schlüssel: %1 ±%2</translation>
+    </message>
+    <message>
+        <source>, nur vom Rand her</source>
+        <translation>, nur vom Rand her</translation>
+    </message>
+    <message>
+        <source>, Ränder zur Schlüsselfarbe</source>
+        <translation>, Ränder zur Schlüsselfarbe</translation>
+    </message>
+    <message>
+        <source>, Ränder weich</source>
+        <translation>, Ränder weich</translation>
+    </message>
+</context>
+<context>
+    <name>Loader</name>
+    <message>
+        <source>the file is damaged: its BMP data %1</source>
+        <translation>die Datei ist beschädigt: ihre BMP-Daten %1</translation>
+    </message>
+    <message>
+        <source>uses colour %1 of a palette of %2</source>
+        <translation>verwenden Farbe %1 einer Palette mit %2 Farben</translation>
+    </message>
+    <message>
+        <source>ends early</source>
+        <translation>enden vorzeitig</translation>
+    </message>
+    <message>
+        <source>is corrupt</source>
+        <translation>sind fehlerhaft</translation>
+    </message>
+    <message>
+        <source>declares a size of %1 x %2 pixels</source>
+        <translation>geben eine Größe von %1 x %2 Pixeln an</translation>
+    </message>
+    <message>
+        <source>holds too many segments</source>
+        <translation>enthalten zu viele Segmente</translation>
+    </message>
+    <message>
+        <source>holds too many scans</source>
+        <translation>enthalten zu viele Scans</translation>
+    </message>
+    <message>
+        <source>runs into a part of the file that was never written</source>
+        <translation>reichen in einen Teil der Datei, der nie geschrieben wurde</translation>
+    </message>
+    <message>
+        <source>runs far past its picture</source>
+        <translation>reichen weit über ihr Bild hinaus</translation>
+    </message>
+    <message>
+        <source>holds no image</source>
+        <translation>enthalten kein Bild</translation>
+    </message>
+    <message>
+        <source>ends before its first image has all its pixels</source>
+        <translation>enden, bevor ihr erstes Bild alle seine Pixel hat</translation>
+    </message>
+    <message>
+        <source>holds bytes that are no text</source>
+        <translation>enthalten Bytes, die kein Text sind</translation>
+    </message>
+    <message>
+        <source>holds %1 of the %2 values its size needs</source>
+        <translation>enthalten %1 der %2 Werte, die ihre Größe verlangt</translation>
+    </message>
+    <message>
+        <source>%1 pictures are not supported</source>
+        <translation>%1-Bilder werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>the file does not hold a picture</source>
+        <translation>die Datei enthält kein Bild</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its picture is %1 x %2 pixels</source>
+        <translation>die Datei ist beschädigt: ihr Bild hat %1 x %2 Pixel</translation>
+    </message>
+    <message>
+        <source>the picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be opened</source>
+        <translation>das Bild hat %1 x %2 Pixel; geöffnet werden können höchstens %3 Pixel je Seite und %4 Pixel insgesamt</translation>
+    </message>
+    <message>
+        <source>there is not enough memory to open it (%1 x %2 pixels need about %3 MB)</source>
+        <translation>zum Öffnen ist nicht genug Speicher frei (%1 x %2 Pixel brauchen etwa %3 MB)</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>PNG files with more than %1 extra chunks are not supported</source>
+        <translation>PNG-Dateien mit mehr als %1 zusätzlichen Chunks werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNG header is not valid (%1)</source>
+        <translation>die Datei ist beschädigt: ihr PNG-Kopf ist ungültig (%1)</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNG data runs far past its picture</source>
+        <translation>die Datei ist beschädigt: ihre PNG-Daten reichen weit über ihr Bild hinaus</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNG data ends early</source>
+        <translation>die Datei ist beschädigt: ihre PNG-Daten enden vorzeitig</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNG data cannot be decoded (%1)</source>
+        <translation>die Datei ist beschädigt: ihre PNG-Daten lassen sich nicht dekodieren (%1)</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNM data ends early</source>
+        <translation>die Datei ist beschädigt: ihre PNM-Daten enden vorzeitig</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNM data holds a character that is no number</source>
+        <translation>die Datei ist beschädigt: ihre PNM-Daten enthalten ein Zeichen, das keine Zahl ist</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNM data holds a character that is no bit</source>
+        <translation>die Datei ist beschädigt: ihre PNM-Daten enthalten ein Zeichen, das kein Bit ist</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNM header is not valid</source>
+        <translation>die Datei ist beschädigt: ihr PNM-Kopf ist ungültig</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNM maximum value %1 is not between 1 and 65535</source>
+        <translation>die Datei ist beschädigt: ihr PNM-Höchstwert %1 liegt nicht zwischen 1 und 65535</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNM picture has no pixels</source>
+        <translation>die Datei ist beschädigt: ihr PNM-Bild hat keine Pixel</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its PNM data holds a sample of %1, above its maximum value %2</source>
+        <translation>die Datei ist beschädigt: ihre PNM-Daten enthalten einen Wert %1 über ihrem Höchstwert %2</translation>
+    </message>
+    <message>
+        <source>there is not enough memory to open it</source>
+        <translation>zum Öffnen ist nicht genug Speicher frei</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its JPEG decoder reports “%1”</source>
+        <translation>die Datei ist beschädigt: ihr JPEG-Dekoder meldet „%1“</translation>
+    </message>
+    <message>
+        <source>the file cannot be read (%1)</source>
+        <translation>die Datei kann nicht gelesen werden (%1)</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its %1 data cannot be decoded</source>
+        <translation>die Datei ist beschädigt: ihre %1-Daten lassen sich nicht dekodieren</translation>
+    </message>
+    <message>
+        <source>the file does not exist</source>
+        <translation>die Datei gibt es nicht</translation>
+    </message>
+    <message>
+        <source>the file does not exist (a part of its path is not a folder)</source>
+        <translation>die Datei gibt es nicht (ein Teil ihres Pfades ist kein Ordner)</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation>es ist ein Ordner, keine Datei</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>the file changed while it was being read</source>
+        <translation>die Datei hat sich beim Lesen geändert</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its TGA %1</source>
+        <translation>die Datei ist beschädigt: %1</translation>
+    </message>
+    <message>
+        <source>data ends early</source>
+        <translation>ihre TGA-Daten enden vorzeitig</translation>
+    </message>
+    <message>
+        <source>data uses colour %1 of a colour map of entries %2 to %3</source>
+        <translation>ihre TGA-Daten verwenden Farbe %1 einer Farbtabelle mit den Einträgen %2 bis %3</translation>
+    </message>
+    <message>
+        <source>header is not valid: colour-map type %1</source>
+        <translation>ihr TGA-Kopf ist ungültig: Farbtabellentyp %1</translation>
+    </message>
+    <message>
+        <source>the file holds no picture: its TGA header declares no image data</source>
+        <translation>die Datei enthält kein Bild: ihr TGA-Kopf gibt keine Bilddaten an</translation>
+    </message>
+    <message>
+        <source>TGA pictures of image type %1 are not supported</source>
+        <translation>TGA-Bilder vom Bildtyp %1 werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>interleaved TGA pictures are not supported</source>
+        <translation>TGA-Bilder mit verschränkten Zeilen werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>header is not valid: %1 bits a pixel for image type %2</source>
+        <translation>ihr TGA-Kopf ist ungültig: %1 Bit je Pixel für Bildtyp %2</translation>
+    </message>
+    <message>
+        <source>colour map has entries of %1 bits</source>
+        <translation>ihre TGA-Farbtabelle hat Einträge zu %1 Bit</translation>
+    </message>
+    <message>
+        <source>header is not valid: image type %1 without a colour map</source>
+        <translation>ihr TGA-Kopf ist ungültig: Bildtyp %1 ohne Farbtabelle</translation>
+    </message>
+    <message>
+        <source>data runs %1 pixels past the end of the picture</source>
+        <translation>ihre TGA-Daten reichen %1 Pixel über das Ende des Bildes hinaus</translation>
+    </message>
+    <message>
+        <source>Cannot open “%1”: %2.</source>
+        <translation>„%1“ kann nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its %1 data %2</source>
+        <translation>die Datei ist beschädigt: ihre %1-Daten %2</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>die Datei ist leer</translation>
+    </message>
+</context>
+<context>
+    <name>LoupeView</name>
+    <message>
+        <source>Magnified view</source>
+        <translation>Vergrößerte Ansicht</translation>
+    </message>
+    <message>
+        <source>The pixels around the probed point, magnified</source>
+        <translation>Die Pixel um den untersuchten Punkt, vergrößert</translation>
+    </message>
+</context>
+<context>
+    <name>LoupeWindow</name>
+    <message>
+        <source>Velumbra - Lupe</source>
+        <translation>Velumbra - Lupe</translation>
+    </message>
+    <message>
+        <source>The probed pixel, its colours in the mask technique&apos;s panels and the arithmetic that made it</source>
+        <translation>Das untersuchte Pixel, seine Farben in den Feldern des Maskenverfahrens und die Rechnung, die es ergab</translation>
+    </message>
+    <message>
+        <source>Pin</source>
+        <translation>Festhalten</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Next near-white pixel</source>
+        <translation>Nächstes fast weißes Pixel</translation>
+    </message>
+    <message>
+        <source>Previous near-white pixel</source>
+        <translation>Voriges fast weißes Pixel</translation>
+    </message>
+    <message>
+        <source>pinned (Space lets go)</source>
+        <translation>festgehalten (Leertaste lässt los)</translation>
+    </message>
+    <message>
+        <source>no near-white pixel in %1</source>
+        <translation>kein fast weißes Pixel in %1</translation>
+    </message>
+    <message>
+        <source>Open a picture to count its transparent and near-white pixels.</source>
+        <translation>Öffnen Sie ein Bild, um seine transparenten und fast weißen Pixel zu zählen.</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Velumbra has to close: %1</source>
+        <translation>Velumbra muss beendet werden: %1</translation>
+    </message>
+    <message>
+        <source>velumbra: %1
+Try &apos;velumbra --help&apos; for more information.
+</source>
+        <translation>velumbra: %1
+„velumbra --help“ gibt weitere Auskunft.
+</translation>
+    </message>
+    <message>
+        <source>velumbra: one picture at a time; %1 is not opened
+</source>
+        <translation>velumbra: ein Bild auf einmal; %1 wird nicht geöffnet
+</translation>
+    </message>
+</context>
+<context>
+    <name>OpenProgress</name>
+    <message>
+        <source>Opening “%1”…</source>
+        <translation>„%1“ wird geöffnet…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>PanelHelp</name>
+    <message>
+        <source>The working picture: the cut-out image drawn on white. Mark, lift and drag pieces here</source>
+        <translation>Das Arbeitsbild: das Ausschnittbild auf Weiß gezeichnet. Hier Stücke markieren, anheben und ziehen</translation>
+    </message>
+    <message>
+        <source>The view: the whole picture, or the marked piece over the view&apos;s background</source>
+        <translation>Die Ansicht: das ganze Bild oder das markierte Stück über dem Hintergrund der Ansicht</translation>
+    </message>
+    <message>
+        <source>The picture without the piece being moved, drawn on white</source>
+        <translation>Das Bild ohne das Stück, das bewegt wird, auf Weiß gezeichnet</translation>
+    </message>
+    <message>
+        <source>The cut-out image: black where the picture is white (transparent), the picture elsewhere</source>
+        <translation>Das Ausschnittbild: schwarz, wo das Bild weiß (transparent) ist, sonst das Bild</translation>
+    </message>
+    <message>
+        <source>The mask: white where the picture is white (transparent), black elsewhere</source>
+        <translation>Die Maske: weiß, wo das Bild weiß (transparent) ist, sonst schwarz</translation>
+    </message>
+    <message>
+        <source>The marked piece&apos;s cut-out image</source>
+        <translation>Das Ausschnittbild des markierten Stücks</translation>
+    </message>
+    <message>
+        <source>The marked piece&apos;s mask: white where it is transparent</source>
+        <translation>Die Maske des markierten Stücks: weiß, wo es transparent ist</translation>
+    </message>
+    <message>
+        <source>The picture file as it was read</source>
+        <translation>Die Bilddatei, wie sie gelesen wurde</translation>
+    </message>
+    <message>
+        <source>The inverse mask: black where the picture is white, white elsewhere</source>
+        <translation>Die inverse Maske: schwarz, wo das Bild weiß ist, sonst weiß</translation>
+    </message>
+    <message>
+        <source>The working picture scaled to fit 32 × 32</source>
+        <translation>Das Arbeitsbild, auf 32 × 32 verkleinert</translation>
+    </message>
+    <message>
+        <source>Thumbnail frame</source>
+        <translation>Rahmen des Thumbnails</translation>
+    </message>
+    <message>
+        <source>The frame around the thumbnail</source>
+        <translation>Der Rahmen um das Thumbnail</translation>
+    </message>
+</context>
+<context>
+    <name>PictureFile</name>
+    <message>
+        <source> - Save As</source>
+        <translation> - Speichern unter</translation>
+    </message>
+    <message>
+        <source>Pictures|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|All Files (*.*)|*.*</source>
+        <translation>Bilder|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|Alle Dateien (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source> - Export</source>
+        <translation> - Exportieren</translation>
+    </message>
+    <message>
+        <source>PNG Pictures|*.png|All Files (*.*)|*.*</source>
+        <translation>PNG-Bilder|*.png|Alle Dateien (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Masks|*.png;*.pbm;*.xbm;*.bmp|All Files (*.*)|*.*</source>
+        <translation>Masken|*.png;*.pbm;*.xbm;*.bmp|Alle Dateien (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>All Files (*.*)|*.*</source>
+        <translation>Alle Dateien (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Cannot open “%1”: %2.</source>
+        <translation>„%1“ kann nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <source>Speichern unter…</source>
+        <translation>Speichern unter…</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Mit Transparenz (PNG)…</source>
+        <translation>Mit Transparenz (PNG)…</translation>
+    </message>
+    <message>
+        <source>Maske…</source>
+        <translation>Maske…</translation>
+    </message>
+    <message>
+        <source>Ausschnittbild…</source>
+        <translation>Ausschnittbild…</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>“%1” already exists. Replace it?</source>
+        <translation>„%1“ gibt es schon. Ersetzen?</translation>
+    </message>
+    <message>
+        <source>Cannot save “%1”: there is not enough memory for the picture.</source>
+        <translation>„%1“ kann nicht gespeichert werden: für das Bild ist nicht genug Speicher frei.</translation>
+    </message>
+    <message>
+        <source>Save changes to %1?</source>
+        <translation>Änderungen an %1 speichern?</translation>
+    </message>
+</context>
+<context>
+    <name>Probe</name>
+    <message>
+        <source>transparent</source>
+        <translation>transparent</translation>
+    </message>
+    <message>
+        <source>opaque</source>
+        <translation>deckend</translation>
+    </message>
+    <message>
+        <source>  outside it</source>
+        <translation>  außerhalb</translation>
+    </message>
+    <message>
+        <source>Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece</source>
+        <translation>Picture1Copy AND PicScaleMask, XOR PicScaleImage: das schwebende Stück</translation>
+    </message>
+    <message>
+        <source>white AND PicMask, XOR PicImage: the cut-out on white</source>
+        <translation>Weiß AND PicMask, XOR PicImage: der Ausschnitt auf Weiß</translation>
+    </message>
+    <message>
+        <source>the dotted frame inverts it on Picture1</source>
+        <translation>der gepunktete Rahmen invertiert es auf Picture1</translation>
+    </message>
+    <message>
+        <source>Picture1 shows %1 here</source>
+        <translation>Picture1 zeigt hier %1</translation>
+    </message>
+    <message>
+        <source>near white: stays opaque</source>
+        <translation>fast weiß: bleibt deckend</translation>
+    </message>
+    <message>
+        <source>the marked piece&apos;s cut-out image</source>
+        <translation>das Ausschnittbild des markierten Stücks</translation>
+    </message>
+    <message>
+        <source>the marked piece&apos;s mask</source>
+        <translation>die Maske des markierten Stücks</translation>
+    </message>
+    <message>
+        <source>at Picture1  x %1, y %2</source>
+        <translation>auf Picture1  x %1, y %2</translation>
+    </message>
+    <message>
+        <source>the view: the whole picture</source>
+        <translation>die Ansicht: das ganze Bild</translation>
+    </message>
+    <message>
+        <source>the view: the marked piece over the view&apos;s background</source>
+        <translation>die Ansicht: das markierte Stück über dem Hintergrund der Ansicht</translation>
+    </message>
+    <message>
+        <source>the view: empty</source>
+        <translation>die Ansicht: leer</translation>
+    </message>
+    <message>
+        <source>Move the mouse over a panel.</source>
+        <translation>Bewegen Sie die Maus über ein Feld.</translation>
+    </message>
+    <message>
+        <source>outside the panel</source>
+        <translation>außerhalb des Feldes</translation>
+    </message>
+    <message>
+        <source>the working picture scaled to fit 32 × 32</source>
+        <translation>das Arbeitsbild, auf 32 × 32 verkleinert</translation>
+    </message>
+    <message>
+        <source>transparent pixel</source>
+        <translation>transparentes Pixel</translation>
+    </message>
+    <message>
+        <source>transparent pixels</source>
+        <translation>transparente Pixel</translation>
+    </message>
+    <message>
+        <source>near-white pixel stays opaque</source>
+        <translation>fast weißes Pixel bleibt deckend</translation>
+    </message>
+    <message>
+        <source>near-white pixels stay opaque</source>
+        <translation>fast weiße Pixel bleiben deckend</translation>
+    </message>
+</context>
+<context>
+    <name>Toolkit</name>
+    <message>
+        <source>a panel cannot be %1 x %2 pixels</source>
+        <translation>ein Feld kann nicht %1 x %2 Pixel groß sein</translation>
+    </message>
+    <message>
+        <source>not enough memory for a panel of %1 x %2 pixels</source>
+        <translation>nicht genug Speicher für ein Feld von %1 x %2 Pixeln</translation>
+    </message>
+    <message>
+        <source>the picture cannot be written as %1: %2</source>
+        <translation>das Bild kann nicht als %1 geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot save “%1”: %2.</source>
+        <translation>„%1“ kann nicht gespeichert werden: %2.</translation>
+    </message>
+    <message>
+        <source>there is no picture to save</source>
+        <translation>es gibt kein Bild zum Speichern</translation>
+    </message>
+    <message>
+        <source>there is not enough memory to encode the picture</source>
+        <translation>zum Kodieren des Bildes ist nicht genug Speicher frei</translation>
+    </message>
+    <message>
+        <source>the file took only part of the picture</source>
+        <translation>die Datei hat nur einen Teil des Bildes aufgenommen</translation>
+    </message>
+</context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Rückgängig</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Wiederholen</source>
+        <translation>Wiederholen</translation>
+    </message>
+</context>
+<context>
+    <name>ViewMenu</name>
+    <message>
+        <source>&amp;Ansicht</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Lupe</source>
+        <translation>Lupe</translation>
+    </message>
+    <message>
+        <source>Fast-Weiß hervorheben</source>
+        <translation>Fast-Weiß hervorheben</translation>
+    </message>
+    <message>
+        <source>Nebeneinander</source>
+        <translation>Nebeneinander</translation>
+    </message>
+</context>
+</TS>
