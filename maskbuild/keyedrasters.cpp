@@ -17,7 +17,7 @@ using namespace tk;
 
 namespace {
 
-constexpr std::uint32_t kWhiteWord = 0xFFFFFFFFu, kBlackWord = kOpaque;
+constexpr std::uint32_t kBlackWord = kOpaque;
 
 // Row pointers of the three outputs, taken once on the calling thread: the
 // first non-const access of an image may copy it, and must not happen on

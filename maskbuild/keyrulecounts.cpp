@@ -40,7 +40,7 @@ KeyRuleCounts CountsFrom(const KeyClasses& now, const KeyClasses& atToleranceZer
         const PixelClass* a = now.Row(y);
         const PixelClass* b = atToleranceZero.Row(y);
         for (int x = 0; x < now.Width(); ++x)
-            newly += Transparent(a[x]) & !Transparent(b[x]);
+            newly += (Transparent(a[x]) && !Transparent(b[x])) ? 1 : 0;
     }
     c.newlyTransparent = newly;
     return c;

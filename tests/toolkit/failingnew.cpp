@@ -43,8 +43,9 @@ bool FailingAllocation::Refused() const
 
 } // namespace testsupport
 
-// The plain forms; the nothrow ones call these. Aligned forms stay the
-// library's own.
+// The plain and the nothrow forms, so that every pair of new and delete
+// meets in malloc and free (a sanitizer's own nothrow new would otherwise
+// be freed here). Aligned forms stay the library's own.
 void* operator new(std::size_t n)
 {
     return Allocate(n);
@@ -66,6 +67,30 @@ void operator delete(void* p, std::size_t) noexcept
     std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
