@@ -672,6 +672,16 @@ Try &apos;velumbra --help&apos; for more information.
         <source>near-white pixels stay opaque</source>
         <translation>fast weiße Pixel bleiben deckend</translation>
     </message>
+    <message>
+        <source>,</source>
+        <comment>separates groups of three digits</comment>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <comment>the decimal point</comment>
+        <translation>,</translation>
+    </message>
 </context>
 <context>
     <name>Toolkit</name>

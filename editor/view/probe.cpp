@@ -36,12 +36,14 @@ QString PanelCaption(const PanelSet& w, const PictureBox* panel)
 
 namespace {
 
-// Digits in groups of three, whatever the locale.
+// Digits in groups of three, with the separator of the text's language
+// (not the locale's: the English texts keep the English separator).
 QString Grouped(std::int64_t n)
 {
+    const QString separator = QCoreApplication::translate("Probe", ",", "separates groups of three digits");
     QString digits = QString::number(n);
     for (int i = int(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
+        digits.insert(i, separator);
     return digits;
 }
 
@@ -196,7 +198,8 @@ QString CountsLine(const ModBitmap::KeyCounts& counts)
     return QStringLiteral("%1 (%2 %) · %3")
         .arg(Plural(counts.key, QT_TRANSLATE_NOOP("Probe", "transparent pixel"),
                     QT_TRANSLATE_NOOP("Probe", "transparent pixels")))
-        .arg(percent, 0, 'f', 1)
+        .arg(QString::number(percent, 'f', 1)
+                 .replace(QLatin1Char('.'), QCoreApplication::translate("Probe", ".", "the decimal point")))
         .arg(Plural(counts.nearKey, QT_TRANSLATE_NOOP("Probe", "near-white pixel stays opaque"),
                     QT_TRANSLATE_NOOP("Probe", "near-white pixels stay opaque")));
 }

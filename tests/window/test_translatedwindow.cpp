@@ -5,6 +5,8 @@
 // designed texts as they are.
 #include "app/qttranslations.h"
 #include "editor/form1.h"
+#include "editor/view/probe.h"
+#include "maskbuild/keycounts.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
 
@@ -102,6 +104,24 @@ TEST_F(TranslatedWindow, GermanMessagesAroundTheDesignedTexts)
     ExpectDesignedTexts(seen);
     EXPECT_EQ(seen.message,
               QStringLiteral("\u201Emissing.png\u201C kann nicht ge\u00F6ffnet werden: die Datei gibt es nicht."));
+}
+
+// Numbers are written as the text's language writes them.
+TEST_F(TranslatedWindow, GermanCountsLine)
+{
+    ModBitmap::KeyCounts counts;
+    counts.pixels = 12936;
+    counts.key = 4812;
+    counts.nearKey = 1;
+    EXPECT_EQ(CountsLine(counts),
+              QStringLiteral("4,812 transparent pixels (37.2 %) \u00B7 1 near-white pixel stays opaque"));
+    ASSERT_TRUE(InstallOwnTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany)));
+    EXPECT_EQ(CountsLine(counts),
+              QStringLiteral("4.812 transparente Pixel (37,2 %) \u00B7 1 fast wei\u00DFes Pixel bleibt deckend"));
+    counts.nearKey = 1234567;
+    EXPECT_EQ(CountsLine(counts),
+              QStringLiteral(
+                  "4.812 transparente Pixel (37,2 %) \u00B7 1.234.567 fast wei\u00DFe Pixel bleiben deckend"));
 }
 
 TEST_F(TranslatedWindow, EnglishWhereThereIsNoTranslation)
