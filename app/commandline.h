@@ -4,11 +4,13 @@
 // What the command line asks for, read before any window system is touched,
 // so that --help, --version and a wrong argument need no display.
 
+#include "app/exportrequest.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-enum class CommandAction { Run, Help, Version, Error };
+enum class CommandAction { Run, Help, Version, Export, Error };
 
 struct CommandLine {
     CommandAction action = CommandAction::Run;
@@ -17,6 +19,8 @@ struct CommandLine {
     QByteArray picture;
     // Further pictures, which are not opened: the window shows one at a time.
     QList<QByteArray> notOpened;
+    // For Export: what to write, with the files named (file:// URLs decoded).
+    ExportRequest exportRequest;
     // For Error: what was wrong, in one line.
     QString error;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// velumbra [PICTURE]: the window, opening PICTURE when one is given.
+// velumbra [PICTURE]: the window, opening PICTURE when one is given;
+// velumbra --export ...: the exports without a window.
 #include "app/commandline.h"
+#include "app/exportcommand.h"
 #include "app/qttranslations.h"
 #include "editor/form1.h"
 #include "toolkit/filename.h"
@@ -46,6 +48,7 @@ int Answer(int argc, char** argv)
     case CommandAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
     case CommandAction::Version: std::fputs(VersionText().toLocal8Bit().constData(), stdout); return 0;
     case CommandAction::Error:
+    case CommandAction::Export:
     case CommandAction::Run: break;
     }
     const QString text =
@@ -61,6 +64,13 @@ int main(int argc, char** argv)
     // Read before QApplication exists: it needs a display, and answering
     // --help or refusing a wrong argument must not.
     const CommandLine cl = ParseCommandLine(argc, argv);
+    if (cl.action == CommandAction::Export) {
+        // No window, no display: a plain application holds the translation.
+        tk::KeepFreedHeap();
+        QCoreApplication app(argc, argv);
+        InstallOwnTranslations(app, QLocale());
+        return RunExport(cl.exportRequest, stdout, stderr);
+    }
     if (cl.action != CommandAction::Run)
         return Answer(argc, argv);
 

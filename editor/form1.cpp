@@ -97,6 +97,7 @@ void Form1::createActions()
     }
     mnuEdit_[1]->setCheckable(true); // checked while the mark tool is on
     file_.createResultActions(edit);
+    icon_.AddTo(edit->findChild<QMenu*>(QStringLiteral("mnuExport")));
 
     QMenu* bearbeiten = menuBar()->addMenu(tr("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));

@@ -7,6 +7,7 @@
 #include "editor/file/filehost.h"
 #include "editor/file/picturefile.h"
 #include "editor/history/undoredo.h"
+#include "editor/iconexport/iconexport.h"
 #include "editor/panels/designedpanels.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
@@ -108,6 +109,7 @@ private:
     UndoRedo undo_{*this, selection_, gestures_};
     Thumbnail thumbnail_{*this};
     PictureFile file_{*this, *this, selection_, gestures_, undo_, *this};
+    IconExport icon_{*this, *this, selection_.State(), [this] { return file_.PicturePath(); }};
     ClipboardCommands clipboard_{*this, *this, selection_, gestures_, undo_};
     ViewMenu view_{*this, *this, selection_.State(),
                    [this] { return file_.HasOpened() ? &file_.OpenedCounts() : nullptr; }};

@@ -4,6 +4,7 @@
 #include "loader/internal/bmprle.h"
 #include "loader/internal/completeness.h"
 #include "loader/internal/formatdetection.h"
+#include "loader/internal/icondecoder.h"
 #include "loader/internal/overwhite.h"
 #include "loader/internal/pictureformat.h"
 #include "loader/internal/pictureheaders.h"
@@ -93,6 +94,27 @@ QImage OverWhite(QImage image)
     return out;
 }
 
+// The decoded picture's rows handed on, after decoding.
+QImage Handed(QImage image, const RowSink& sink)
+{
+    if (sink) {
+        sink.Sides(image.width(), image.height());
+        for (int y = 0; y < image.height(); ++y)
+            sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), image.width());
+    }
+    return image;
+}
+
+// An icon or cursor opens as its largest entry.
+QImage DecodeLargestIcon(QIODevice& dev)
+{
+    const std::optional<IconPlace> largest = LargestIcon(IconPlaces(dev));
+    if (!largest)
+        Refuse(Reason::Damaged,
+               QStringLiteral("the file is damaged: its icon directory names no readable picture"));
+    return DecodeIconEntry(dev, *largest).image;
+}
+
 QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending, const RowSink& sink)
 {
     switch (kind) {
@@ -102,6 +124,7 @@ QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending
         return png.Decode(sink);
     }
     case Kind::Pnm: return DecodePnm(dev, sink);
+    case Kind::Ico: return Handed(OverWhite(DecodeLargestIcon(dev)), sink);
     case Kind::Tga: return DecodeTga(dev, sink);
     case Kind::Bmp:
         if (IsRunLengthBmp(dev))
@@ -112,12 +135,7 @@ QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending
     QImage image = OverWhite(
         ReadWithQt(dev, kind, format, ending == Ending::LacksEndMarker ? EndMarker::Missing : EndMarker::Present));
     RefuseIfTooLarge({image.width(), image.height()}); // for headers that gave no size
-    if (sink) {
-        sink.Sides(image.width(), image.height());
-        for (int y = 0; y < image.height(); ++y)
-            sink(y, reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), image.width());
-    }
-    return image;
+    return Handed(std::move(image), sink);
 }
 
 StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& size)

@@ -37,6 +37,8 @@ VELUMBRA_TEST_PACKAGES=(
     # The loupe's text read as a screen reader reads it: a session bus of
     # the test's own, the accessibility bus and registry, and pyatspi.
     dbus-daemon at-spi2-core python3-pyatspi
+    # Exported icons are read back by an independent reader, Pillow.
+    python3-pil
     # The Wayland test runs the program under a headless Weston of its own.
     weston qt6-wayland
 )

@@ -5,17 +5,45 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 
 TEST(TestNames, NoneShowsAParametersBytes)
 {
     EXPECT_TRUE(testsupport::NoTestNameShowsParameterBytes());
 }
 
+namespace {
+
+// A test process whose first picture Qt decoded on a worker thread ends
+// with LeakSanitizer's tracer crashing on the main thread's table of
+// thread-local storage (a fault of the tracer's, always the same test).
+// The program reads its first picture on the main thread; the tests do
+// too: a small one of each kind Qt writes.
+void ReadAPictureHere()
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        QBuffer bytes;
+        bytes.open(QIODevice::ReadWrite);
+        if (!picture.save(&bytes, format.constData()))
+            continue;
+        bytes.seek(0);
+        QImageReader(&bytes, format).read();
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ReadAPictureHere();
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::FailOnQuestions();
     return RUN_ALL_TESTS();

@@ -80,6 +80,11 @@ void SavePicture(const QImage& image, const QString& path, const char* format)
             path, QCoreApplication::translate("Toolkit", "there is not enough memory to encode the picture"));
     }
 
+    SaveFileBytes(bytes, path);
+}
+
+void SaveFileBytes(const QByteArray& bytes, const QString& path)
+{
     QSaveFile file(path);
     // Unbuffered: a write the disk refuses must fail here, where it is seen.
     // Buffered, it would fail in the flush inside commit(), which Qt 6.4

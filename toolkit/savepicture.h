@@ -33,4 +33,8 @@ private:
 // Raises PictureSaveError.
 void SavePicture(const QImage& image, const QString& path, const char* format);
 
+// Writes `bytes`, already encoded, to `path` the same way: whole or not at
+// all. Raises PictureSaveError.
+void SaveFileBytes(const QByteArray& bytes, const QString& path);
+
 } // namespace tk

@@ -78,7 +78,48 @@
         <translation>ein leerer Bildname wurde angegeben</translation>
     </message>
     <message>
+        <source>the option &apos;--from-border&apos; takes no value</source>
+        <translation>die Option &apos;--from-border&apos; nimmt keinen Wert</translation>
+    </message>
+    <message>
+        <source>%1 is no value for %2 (%3)</source>
+        <translation>%1 ist kein Wert für %2 (%3)</translation>
+    </message>
+    <message>
+        <source>the option &apos;--output-dir&apos; needs a folder</source>
+        <translation>die Option &apos;--output-dir&apos; braucht einen Ordner</translation>
+    </message>
+    <message>
+        <source>the option %1 needs a file name</source>
+        <translation>die Option %1 braucht einen Dateinamen</translation>
+    </message>
+    <message>
+        <source>the option %1 needs --export</source>
+        <translation>die Option %1 braucht --export</translation>
+    </message>
+    <message>
+        <source>--export needs at least one picture</source>
+        <translation>--export braucht mindestens ein Bild</translation>
+    </message>
+    <message>
+        <source>give either -o or --output-dir, not both</source>
+        <translation>entweder -o oder --output-dir angeben, nicht beide</translation>
+    </message>
+    <message>
+        <source>-o names one output: with %1 pictures use --output-dir</source>
+        <translation>-o nennt eine Ausgabe: bei %1 Bildern --output-dir verwenden</translation>
+    </message>
+    <message>
+        <source>--sizes is for --export icon</source>
+        <translation>--sizes gilt für --export icon</translation>
+    </message>
+    <message>
+        <source>the output %1 must end in %2</source>
+        <translation>die Ausgabe %1 muss auf %2 enden</translation>
+    </message>
+    <message>
         <source>Usage: velumbra [OPTION]... [PICTURE]
+  or:  velumbra --export KIND [EXPORT OPTION]... PICTURE...
 Shows, step by step, how a picture is drawn with a transparent colour
 (white) by the mask technique.
 
@@ -95,6 +136,7 @@ Exit status: 0 when the window was closed, 1 when an error made it close,
 2 for a wrong argument.
 </source>
         <translation>Aufruf: velumbra [OPTION]... [BILD]
+  oder: velumbra --export ART [EXPORTOPTION]... BILD...
 Zeigt Schritt für Schritt, wie ein Bild mit einer transparenten Farbe (Weiß)
 nach dem Maskenverfahren gezeichnet wird.
 
@@ -112,6 +154,80 @@ Rückgabewert: 0, wenn das Fenster geschlossen wurde, 1, wenn ein Fehler es
 schließen ließ, 2 bei einem falschen Argument.
 </translation>
     </message>
+    <message>
+        <source>
+Without a window, --export writes for each PICTURE what the window&apos;s
+&quot;Exportieren&quot; writes, byte for byte, and prints one line a picture:
+  --export KIND      transparent (PNG with alpha), mask (1-bit PNG),
+                     cutout (PNG, black where transparent) or icon (.ico)
+  --key COLOUR       the transparent colour: white (the default), magenta,
+                     black or #RRGGBB
+  --tolerance N      the largest channel difference from the key that still
+                     counts as key, 0 to 255 (default 0)
+  --from-border      only key pixels joined to the picture&apos;s border
+  --edges RULE       pixels near the key: keep (default), key (transparent)
+                     or soft (partly transparent in a transparent PNG)
+  --sizes LIST       the icon&apos;s sides, from 16,24,32,48,64,256 (default all)
+  -o, --output FILE  the output file, for one PICTURE
+  --output-dir DIR   the folder the outputs go to; otherwise each goes beside
+                     its picture, named PICTURE-transparent.png,
+                     PICTURE-mask.png, PICTURE-cutout.png or PICTURE.ico
+It needs no display. Exit status: 0 when every picture was written, 1 when
+any failed (the others are still written), 2 for a wrong argument.
+</source>
+        <translation>
+Ohne Fenster schreibt --export für jedes BILD, was „Exportieren“ im Fenster
+schreibt, Byte für Byte, und gibt je Bild eine Zeile aus:
+  --export ART       transparent (PNG mit Alpha), mask (1-Bit-PNG),
+                     cutout (PNG, schwarz wo transparent) oder icon (.ico)
+  --key FARBE        die transparente Farbe: white (Vorgabe), magenta,
+                     black oder #RRGGBB
+  --tolerance N      der größte Unterschied eines Kanals zur Schlüsselfarbe,
+                     der noch als Schlüsselfarbe gilt, 0 bis 255 (Vorgabe 0)
+  --from-border      nur Schlüsselpixel, die mit dem Rand des Bildes verbunden
+                     sind
+  --edges REGEL      Pixel nahe der Schlüsselfarbe: keep (Vorgabe), key
+                     (transparent) oder soft (teils transparent in einem
+                     transparenten PNG)
+  --sizes LISTE      die Seiten des Symbols, aus 16,24,32,48,64,256 (Vorgabe
+                     alle)
+  -o, --output DATEI die Ausgabedatei, für ein BILD
+  --output-dir ORDNER
+                     der Ordner für die Ausgaben; sonst liegt jede neben ihrem
+                     Bild, benannt BILD-transparent.png, BILD-mask.png,
+                     BILD-cutout.png oder BILD.ico
+Es braucht keine Anzeige. Rückgabewert: 0, wenn jedes Bild geschrieben wurde,
+1, wenn eines misslang (die anderen werden trotzdem geschrieben), 2 bei einem
+falschen Argument.
+</translation>
+    </message>
+</context>
+<context>
+    <name>ExportCommand</name>
+    <message>
+        <source>%1 x %2 pixels, %3 transparent, %4 kept</source>
+        <translation>%1 x %2 Pixel, %3 transparent, %4 erhalten</translation>
+    </message>
+    <message>
+        <source>, %1 soft</source>
+        <translation>, %1 weich</translation>
+    </message>
+    <message>
+        <source>, %1 enclosed key kept</source>
+        <translation>, %1 eingeschlossene Schlüsselpixel erhalten</translation>
+    </message>
+    <message>
+        <source>Cannot export “%1”: the output would replace the picture itself.</source>
+        <translation>„%1“ kann nicht exportiert werden: die Ausgabe würde das Bild selbst ersetzen.</translation>
+    </message>
+    <message>
+        <source>Cannot export “%1”: there is not enough memory for the picture.</source>
+        <translation>„%1“ kann nicht exportiert werden: für das Bild ist nicht genug Speicher frei.</translation>
+    </message>
+    <message>
+        <source>Cannot export “%1”: its output “%2” is that of “%3”.</source>
+        <translation>„%1“ kann nicht exportiert werden: seine Ausgabe „%2“ ist die von „%3“.</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>
@@ -126,6 +242,40 @@ schließen ließ, 2 bei einem falschen Argument.
     <message>
         <source>&amp;Bearbeiten</source>
         <translation>&amp;Bearbeiten</translation>
+    </message>
+</context>
+<context>
+    <name>IconExport</name>
+    <message>
+        <source>Icons|*.ico|All Files (*.*)|*.*</source>
+        <translation>Symbole|*.ico|Alle Dateien (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>“%1” already exists. Replace it?</source>
+        <translation>„%1“ gibt es schon. Ersetzen?</translation>
+    </message>
+    <message>
+        <source>Cannot save “%1”: there is not enough memory for the icon.</source>
+        <translation>„%1“ kann nicht gespeichert werden: für das Symbol ist nicht genug Speicher frei.</translation>
+    </message>
+    <message>
+        <source>Als Symbol (ICO)…</source>
+        <translation>Als Symbol (ICO)…</translation>
+    </message>
+</context>
+<context>
+    <name>IconSizesDialog</name>
+    <message>
+        <source>Velumbra - Symbol</source>
+        <translation>Velumbra - Symbol</translation>
+    </message>
+    <message>
+        <source>Sizes the icon holds:</source>
+        <translation>Größen, die das Symbol enthält:</translation>
+    </message>
+    <message>
+        <source>%1 × %1</source>
+        <translation>%1 × %1</translation>
     </message>
 </context>
 <context>
@@ -376,6 +526,26 @@ schließen ließ, 2 bei einem falschen Argument.
     <message>
         <source>the file is empty</source>
         <translation>die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>the file is no icon</source>
+        <translation>die Datei ist kein Symbol</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its icon data ends early</source>
+        <translation>die Datei ist beschädigt: ihre Symboldaten enden vorzeitig</translation>
+    </message>
+    <message>
+        <source>the file is damaged: its icon&apos;s PNG data cannot be decoded</source>
+        <translation>die Datei ist beschädigt: die PNG-Daten ihres Symbols lassen sich nicht dekodieren</translation>
+    </message>
+    <message>
+        <source>its icon is a compressed bitmap, which is not supported</source>
+        <translation>ihr Symbol ist ein komprimiertes Bitmap, das nicht unterstützt wird</translation>
+    </message>
+    <message>
+        <source>its icon has %1 bits a pixel, which is not supported</source>
+        <translation>ihr Symbol hat %1 Bit je Pixel, was nicht unterstützt wird</translation>
     </message>
 </context>
 <context>
@@ -712,6 +882,14 @@ Try &apos;velumbra --help&apos; for more information.
     <message>
         <source>the file took only part of the picture</source>
         <translation>die Datei hat nur einen Teil des Bildes aufgenommen</translation>
+    </message>
+    <message>
+        <source>there is not enough memory to encode the icon</source>
+        <translation>zum Kodieren des Symbols ist nicht genug Speicher frei</translation>
+    </message>
+    <message>
+        <source>the icon has no entry of a size it can hold</source>
+        <translation>das Symbol hat keinen Eintrag einer Größe, die es fassen kann</translation>
     </message>
 </context>
 <context>

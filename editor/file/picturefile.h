@@ -44,6 +44,8 @@ public:
     // the caller may go on and set the picture aside.
     bool MayDiscardPicture();
     QString PictureName() const;
+    // The open picture's file; empty before the first open.
+    const QString& PicturePath() const { return picturePath_; }
 
     // What the last open counted in the picture.
     bool HasOpened() const { return counts_ != nullptr; }

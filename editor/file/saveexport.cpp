@@ -2,7 +2,7 @@
 #include "editor/file/saveexport.h"
 
 #include "editor/panels/panelset.h"
-#include "toolkit/keyalpha.h"
+#include "maskbuild/exportimages.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturebox.h"
 
@@ -18,7 +18,6 @@ using namespace tk;
 
 namespace {
 
-constexpr std::uint32_t kStoredWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kStoredBlack = 0xFF000000u;
 
 struct Format {
@@ -49,6 +48,17 @@ void CopyOverlap(QImage& to, const QImage& fromIn)
     const int h = std::min(to.height(), from.height());
     for (int y = 0; y < h; ++y)
         std::memcpy(to.scanLine(y), from.constScanLine(y), std::size_t(w) * 4);
+}
+
+ModBitmap::ExportKind ExportKindOf(ResultKind kind)
+{
+    switch (kind) {
+    case ResultKind::Picture: return ModBitmap::ExportKind::Composite;
+    case ResultKind::Transparent: return ModBitmap::ExportKind::Transparent;
+    case ResultKind::Mask: return ModBitmap::ExportKind::Mask;
+    case ResultKind::CutOut: return ModBitmap::ExportKind::CutOut;
+    }
+    return ModBitmap::ExportKind::Composite;
 }
 
 } // namespace
@@ -90,28 +100,7 @@ DroppedRasters AsDropped(const PanelSet& w, const SelectionState& s)
 
 QImage ResultImage(const DroppedRasters& r, ResultKind kind)
 {
-    switch (kind) {
-    case ResultKind::Picture: {
-        // The composite on white: white ANDed with the mask, XORed with the
-        // image.
-        QImage out(r.image.size(), QImage::Format_RGB32);
-        if (out.isNull())
-            throw std::bad_alloc();
-        const int w = out.width();
-        for (int y = 0; y < out.height(); ++y) {
-            const auto* img = reinterpret_cast<const std::uint32_t*>(r.image.constScanLine(y));
-            const auto* msk = reinterpret_cast<const std::uint32_t*>(r.mask.constScanLine(y));
-            auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                o[x] = ((kStoredWhite & msk[x]) ^ img[x]) | kStoredBlack;
-        }
-        return out;
-    }
-    case ResultKind::Transparent: return WithMaskAsAlpha(ResultImage(r, ResultKind::Picture), r.mask);
-    case ResultKind::Mask: return MonoMask(r.mask);
-    case ResultKind::CutOut: return r.image;
-    }
-    return {};
+    return ModBitmap::ExportImage(r.image, r.mask, ExportKindOf(kind));
 }
 
 const char* FormatFor(const QString& path, ResultKind kind)

@@ -22,7 +22,8 @@ struct DroppedRasters {
 };
 DroppedRasters AsDropped(const PanelSet& panels, const SelectionState& selection);
 
-// The picture `kind` writes, from the dropped rasters.
+// The picture `kind` writes, from the dropped rasters (the export shared
+// with the command line).
 QImage ResultImage(const DroppedRasters& r, ResultKind kind);
 
 // The writer format for `path`'s extension (any case) among those `kind`

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "loader/internal/pictureheaders.h"
 
+#include "loader/internal/icondecoder.h"
 #include "loader/internal/tgadecoder.h"
 
 #include <algorithm>
@@ -118,38 +119,6 @@ std::optional<Sides> GifDeclaredSides(ByteSource& in)
             return screen;
         }
     }
-}
-
-// The first icon, which is the one read: its own PNG or DIB header, not the
-// directory's one-byte sides.
-std::optional<Sides> IconDeclaredSides(ByteSource& in)
-{
-    const auto reserved = in.LE16(), type = in.LE16(), count = in.LE16();
-    if (!reserved || !type || !count || *reserved != 0 || (*type != 1 && *type != 2) || *count == 0)
-        return std::nullopt;
-    if (!in.Skip(8))
-        return std::nullopt;
-    const auto bytes = in.LE32(), offset = in.LE32();
-    if (!bytes || !offset || qint64(*offset) < in.Offset() || !in.Skip(qint64(*offset) - in.Offset()))
-        return std::nullopt;
-    std::uint8_t sig[8];
-    if (!in.Read(sig, 8))
-        return std::nullopt;
-    if (std::memcmp(sig, kPngSignature, 8) == 0)
-        return PngSidesAfterSignature(in);
-    const std::uint32_t headerSize = sig[0] | (sig[1] << 8) | (sig[2] << 16) | (std::uint32_t(sig[3]) << 24);
-    if (headerSize == 12) // OS/2 core header: 16-bit sides
-        return Sides{sig[4] | (sig[5] << 8), (sig[6] | (sig[7] << 8)) / 2};
-    if (headerSize < 40)
-        return std::nullopt;
-    const auto h = in.LE32();
-    if (!h)
-        return std::nullopt;
-    // The height counts the colour rows and the mask rows.
-    const std::int64_t width =
-        std::int32_t(sig[4] | (sig[5] << 8) | (sig[6] << 16) | (std::uint32_t(sig[7]) << 24));
-    const std::int64_t height = std::int32_t(*h);
-    return Sides{width < 0 ? -width : width, (height < 0 ? -height : height) / 2};
 }
 
 // ImageWidth and ImageLength of the first directory. Qt's reader reports
@@ -353,7 +322,11 @@ std::optional<Sides> DeclaredSides(Kind kind, QIODevice& dev)
     case Kind::Png: return PngDeclaredSides(in);
     case Kind::Bmp: return BmpDeclaredSides(in);
     case Kind::Gif: return GifDeclaredSides(in);
-    case Kind::Ico: return IconDeclaredSides(in);
+    case Kind::Ico: {
+        // The largest entry, which is the one read.
+        const std::optional<IconPlace> largest = LargestIcon(IconPlaces(dev));
+        return largest ? std::optional<Sides>(largest->sides) : std::nullopt;
+    }
     case Kind::Tiff: return TiffDeclaredSides(in);
     case Kind::WebP: return WebpDeclaredSides(in);
     case Kind::Pnm: return PnmDeclaredSides(HeadOf(dev));

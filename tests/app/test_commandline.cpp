@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,7 +91,8 @@ TEST(CommandLine, VersionIsTheProjectVersion)
 TEST(CommandLine, HelpNamesEveryOption)
 {
     const QString help = HelpText();
-    for (const char* word : {"Usage: velumbra", "PICTURE", "file://", "--help", "--version"})
+    for (const char* word : {"Usage: velumbra", "PICTURE", "file://", "--help", "--version", "--export", "--key",
+                             "--tolerance", "--from-border", "--edges", "--sizes", "--output-dir", "-o"})
         EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
 }
 
@@ -131,7 +133,73 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"file:///tmp/a%2"}, "cannot open 'file:///tmp/a%2': it is not a valid file URL"},
         ErrorCase{{"file:///tmp/a%00b"}, "cannot open 'file:///tmp/a%00b': it is not a valid file URL"},
         ErrorCase{{"file://"}, "cannot open 'file://': it is not a valid file URL"},
-        ErrorCase{{""}, "an empty picture name was given"}));
+        ErrorCase{{""}, "an empty picture name was given"},
+        // The export's options.
+        ErrorCase{{"--export", "gif", "a.png"},
+                  "'gif' is no value for '--export' (transparent, mask, cutout or icon)"},
+        ErrorCase{{"--export"}, "the option '--export' needs a value"},
+        ErrorCase{{"--export", "mask"}, "--export needs at least one picture"},
+        ErrorCase{{"--key", "white", "a.png"}, "the option '--key' needs --export"},
+        ErrorCase{{"--export=mask", "--key", "#12345", "a.png"},
+                  "'#12345' is no value for '--key' (white, magenta, black or #RRGGBB)"},
+        ErrorCase{{"--export=mask", "--key=pink", "a.png"},
+                  "'pink' is no value for '--key' (white, magenta, black or #RRGGBB)"},
+        ErrorCase{{"--export=mask", "--tolerance", "256", "a.png"},
+                  "'256' is no value for '--tolerance' (a whole number from 0 to 255)"},
+        ErrorCase{{"--export=mask", "--tolerance=-1", "a.png"},
+                  "'-1' is no value for '--tolerance' (a whole number from 0 to 255)"},
+        ErrorCase{{"--export=mask", "--edges", "blur", "a.png"},
+                  "'blur' is no value for '--edges' (keep, key or soft)"},
+        ErrorCase{{"--export=icon", "--sizes", "16,20", "a.png"},
+                  "'16,20' is no value for '--sizes' (sides from 16, 24, 32, 48, 64 and 256, joined by commas)"},
+        ErrorCase{{"--export=icon", "--sizes=", "a.png"},
+                  "'' is no value for '--sizes' (sides from 16, 24, 32, 48, 64 and 256, joined by commas)"},
+        ErrorCase{{"--export=mask", "--sizes=16", "a.png"}, "--sizes is for --export icon"},
+        ErrorCase{{"--export=mask", "--from-border=yes", "a.png"}, "the option '--from-border' takes no value"},
+        ErrorCase{{"--export=mask", "-o", "m.png", "a.png", "b.png"},
+                  "-o names one output: with 2 pictures use --output-dir"},
+        ErrorCase{{"--export=mask", "-o", "m.png", "--output-dir", "out", "a.png"},
+                  "give either -o or --output-dir, not both"},
+        ErrorCase{{"--export=mask", "-o", "m.bmp", "a.png"}, "the output 'm.bmp' must end in .png"},
+        ErrorCase{{"--export=icon", "-o", "m.png", "a.png"}, "the output 'm.png' must end in .ico"},
+        ErrorCase{{"--export=cutout", "http://example.org/a.png"},
+                  "cannot open 'http://example.org/a.png': only local files and file:// URLs can be opened"}));
+
+TEST(CommandLine, ExportReadsItsOptions)
+{
+    const CommandLine cl =
+        Parse({"--export", "icon", "--key=#FF8000", "--tolerance", "12", "--from-border", "--edges=soft",
+               "--sizes", "48,16,16", "--output-dir", "out", "a.png", "file:///tmp/b%20c.png"});
+    ASSERT_EQ(cl.action, CommandAction::Export) << cl.error.toStdString();
+    const ExportRequest& r = cl.exportRequest;
+    EXPECT_EQ(r.target, ExportTarget::Icon);
+    EXPECT_EQ(r.rule.key, tk::Color(0x0080FF)); // 0x00BBGGRR
+    EXPECT_EQ(r.rule.tolerance, 12);
+    EXPECT_EQ(r.rule.reach, ModBitmap::Reach::FromBorder);
+    EXPECT_EQ(r.rule.edges, ModBitmap::Edges::Soft);
+    EXPECT_EQ(r.rule.edgeDistance, ModBitmap::kDefaultEdgeDistance);
+    EXPECT_EQ(r.sides, (std::vector<int>{16, 48}));
+    EXPECT_EQ(r.outputDir, QByteArray("out"));
+    EXPECT_TRUE(r.output.isEmpty());
+    EXPECT_EQ(r.files, (QList<QByteArray>{"a.png", "/tmp/b c.png"}));
+
+    // The defaults: white, exactly, everywhere, edges kept; an icon of every side.
+    const CommandLine plain = Parse({"--export=icon", "-o", "x.ICO", "a.png"});
+    ASSERT_EQ(plain.action, CommandAction::Export) << plain.error.toStdString();
+    EXPECT_EQ(plain.exportRequest.rule, ModBitmap::KeyRule());
+    EXPECT_EQ(plain.exportRequest.sides, (std::vector<int>{16, 24, 32, 48, 64, 256}));
+    EXPECT_EQ(plain.exportRequest.output, QByteArray("x.ICO"));
+    for (const auto& [name, key] : {std::pair{"white", tk::kWhite},
+                                    {"Magenta", ModBitmap::kMagenta},
+                                    {"BLACK", tk::kBlack},
+                                    {"#00ff00", tk::Color(0x00FF00)}}) {
+        const CommandLine k = Parse({"--export=mask", "--key", name, "a.png"});
+        ASSERT_EQ(k.action, CommandAction::Export) << name;
+        EXPECT_EQ(k.exportRequest.rule.key, key) << name;
+    }
+    // --help still wins.
+    EXPECT_EQ(Parse({"--export=mask", "a.png", "--help"}).action, CommandAction::Help);
+}
 
 TEST(CommandLine, FurtherPicturesAreNamedNotOpened)
 {

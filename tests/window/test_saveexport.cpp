@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // "Speichern unter…" and "Exportieren": what is written, in which format,
 // under which name, and what a failed write leaves behind.
+#include "app/exportcommand.h"
 #include "editor/file/saveexport.h"
 #include "gesturedriver.h"
 #include "loader/loadpicture.h"
+#include "maskbuild/exportimages.h"
+#include "maskbuild/keyrule.h"
 #include "support/panels.h"
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/picturebox.h"
+#include "toolkit/savepicture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +28,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +197,66 @@ TEST_F(SaveTest, EveryOfferedFormatReadsBackAsWritten)
     EXPECT_TRUE(Unchanged(s_.w, before));
     EXPECT_EQ(s_.w.State().Lifted, -1);
     EXPECT_TRUE(questions_.empty());
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The export shared with the command line, from the file as read and the
+// default key, writes the very bytes the window's export writes of the
+// picture just opened, and so does `velumbra --export`: for a pattern and
+// for a seeded picture of white, near-white and any other colours.
+TEST(SharedExport, DefaultsWriteTheWindowsBytes)
+{
+    std::mt19937 random(22);
+    const QImage noisy = testsupport::MakeImage(37, 23, [&](int, int) -> tk::Color {
+        switch (random() % 3) {
+        case 0: return tk::kWhite;
+        case 1: return 0xFFFFFF - (random() % 4) * 0x010101;
+        default: return random() & 0xFFFFFF;
+        }
+    });
+    const struct {
+        ResultKind kind;
+        ModBitmap::ExportKind shared;
+        std::optional<ExportTarget> command;
+    } kinds[] = {{ResultKind::Picture, ModBitmap::ExportKind::Composite, std::nullopt},
+                 {ResultKind::Transparent, ModBitmap::ExportKind::Transparent, ExportTarget::Transparent},
+                 {ResultKind::Mask, ModBitmap::ExportKind::Mask, ExportTarget::Mask},
+                 {ResultKind::CutOut, ModBitmap::ExportKind::CutOut, ExportTarget::CutOut}};
+    for (const QImage& picture : {PatternPicture(40, 30), noisy}) {
+        Session s;
+        s.picture = picture;
+        ASSERT_TRUE(s.Start(Session::Tool::Off));
+        const tk::StdPicture read = tk::LoadPicture(s.dir.filePath(QStringLiteral("picture.png")));
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(int(k.kind));
+            const QString window = s.dir.filePath(QStringLiteral("window.png"));
+            const QString shared = s.dir.filePath(QStringLiteral("shared.png"));
+            tk::CommonDialog::SetResponder(
+                [&](const tk::CommonDialog&) { return std::optional<QString>(window); });
+            s.w.findChild<QAction*>(QString::fromLatin1(ActionName(k.kind)))->trigger();
+            tk::CommonDialog::SetResponder({});
+            tk::SavePicture(ModBitmap::ExportImage(read, ModBitmap::KeyRule(), k.shared).image, shared, "png");
+            const QByteArray want = FileBytes(window);
+            ASSERT_FALSE(want.isEmpty());
+            EXPECT_EQ(FileBytes(shared), want);
+            if (k.command) {
+                ExportRequest request;
+                request.target = *k.command;
+                request.files = {QFile::encodeName(s.dir.filePath(QStringLiteral("picture.png")))};
+                request.output = QFile::encodeName(s.dir.filePath(QStringLiteral("command.png")));
+                std::FILE* out = std::tmpfile();
+                EXPECT_EQ(RunExport(request, out, out), 0);
+                std::fclose(out);
+                EXPECT_EQ(FileBytes(s.dir.filePath(QStringLiteral("command.png"))), want);
+            }
+            QFile::remove(window);
+        }
+    }
 }
 
 // What is written in each state of the selection: always the picture as a
@@ -528,8 +594,9 @@ TEST(ResultMenu, DateiHoldsSaveExportAndQuitAfterTheFour)
     QStringList exports;
     for (QAction* a : exportMenu->actions())
         exports << a->text();
-    EXPECT_EQ(exports, (QStringList{QStringLiteral("Mit Transparenz (PNG)\u2026"), QStringLiteral("Maske\u2026"),
-                                    QStringLiteral("Ausschnittbild\u2026")}));
+    EXPECT_EQ(exports,
+              (QStringList{QStringLiteral("Mit Transparenz (PNG)\u2026"), QStringLiteral("Maske\u2026"),
+                           QStringLiteral("Ausschnittbild\u2026"), QStringLiteral("Als Symbol (ICO)\u2026")}));
 }
 
 } // namespace
