@@ -19,6 +19,12 @@ fail() {
 }
 
 ((${#@} > 0)) || fail "no translation given"
+# lupdate finds texts only in tr(), translate() and the QT_TR*_NOOP marks;
+# a helper of another name around them hides its texts from it.
+# shellcheck disable=SC2086 # the folders are words
+if (cd "$source" && grep -rnE --include='*.cpp' --include='*.h' '(^|[^A-Za-z0-9_:.>])(Tr|TR|Translate|Translated|T)\("' $folders) >&2; then
+    fail "texts above go through a helper lupdate does not know: use tr() or QCoreApplication::translate()"
+fi
 for ts in "$@"; do
     copy=$tmp/$(basename "$ts")
     cp "$ts" "$copy"
