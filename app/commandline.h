@@ -17,7 +17,8 @@ struct CommandLine {
     // The picture to open at start, as the bytes of its local file name (a
     // file:// URL already decoded); empty when none was given.
     QByteArray picture;
-    // Further pictures, which are not opened: the window shows one at a time.
+    // Further pictures: the window shows one at a time, and each of these
+    // opens in a Velumbra of its own.
     QList<QByteArray> notOpened;
     // For Export: what to write, with the files named (file:// URLs decoded).
     ExportRequest exportRequest;

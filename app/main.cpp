@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// velumbra [PICTURE]: the window, opening PICTURE when one is given;
+// velumbra [PICTURE]...: the window, opening PICTURE when one is given; each
+// further picture opens in a Velumbra of its own.
 // velumbra --export ...: the exports without a window.
 #include "app/commandline.h"
 #include "app/exportcommand.h"
+#include "app/newwindows.h"
 #include "app/qttranslations.h"
 #include "editor/form1.h"
 #include "toolkit/filename.h"
@@ -84,17 +86,11 @@ int main(int argc, char** argv)
     InstallQtTranslations(app, QLocale());
     InstallOwnTranslations(app, QLocale());
     tk::StartQtPoolThreads();
-    for (const QByteArray& name : cl.notOpened) {
-        // The name's exact bytes, valid UTF-8 or not.
-        QByteArray line =
-            QCoreApplication::translate("Main", "velumbra: one picture at a time; %1 is not opened\n")
-                .toLocal8Bit();
-        std::fputs(line.replace("%1", name).constData(), stderr);
-    }
 
     Form1 window;
     window.show();
     if (!cl.picture.isEmpty())
         window.OpenFile(tk::FileNameFromNative(cl.picture)); // the name's exact bytes, valid UTF-8 or not
+    OpenInNewWindows(QCoreApplication::applicationFilePath(), cl.notOpened);
     return QApplication::exec();
 }

@@ -155,7 +155,7 @@ void Form1::Form_Load()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (!file_.MayDiscardPicture()) {
+    if (!file_.MayClose()) {
         event->ignore();
         return;
     }
@@ -209,9 +209,8 @@ void Form1::ToolShown(std::int16_t tool)
     mnuEdit_[1]->setChecked(tool == kMarkTool);
 }
 
-void Form1::PictureShown(const QString& title)
+void Form1::PictureShown(const QString& /*title: the file part keeps the caption*/)
 {
-    setWindowTitle(QStringLiteral("Velumbra") + QStringLiteral(" - ") + title);
     view_.PictureOpened();
     emit PictureOpened();
 }

@@ -111,7 +111,8 @@ QImage DecodeLargestIcon(QIODevice& dev)
     const std::optional<IconPlace> largest = LargestIcon(IconPlaces(dev));
     if (!largest)
         Refuse(Reason::Damaged,
-               QStringLiteral("the file is damaged: its icon directory names no readable picture"));
+               QCoreApplication::translate("Loader",
+                                           "the file is damaged: its icon directory names no readable picture"));
     return DecodeIconEntry(dev, *largest).image;
 }
 

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSettings>
+#include <QTemporaryDir>
 
 TEST(TestNames, NoneShowsAParametersBytes)
 {
@@ -44,6 +46,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ReadAPictureHere();
+    // Settings of their own: no test reads or changes the user's.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::FailOnQuestions();
     return RUN_ALL_TESTS();

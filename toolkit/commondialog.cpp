@@ -55,7 +55,6 @@ void CommonDialog::Show(Purpose purpose)
         chosen = TheResponder()(*this);
     } else {
         QFileDialog dialog(owner_, DialogTitle);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -65,6 +64,10 @@ void CommonDialog::Show(Purpose purpose)
             dialog.setNameFilters(filters);
             dialog.selectNameFilter(filters.value(FilterIndex - 1, filters.first()));
         }
+        if (!InitDir.isEmpty())
+            dialog.setDirectory(InitDir);
+        if (!TypeLabel.isEmpty())
+            dialog.setLabelText(QFileDialog::FileType, TypeLabel);
         if (!FileName.isEmpty()) {
             const QFileInfo proposed(FileName);
             if (proposed.isAbsolute())

@@ -35,8 +35,13 @@ public:
     QString Filter;
     int FilterIndex = 1;
     int Flags = 0;
+    // Where the dialog starts when FileName names no folder.
+    QString InitDir;
+    // The words before the filter list in Qt's own dialog; empty for Qt's.
+    QString TypeLabel;
 
-    // Shows the dialog modally. On success FileName holds the full path.
+    // Shows the dialog modally: the desktop's own where its platform theme
+    // offers one, else Qt's. On success FileName holds the full path.
     void ShowOpen();
     // The same for a file to write. FileName, when set, is proposed: its
     // folder is where the dialog starts and its name is filled in. The

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/msgbox.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace tk {
@@ -51,9 +53,15 @@ MsgAnswer AskBox(QWidget* parent, const QString& title, const QString& text, Msg
             QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         return b == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
     }
-    const auto b = QMessageBox::question(
-        parent, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    switch (b) {
+    QMessageBox box(QMessageBox::Question, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Save)->setText(QCoreApplication::translate("tk::AskBox", "Speichern"));
+    box.button(QMessageBox::Discard)->setText(QCoreApplication::translate("tk::AskBox", "Verwerfen"));
+    box.button(QMessageBox::Cancel)->setText(QCoreApplication::translate("tk::AskBox", "Abbrechen"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Save: return MsgAnswer::Save;
     case QMessageBox::Discard: return MsgAnswer::Discard;
     default: return MsgAnswer::Cancel;

@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/savepicture.h"
 
+#include "toolkit/safewrite.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageWriter>
-#include <QSaveFile>
 
-#include <QFileInfo>
-
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 namespace tk {
@@ -26,21 +21,6 @@ QString AsPhrase(QString s)
     if (s.size() > 1 && s[0].isUpper() && s[1].isLower())
         s[0] = s[0].toLower();
     return s;
-}
-
-// Qt words some refusals in its own terms ("existing file ... is not
-// writable"); the user is told what the system says of the file or, when
-// it does not exist, of its folder.
-QString SystemReason(const QString& path, const QFileDevice& file)
-{
-    const QFileInfo info(path);
-    for (const QString& target : {info.absoluteFilePath(), info.absolutePath()}) {
-        if (!QFileInfo::exists(target) && target != info.absolutePath())
-            continue;
-        if (::access(QFile::encodeName(target).constData(), W_OK) != 0)
-            return AsPhrase(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    return AsPhrase(file.errorString());
 }
 
 QByteArray Encode(const QImage& image, const QString& path, const char* format)
@@ -85,36 +65,9 @@ void SavePicture(const QImage& image, const QString& path, const char* format)
 
 void SaveFileBytes(const QByteArray& bytes, const QString& path)
 {
-    QSaveFile file(path);
-    // Unbuffered: a write the disk refuses must fail here, where it is seen.
-    // Buffered, it would fail in the flush inside commit(), which Qt 6.4
-    // does not report, and a short file would replace the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw PictureSaveError(path, SystemReason(path, file));
-    // A full disk takes part of a write and reports nothing; only the next
-    // write says why. Keep writing until every byte is taken or one fails,
-    // and never commit a short file.
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    if (done < bytes.size()) {
-        const QString why = file.error() != QFileDevice::NoError
-                                ? AsPhrase(file.errorString())
-                                : QCoreApplication::translate("Toolkit", "the file took only part of the picture");
-        file.cancelWriting();
+    const QString why = WriteWholeFile(path, bytes);
+    if (!why.isEmpty())
         throw PictureSaveError(path, why);
-    }
-    if (!file.flush()) {
-        const QString why = AsPhrase(file.errorString());
-        file.cancelWriting();
-        throw PictureSaveError(path, why);
-    }
-    if (!file.commit())
-        throw PictureSaveError(path, AsPhrase(file.errorString()));
 }
 
 } // namespace tk

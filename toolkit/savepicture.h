@@ -25,11 +25,11 @@ private:
 };
 
 // Encodes `image` as `format` (a QImageWriter format name: "png", "bmp",
-// "ppm", "tiff", "webp", "pbm", "xbm") and writes it to `path`. The file is
-// written beside its final name and renamed into place only once every byte
-// is on disk: a write that fails for any reason (no permission, a full disk,
-// a missing folder, a name too long) leaves no partial file and leaves an
-// older file of that name as it was. WebP is written lossless.
+// "ppm", "tiff", "webp", "pbm", "xbm") and writes it to `path` whole or not
+// at all, as WriteWholeFile does (toolkit/safewrite.h): a write that fails
+// for any reason (no permission, a full disk, a missing folder, a name too
+// long) leaves no partial file and leaves an older file of that name as it
+// was; links to the file keep leading to it. WebP is written lossless.
 // Raises PictureSaveError.
 void SavePicture(const QImage& image, const QString& path, const char* format);
 

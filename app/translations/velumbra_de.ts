@@ -230,6 +230,17 @@ falschen Argument.
     </message>
 </context>
 <context>
+    <name>FileDrop</name>
+    <message>
+        <source>Cannot open “%1”: only local files and file:// URLs can be opened.</source>
+        <translation>„%1“ kann nicht geöffnet werden: nur lokale Dateien und file://-URLs lassen sich öffnen.</translation>
+    </message>
+    <message>
+        <source>Velumbra shows one picture at a time; these were not opened: %1.</source>
+        <translation>Velumbra zeigt ein Bild auf einmal; diese wurden nicht geöffnet: %1.</translation>
+    </message>
+</context>
+<context>
     <name>Form1</name>
     <message>
         <source>&amp;Hilfe</source>
@@ -547,6 +558,10 @@ falschen Argument.
         <source>its icon has %1 bits a pixel, which is not supported</source>
         <translation>ihr Symbol hat %1 Bit je Pixel, was nicht unterstützt wird</translation>
     </message>
+    <message>
+        <source>the file is damaged: its icon directory names no readable picture</source>
+        <translation>die Datei ist beschädigt: ihr Symbolverzeichnis nennt kein lesbares Bild</translation>
+    </message>
 </context>
 <context>
     <name>LoupeView</name>
@@ -616,10 +631,19 @@ Try &apos;velumbra --help&apos; for more information.
 „velumbra --help“ gibt weitere Auskunft.
 </translation>
     </message>
+</context>
+<context>
+    <name>NewWindows</name>
     <message>
-        <source>velumbra: one picture at a time; %1 is not opened
+        <source>velumbra: one picture at a time; %1 is not opened here but in a new window
 </source>
-        <translation>velumbra: ein Bild auf einmal; %1 wird nicht geöffnet
+        <translation>velumbra: ein Bild auf einmal; %1 wird nicht hier, sondern in einem neuen Fenster geöffnet
+</translation>
+    </message>
+    <message>
+        <source>velumbra: one picture at a time; %1 is not opened: no new window could start
+</source>
+        <translation>velumbra: ein Bild auf einmal; %1 wird nicht geöffnet: kein neues Fenster konnte starten
 </translation>
     </message>
 </context>
@@ -755,6 +779,18 @@ Try &apos;velumbra --help&apos; for more information.
         <source>Save changes to %1?</source>
         <translation>Änderungen an %1 speichern?</translation>
     </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Type (other names get .png):</source>
+        <translation>Typ (andere Namen erhalten .png):</translation>
+    </message>
+    <message>
+        <source>Velumbra does not write “%1” as it is named, so “.png” is added: “%2” already exists. Replace it?</source>
+        <translation>Velumbra schreibt „%1“ nicht unter diesem Namen, daher wird „.png“ angehängt: „%2“ gibt es schon. Ersetzen?</translation>
+    </message>
 </context>
 <context>
     <name>Probe</name>
@@ -854,6 +890,43 @@ Try &apos;velumbra --help&apos; for more information.
     </message>
 </context>
 <context>
+    <name>RecentFiles</name>
+    <message>
+        <source>velumbra: %1 in %2 are ignored
+</source>
+        <translation>velumbra: %1 in %2 werden übergangen
+</translation>
+    </message>
+    <message>
+        <source>the settings, which cannot be read,</source>
+        <translation>die Einstellungen, die sich nicht lesen lassen,</translation>
+    </message>
+    <message>
+        <source>the recent files, which are not a list of file names,</source>
+        <translation>die zuletzt geöffneten Dateien, die keine Liste von Dateinamen sind,</translation>
+    </message>
+    <message>
+        <source>recent files that are not absolute file names</source>
+        <translation>zuletzt geöffnete Dateien, die keine absoluten Dateinamen sind,</translation>
+    </message>
+    <message>
+        <source>“%1” is no longer there.</source>
+        <translation>„%1“ gibt es nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Liste leeren</source>
+        <translation>Liste leeren</translation>
+    </message>
+    <message>
+        <source>the last folder, which is not an absolute folder name,</source>
+        <translation>der zuletzt benutzte Ordner, der kein absoluter Ordnername ist,</translation>
+    </message>
+    <message>
+        <source>Zuletzt geöffnet</source>
+        <translation>Zuletzt geöffnet</translation>
+    </message>
+</context>
+<context>
     <name>Toolkit</name>
     <message>
         <source>a panel cannot be %1 x %2 pixels</source>
@@ -880,16 +953,20 @@ Try &apos;velumbra --help&apos; for more information.
         <translation>zum Kodieren des Bildes ist nicht genug Speicher frei</translation>
     </message>
     <message>
-        <source>the file took only part of the picture</source>
-        <translation>die Datei hat nur einen Teil des Bildes aufgenommen</translation>
-    </message>
-    <message>
         <source>there is not enough memory to encode the icon</source>
         <translation>zum Kodieren des Symbols ist nicht genug Speicher frei</translation>
     </message>
     <message>
         <source>the icon has no entry of a size it can hold</source>
         <translation>das Symbol hat keinen Eintrag einer Größe, die es fassen kann</translation>
+    </message>
+    <message>
+        <source>%1; the old contents are kept in “%2”</source>
+        <translation>%1; der alte Inhalt ist in „%2“ erhalten</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
     </message>
 </context>
 <context>
@@ -920,6 +997,28 @@ Try &apos;velumbra --help&apos; for more information.
     <message>
         <source>Nebeneinander</source>
         <translation>Nebeneinander</translation>
+    </message>
+</context>
+<context>
+    <name>WindowCaption</name>
+    <message>
+        <source>The picture has changes that are not saved.</source>
+        <translation>Das Bild hat Änderungen, die nicht gespeichert sind.</translation>
+    </message>
+</context>
+<context>
+    <name>tk::AskBox</name>
+    <message>
+        <source>Speichern</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Verwerfen</source>
+        <translation>Verwerfen</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 </TS>

@@ -63,7 +63,9 @@ Labels LabelsFor(ResultKind kind)
 
 PictureFile::PictureFile(QWidget& window, const PanelSet& panels, Selection& selection, Gestures& gestures,
                          UndoRedo& undo, FileHost& host)
-    : window_(window), p_(panels), sel_(selection), gestures_(gestures), undo_(undo), host_(host)
+    : window_(window), p_(panels), sel_(selection), gestures_(gestures), undo_(undo), host_(host),
+      caption_(window, [this] { return undo_.IsChanged(); }), recent_([this](const QString& p) { OpenAsking(p); }),
+      drop_(new FileDrop(window, [this](const QString& p) { OpenAsking(p); }))
 {
     CD1 = CommonDialog(&window);
 }
@@ -82,6 +84,7 @@ void PictureFile::OpenPicture()
     // The dialog's title and filter read the same in every language.
     CD1.DialogTitle = QStringLiteral("Velumbra") + QStringLiteral(" - Open");
     CD1.FileName = QString();
+    CD1.InitDir = recent_.StartFolder(picturePath_);
     CD1.Filter = QStringLiteral("Icon Files (*.*)|*.*");
     CD1.FilterIndex = 1;
     CD1.Flags = CommonDialog::cdlOFNFileMustExist | CommonDialog::cdlOFNHideReadOnly;
@@ -97,6 +100,14 @@ void PictureFile::OpenFile(const QString& path)
 {
     const QFileInfo info(path);
     LoadAndShow(info.absoluteFilePath(), DisplayFileName(info.fileName()));
+}
+
+void PictureFile::OpenAsking(const QString& path)
+{
+    if (!MayDiscardPicture())
+        return;
+    gestures_.EndHeldGesture();
+    OpenFile(path);
 }
 
 void PictureFile::LoadAndShow(const QString& path, const QString& title)
@@ -172,16 +183,23 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     p_.PicDummy->SetAutoRedraw(false);
     undo_.StartHistory();
     undo_.MarkSaved();
+    caption_.SetName(title);
+    recent_.Add(path);
     host_.PictureShown(title);
 }
 
 void PictureFile::createResultActions(QMenu* datei)
 {
     datei->addSeparator();
+    QAction* save = datei->addAction(QCoreApplication::translate("PictureFile", "Speichern"));
+    save->setObjectName(QStringLiteral("mnuSave"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QObject::connect(save, &QAction::triggered, save, [this] { Save(); });
     QAction* saveAs = datei->addAction(QCoreApplication::translate("PictureFile", "Speichern unter\u2026"));
     saveAs->setObjectName(QStringLiteral("mnuSaveAs"));
     saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QObject::connect(saveAs, &QAction::triggered, saveAs, [this] { SaveAs(); });
+    recent_.createMenu(datei);
 
     QMenu* exportMenu = datei->addMenu(QCoreApplication::translate("PictureFile", "Exportieren"));
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
@@ -216,40 +234,65 @@ QString PictureFile::PictureName() const
                                   : QFileInfo(picturePath_).fileName();
 }
 
+bool PictureFile::Save()
+{
+    if (!picturePath_.isEmpty() && FormatFor(picturePath_, ResultKind::Picture))
+        return WritePicture(picturePath_);
+    return SaveAs();
+}
+
 bool PictureFile::SaveAs()
 {
-    if (!SaveResult(ResultKind::Picture))
-        return false;
-    undo_.MarkSaved();
-    return true;
+    return SaveResult(ResultKind::Picture);
 }
 
 bool PictureFile::SaveResult(ResultKind kind)
 {
     const Labels labels = LabelsFor(kind);
-    const QFileInfo picture(picturePath_.isEmpty() ? QDir::home().filePath(PictureName()) : picturePath_);
+    const QFileInfo picture(picturePath_.isEmpty() ? PictureName() : picturePath_);
     saveDialog_.CancelError = true;
     saveDialog_.DialogTitle =
         QStringLiteral("Velumbra") + QCoreApplication::translate("PictureFile", labels.title);
-    saveDialog_.FileName =
-        picture.absoluteDir().filePath(picture.completeBaseName() + QString::fromLatin1(labels.suffix) + ".png");
+    saveDialog_.FileName = QDir(recent_.StartFolder(picturePath_))
+                               .filePath(picture.completeBaseName() + QString::fromLatin1(labels.suffix) + ".png");
     saveDialog_.Filter = QCoreApplication::translate("PictureFile", labels.filter);
     saveDialog_.FilterIndex = 1;
     saveDialog_.Flags = CommonDialog::cdlOFNHideReadOnly;
+    saveDialog_.TypeLabel = QCoreApplication::translate("PictureFile", "Type (other names get .png):");
     try {
         saveDialog_.ShowSave();
     } catch (const DialogCancelled&) {
         return false;
     }
-    const QString path = WithKnownExtension(saveDialog_.FileName, kind);
+    const QString path = ConfirmedName(saveDialog_.FileName, kind);
+    if (path.isEmpty())
+        return false;
+    if (kind == ResultKind::Picture)
+        return WritePicture(path);
+    return WriteResult(kind, path);
+}
+
+QString PictureFile::ConfirmedName(const QString& chosen, ResultKind kind)
+{
+    const QString path = WithKnownExtension(chosen, kind);
     const QFileInfo target(path);
-    if (target.exists()) {
-        const QString question =
-            QCoreApplication::translate("PictureFile", "\u201C%1\u201D already exists. Replace it?")
-                .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
-        if (AskBox(&window_, QStringLiteral("Velumbra"), question, MsgButtons::YesNo) != MsgAnswer::Yes)
-            return false;
-    }
+    if (!target.exists())
+        return path;
+    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
+    const QString question =
+        path == chosen
+            ? QCoreApplication::translate("PictureFile", "\u201C%1\u201D already exists. Replace it?").arg(shown)
+            : QCoreApplication::translate(
+                  "PictureFile", "Velumbra does not write \u201C%1\u201D as it is named, so \u201C.png\u201D "
+                                 "is added: \u201C%2\u201D already exists. Replace it?")
+                  .arg(DisplayFileName(QFileInfo(chosen).fileName()), shown);
+    if (AskBox(&window_, QStringLiteral("Velumbra"), question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return {};
+    return path;
+}
+
+bool PictureFile::WriteResult(ResultKind kind, const QString& path)
+{
     try {
         SavePicture(ResultImage(AsDropped(p_, sel_.State()), kind), path, FormatFor(path, kind));
     } catch (const PictureSaveError& e) {
@@ -262,19 +305,47 @@ bool PictureFile::SaveResult(ResultKind kind)
                    .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    if (kind == ResultKind::Picture)
-        picturePath_ = target.absoluteFilePath();
+    recent_.UsedFolder(QFileInfo(path).absolutePath());
     return true;
+}
+
+bool PictureFile::WritePicture(const QString& path)
+{
+    if (!WriteResult(ResultKind::Picture, path))
+        return false;
+    picturePath_ = QFileInfo(path).absoluteFilePath();
+    undo_.MarkSaved();
+    caption_.SetName(DisplayFileName(QFileInfo(picturePath_).fileName()));
+    recent_.Add(picturePath_);
+    return true;
+}
+
+bool PictureFile::MayClose()
+{
+    // Qt asks a window that has closed to close once more as the program
+    // ends; the user has answered already.
+    if (closeAllowed_ && !window_.isVisible())
+        return true;
+    closeAllowed_ = MayDiscardPicture();
+    return closeAllowed_;
 }
 
 bool PictureFile::MayDiscardPicture()
 {
     if (!undo_.IsChanged())
         return true;
-    switch (AskBox(&window_, QStringLiteral("Velumbra"),
-                   QCoreApplication::translate("PictureFile", "Save changes to %1?").arg(PictureName()),
-                   MsgButtons::SaveDiscardCancel)) {
-    case MsgAnswer::Save: return SaveAs();
+    // A second request while the question shows (a second close, the
+    // session ending) waits for the answer to the first.
+    if (asking_)
+        return false;
+    asking_ = true;
+    const MsgAnswer answer =
+        AskBox(&window_, QStringLiteral("Velumbra"),
+               QCoreApplication::translate("PictureFile", "Save changes to %1?").arg(PictureName()),
+               MsgButtons::SaveDiscardCancel);
+    asking_ = false;
+    switch (answer) {
+    case MsgAnswer::Save: return Save();
     case MsgAnswer::Discard: return true;
     default: return false;
     }

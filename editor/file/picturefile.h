@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The picture's file: "Öffnen" with its progress, the known file name,
-// "Speichern unter…", the exports, "Beenden", and asking before a changed
-// picture is set aside.
+// The picture's file: "Öffnen" with its progress, the known file name and
+// the caption that shows it, "Speichern", "Speichern unter…", "Zuletzt
+// geöffnet", the exports, "Beenden", files dropped on the window, and
+// asking before a changed picture is set aside.
 
+#include "editor/file/filedrop.h"
+#include "editor/file/recentfiles.h"
 #include "editor/file/saveexport.h"
+#include "editor/file/windowcaption.h"
 #include "toolkit/commondialog.h"
 
 #include <QString>
@@ -35,14 +39,23 @@ public:
     void OpenPicture();
     // Opens a picture as "Öffnen" does once its dialog has answered.
     void OpenFile(const QString& path);
+    // Opens a picture as "Öffnen" does, asking first as it does: for a
+    // recent file and a dropped one.
+    void OpenAsking(const QString& path);
 
     // Each is true once the file is written; a cancel or a failed write
     // changes nothing in the window.
+    // "Speichern": to the known file when Velumbra writes its format, else
+    // as "Speichern unter…" with a PNG name proposed.
+    bool Save();
     bool SaveAs();
     bool SaveResult(ResultKind kind);
     // Asks "Save changes to <name>?" while the picture is changed; true when
     // the caller may go on and set the picture aside.
     bool MayDiscardPicture();
+    // The same for closing the window: asked once, however often Qt asks
+    // the window to close.
+    bool MayClose();
     QString PictureName() const;
     // The open picture's file; empty before the first open.
     const QString& PicturePath() const { return picturePath_; }
@@ -53,6 +66,13 @@ public:
 
 private:
     void LoadAndShow(const QString& path, const QString& title);
+    // Writes the picture to `path`, which it then belongs to.
+    bool WritePicture(const QString& path);
+    // Writes what `kind` writes to `path`; a failure is told to the user.
+    bool WriteResult(ResultKind kind, const QString& path);
+    // The name the user chose for `kind`, as it will be written, once any
+    // question about it is answered; empty when the user took it back.
+    QString ConfirmedName(const QString& chosen, ResultKind kind);
 
     QWidget& window_;
     const PanelSet& p_;
@@ -64,4 +84,9 @@ private:
     tk::CommonDialog saveDialog_;
     QString picturePath_;                          // the opened or last saved file; empty before any
     std::unique_ptr<ModBitmap::KeyCounts> counts_; // none before the first open
+    WindowCaption caption_;
+    RecentFiles recent_;
+    FileDrop* drop_;            // owned by the window
+    bool asking_ = false;       // the question about changes is showing
+    bool closeAllowed_ = false; // the user let the window close
 };

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Velumbra developers
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
+#include "app/newwindows.h"
 
 #include <gtest/gtest.h>
 
@@ -210,3 +211,26 @@ TEST(CommandLine, FurtherPicturesAreNamedNotOpened)
 }
 
 } // namespace
+
+// A picture for a new window travels as a file:// URL that the command line
+// reads back to the very same bytes, whatever they are.
+TEST(NewWindow, TheArgumentNamesTheSameFile)
+{
+    const struct {
+        QByteArray name, folder, want;
+    } cases[] = {
+        {"/tmp/b.png", "/home/u", "/tmp/b.png"},
+        {"c.png", "/home/u", "/home/u/c.png"},
+        {"-x.png", "/", "/-x.png"},
+        {"a b%23#?\xfc.png", "/d", "/d/a b%23#?\xfc.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString arg = NewWindowArgument(c.name, c.folder);
+        EXPECT_TRUE(arg.startsWith(QLatin1String("file:///")));
+        const QByteArray utf8 = arg.toUtf8();
+        const CommandLine cl = Parse({utf8.constData()});
+        ASSERT_EQ(cl.action, CommandAction::Run) << cl.error.toStdString();
+        EXPECT_EQ(cl.picture, c.want);
+    }
+}

@@ -25,6 +25,13 @@ fail() {
 if (cd "$source" && grep -rnE --include='*.cpp' --include='*.h' '(^|[^A-Za-z0-9_:.>])(Tr|TR|Translate|Translated|T)\("' $folders) >&2; then
     fail "texts above go through a helper lupdate does not know: use tr() or QCoreApplication::translate()"
 fi
+# lupdate 6.4 reads more than four hex digits after \u ("ge\u00F6ffnet"
+# becomes another text than the compiler's): write such characters as they
+# are.
+# shellcheck disable=SC2086
+if (cd "$source" && grep -rnE --include='*.cpp' --include='*.h' '\\u[0-9A-Fa-f]{4}[0-9A-Fa-f]' $folders) >&2; then
+    fail "a \\u escape above runs into hex digits, which lupdate misreads: write the character itself"
+fi
 for ts in "$@"; do
     copy=$tmp/$(basename "$ts")
     cp "$ts" "$copy"

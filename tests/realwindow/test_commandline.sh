@@ -4,7 +4,7 @@
 # Started by a file manager: Exec=velumbra %U hands over file:// URLs, with
 # the file name's spaces and non-ASCII letters percent-escaped, and a name
 # that is not UTF-8 as escaped bytes. The window opens the file the URL
-# names; a second picture is named on stderr and left alone.
+# names; a second picture opens in a Velumbra of its own.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 rw_init "$@"
@@ -15,12 +15,15 @@ W=FFFFFF R=FF0000
 
 rw_start_xvfb
 rw_start_app "file://$SCRATCH/a%20b%20%C3%BC.png" "$SCRATCH/other.png"
+other=$(rw_wait_named "Velumbra - other.png")
+grep -q "one picture at a time; $SCRATCH/other.png is not opened here but in a new window" "$SCRATCH/app.log" ||
+    rw_fail "the picture opened in a new window is not named on stderr"
+"$SHOTPIXELS" close "$other" || rw_fail "cannot close the second window"
+rw_wait_named_gone "Velumbra - other.png"
 rw_wait_window
 rw_wait_caption "Velumbra - a b ü.png"
 rw_expect "Picture1 shows the picture the URL names" "$RW_PICTURE1" "5,5,10,10=$R" "0,0,30,5=$W" \
     "30,0,1,20!=$W"
-grep -q "one picture at a time; $SCRATCH/other.png is not opened" "$SCRATCH/app.log" ||
-    rw_fail "the picture that was not opened is not named on stderr"
 
 rw_close_and_wait_exit
 ((APP_STATUS == 0)) || rw_fail "the program ended with status $APP_STATUS"

@@ -3,8 +3,8 @@
 # "Einfügen" of a PNG with alpha that another program (xclip) put on the
 # clipboard: it floats framed where the mouse was, drags and drops like any
 # piece, transparent where its alpha is below 128. The changed picture is
-# then not lost: closing asks, Cancel keeps the window, and Save through
-# the real dialog writes the picture before the program ends.
+# then not lost: closing asks, Cancel keeps the window, and Save writes the
+# picture to its own file before the program ends.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 rw_init "$@"
@@ -77,16 +77,12 @@ rw_wait_named_gone "Velumbra"
 rw_app_alive || rw_fail "Cancel ended the program"
 rw_expect "Cancel changes nothing" "$RW_PICTURE1" 20,15,5,7=$B 25,14,9,12=$R
 
-# Beenden asks again; Return is Save, which shows the save dialog.
+# Beenden asks again; Return is Save, which writes the picture's own file
+# (a PNG, a format Velumbra writes) without asking a name.
 rw_focus "$WIN"
 rw_key ctrl+q
 box=$(rw_wait_named "Velumbra")
 rw_focus "$box"
-rw_key Return
-dialog=$(rw_wait_named "Velumbra - Save As")
-rw_focus "$dialog"
-rw_key ctrl+a
-xdotool type --delay 5 "$SCRATCH/saved.png"
 rw_key Return
 deadline=$((SECONDS + RW_WAIT_MS / 1000))
 while rw_app_alive; do
@@ -97,6 +93,6 @@ APP_STATUS=0
 wait "$APP_PID" || APP_STATUS=$?
 APP_PID=
 ((APP_STATUS == 0)) || rw_fail "the program ended with status $APP_STATUS after Save"
-[[ -s $SCRATCH/saved.png ]] || rw_fail "Save wrote no file"
-out=$("${GTKPICTURE[@]}" opaque "$SCRATCH/saved.png" "$SCRATCH/dropped.png") || rw_fail "the saved picture: $out"
+[[ -s $SCRATCH/fixture.png ]] || rw_fail "Save left no file"
+out=$("${GTKPICTURE[@]}" opaque "$SCRATCH/fixture.png" "$SCRATCH/dropped.png") || rw_fail "the saved picture: $out"
 rw_log passed

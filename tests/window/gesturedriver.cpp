@@ -301,7 +301,9 @@ std::vector<tk::PictureBox*> AllPanels(const Form1& w)
 Snapshot Take(const Form1& w)
 {
     Snapshot s;
-    s.caption = w.windowTitle();
+    // The change mark follows the picture once the event loop has run; the
+    // tests ask IsChanged() for it.
+    s.caption = w.windowTitle().remove(QStringLiteral("[*]"));
     for (const tk::PictureBox* p : AllPanels(w)) {
         s.kept.push_back(Kept(*p));
         s.background.push_back(p->Picture().image());

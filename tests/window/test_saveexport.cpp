@@ -193,8 +193,12 @@ TEST_F(SaveTest, EveryOfferedFormatReadsBackAsWritten)
             break;
         }
     }
-    // Writing changed nothing in the window: the piece still floats.
-    EXPECT_TRUE(Unchanged(s_.w, before));
+    // Writing changed nothing in the window but the caption, which names
+    // the file last saved: the piece still floats.
+    EXPECT_EQ(s_.w.windowTitle(), QStringLiteral("Velumbra - upper.PNG"));
+    Snapshot expected = before;
+    expected.caption = QStringLiteral("Velumbra - upper.PNG");
+    EXPECT_TRUE(Unchanged(s_.w, expected));
     EXPECT_EQ(s_.w.State().Lifted, -1);
     EXPECT_TRUE(questions_.empty());
 }
@@ -438,12 +442,12 @@ TEST_F(SaveTest, SavingClearsTheChangeAndExportingDoesNot)
     EXPECT_TRUE(s_.w.IsChanged());
     Run(ResultKind::Picture, In(QStringLiteral("saved.png")));
     EXPECT_FALSE(s_.w.IsChanged());
-    // The next save proposes the file just saved; the caption stays.
+    // The next save proposes the file just saved, which the caption names.
     dialogs_.clear();
     Run(ResultKind::Picture, std::nullopt);
     ASSERT_EQ(dialogs_.size(), 1u);
     EXPECT_EQ(QFileInfo(dialogs_[0].fileName).fileName(), QStringLiteral("saved.png"));
-    EXPECT_EQ(s_.w.windowTitle(), QStringLiteral("Velumbra - picture.png"));
+    EXPECT_EQ(s_.w.windowTitle(), QStringLiteral("Velumbra - saved.png"));
 }
 
 // --- failed writes -----------------------------------------------------------
@@ -583,8 +587,12 @@ TEST(ResultMenu, DateiHoldsSaveExportAndQuitAfterTheFour)
     QStringList got;
     for (QAction* a : datei->actions())
         got << (a->isSeparator() ? QStringLiteral("|") : a->text() + QLatin1Char(' ') + a->shortcut().toString());
-    const QStringList want = {QStringLiteral("|"), QStringLiteral("Speichern unter\u2026 Ctrl+Shift+S"),
-                              QStringLiteral("Exportieren "), QStringLiteral("|"),
+    const QStringList want = {QStringLiteral("|"),
+                              QStringLiteral("Speichern Ctrl+S"),
+                              QStringLiteral("Speichern unter\u2026 Ctrl+Shift+S"),
+                              QStringLiteral("Zuletzt ge\u00F6ffnet "),
+                              QStringLiteral("Exportieren "),
+                              QStringLiteral("|"),
                               QStringLiteral("Beenden Ctrl+Q")};
     ASSERT_GE(got.size(), 4 + want.size());
     EXPECT_EQ(got.mid(4), want);

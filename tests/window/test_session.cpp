@@ -416,9 +416,13 @@ protected:
         tk::CommonDialog::SetResponder([path](const tk::CommonDialog&) { return std::optional<QString>(path); });
         messages_.clear();
         QFile::remove(path);
-        const Snapshot before = Take(s_.w);
+        Snapshot before = Take(s_.w);
         s_.w.findChild<QAction*>(QString::fromLatin1(command))->trigger();
         tk::CommonDialog::SetResponder({});
+        // "Speichern unter…" gives the picture its new file, which the
+        // caption names; an export changes nothing.
+        if (qstrcmp(command, "mnuSaveAs") == 0)
+            before.caption = QStringLiteral("Velumbra - written.png");
         if (!messages_.empty())
             return testing::AssertionFailure() << "the window said: " << messages_.front().toStdString();
         const QImage written(path);

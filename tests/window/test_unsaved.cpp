@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -129,12 +130,17 @@ void SaveTo(Session& s, const QString& name)
     testsupport::FailOnQuestions();
 }
 
+// The picture's own file: a PNG, which "Speichern" writes in place, or a
+// GIF, which it cannot write and so asks a name for.
+enum class Known { Png, Gif };
+
 struct Row {
     bool changed;
     tk::MsgAnswer answer;
     SaveDialog saveDialog;
     bool goesOn;
     bool writes;
+    Known known = Known::Png;
 };
 
 TEST_F(Unsaved, AskBeforeLosingTheTable)
@@ -144,13 +150,14 @@ TEST_F(Unsaved, AskBeforeLosingTheTable)
         {true, tk::MsgAnswer::Cancel, SaveDialog::Answered, false, false},
         {true, tk::MsgAnswer::Discard, SaveDialog::Answered, true, false},
         {true, tk::MsgAnswer::Save, SaveDialog::Answered, true, true},
-        {true, tk::MsgAnswer::Save, SaveDialog::Cancelled, false, false},
-        {true, tk::MsgAnswer::Save, SaveDialog::FailsToWrite, false, false},
+        {true, tk::MsgAnswer::Save, SaveDialog::Answered, true, true, Known::Gif},
+        {true, tk::MsgAnswer::Save, SaveDialog::Cancelled, false, false, Known::Gif},
+        {true, tk::MsgAnswer::Save, SaveDialog::FailsToWrite, false, false, Known::Gif},
     };
     for (const Command command : {Command::Open, Command::Quit, Command::Close}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(Name(command)) + (row.changed ? ", changed, " : ", unchanged, ") +
-                         Name(row.answer) +
+                         Name(row.answer) + (row.known == Known::Gif ? ", a GIF" : ", a PNG") +
                          (row.saveDialog == SaveDialog::Cancelled      ? ", save dialog cancelled"
                           : row.saveDialog == SaveDialog::FailsToWrite ? ", the write fails"
                                                                        : ""));
@@ -158,12 +165,27 @@ TEST_F(Unsaved, AskBeforeLosingTheTable)
             ASSERT_TRUE(s.Start());
             Listen();
             s.w.show();
+            QString known = s.dir.filePath(QStringLiteral("picture.png"));
+            if (row.known == Known::Gif) {
+                // The same picture under a name Velumbra reads by content
+                // but does not write.
+                const QString gif = s.dir.filePath(QStringLiteral("picture.gif"));
+                ASSERT_TRUE(QFile::copy(known, gif));
+                s.w.OpenFile(gif);
+                known = gif;
+            }
+            const QByteArray knownBytes = [&] {
+                QFile f(known);
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }();
             if (row.changed)
                 Change(s);
             ASSERT_EQ(s.w.IsChanged(), row.changed);
             const QString other = s.dir.filePath(QStringLiteral("other.png"));
             ASSERT_TRUE(PatternPicture(20, 10).save(other));
             const QString saveTo = s.dir.filePath(QStringLiteral("kept.png"));
+            // Where "Speichern" writes: the known PNG, or the name asked for.
+            const QString written = row.known == Known::Png ? known : saveTo;
             // What the saved file must hold: the picture as the drop would
             // leave it, by the reference model.
             Rasters dropped = s.original;
@@ -183,14 +205,19 @@ TEST_F(Unsaved, AskBeforeLosingTheTable)
             EXPECT_EQ(wentOn, row.goesOn);
             if (row.changed) {
                 ASSERT_EQ(questions_.size(), 1u);
-                EXPECT_EQ(questions_[0], QStringLiteral("Save changes to picture.png?"));
+                EXPECT_EQ(questions_[0], QStringLiteral("Save changes to %1?").arg(QFileInfo(known).fileName()));
             } else {
                 EXPECT_TRUE(questions_.empty());
             }
-            EXPECT_EQ(saveDialogs_, row.answer == tk::MsgAnswer::Save && row.changed ? 1 : 0);
-            EXPECT_EQ(QFileInfo::exists(saveTo), row.writes);
+            const bool asksName = row.answer == tk::MsgAnswer::Save && row.changed && row.known == Known::Gif;
+            EXPECT_EQ(saveDialogs_, asksName ? 1 : 0);
+            EXPECT_EQ(QFileInfo::exists(saveTo), row.writes && row.known == Known::Gif);
             if (row.writes) {
-                EXPECT_TRUE(SameImage(QImage(saveTo).convertToFormat(QImage::Format_RGB32), Composite(dropped)));
+                EXPECT_TRUE(SameImage(QImage(written).convertToFormat(QImage::Format_RGB32), Composite(dropped)));
+            } else {
+                QFile f(known);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), knownBytes);
             }
             EXPECT_EQ(messages_.size(), row.saveDialog == SaveDialog::FailsToWrite ? 1u : 0u);
             if (!wentOn) {
@@ -205,6 +232,42 @@ TEST_F(Unsaved, AskBeforeLosingTheTable)
                 EXPECT_FALSE(s.w.IsChanged());
             }
         }
+    }
+}
+
+// However often the window is asked to close (the quit command, the
+// window's close button, Qt closing every window as the program ends), the
+// user is asked once; a request while the question shows asks nothing.
+TEST_F(Unsaved, QuittingAsksOnce)
+{
+    for (const tk::MsgAnswer answer : {tk::MsgAnswer::Discard, tk::MsgAnswer::Save}) {
+        SCOPED_TRACE(Name(answer));
+        Session s;
+        ASSERT_TRUE(s.Start());
+        s.w.show();
+        Change(s);
+        int asked = 0;
+        tk::SetAskSink([&](tk::MsgButtons, const QString&, const QString&) {
+            ++asked;
+            // The session ends while the question shows.
+            QCloseEvent again;
+            QCoreApplication::sendEvent(&s.w, &again);
+            EXPECT_FALSE(again.isAccepted());
+            return answer;
+        });
+        s.w.findChild<QAction*>(QStringLiteral("mnuQuit"))->trigger();
+        EXPECT_FALSE(s.w.isVisible());
+        tk::SetAskSink([&](tk::MsgButtons, const QString&, const QString&) {
+            ++asked;
+            return tk::MsgAnswer::Cancel;
+        });
+        for (int i = 0; i < 3; ++i) {
+            QCloseEvent e;
+            QCoreApplication::sendEvent(&s.w, &e);
+            EXPECT_TRUE(e.isAccepted());
+        }
+        EXPECT_EQ(asked, 1);
+        testsupport::FailOnQuestions();
     }
 }
 
