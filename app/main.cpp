@@ -6,7 +6,9 @@
 #include "app/exportcommand.h"
 #include "app/newwindows.h"
 #include "app/qttranslations.h"
+#include "app/signalending.h"
 #include "editor/form1.h"
+#include "editor/recovery/recoveryoffer.h"
 #include "toolkit/filename.h"
 #include "toolkit/heap.h"
 #include "toolkit/msgbox.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -76,9 +79,16 @@ int main(int argc, char** argv)
     if (cl.action != CommandAction::Run)
         return Answer(argc, argv);
 
+    // Nothing here draws with OpenGL; Qt's xcb GL integration only costs
+    // address space at start, and fails there when it is capped.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     tk::KeepFreedHeap();
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
+    // One settings file, ~/.config/velumbra/Velumbra.conf: the key rule,
+    // the recent files.
+    QApplication::setOrganizationName(QStringLiteral("velumbra"));
     QApplication::setApplicationVersion(QStringLiteral(VELUMBRA_VERSION));
     // Lets the desktop match the window to its entry and icon (on Wayland
     // this is the application id).
@@ -87,10 +97,31 @@ int main(int argc, char** argv)
     InstallOwnTranslations(app, QLocale());
     tk::StartQtPoolThreads();
 
+    // A shutdown or a logout keeps every changed picture as a recovery
+    // copy, then ends as a quit does, without questions.
+    SignalEnding ending([](int) {
+        RecoveryWriter::WriteLastCopies();
+        QApplication::exit(0);
+    });
+
     Form1 window;
+    // Qt ends the program with exit() when the X server goes away; the
+    // changed pictures are kept then too. After a clean end no window is
+    // left to write.
+    std::atexit([] { RecoveryWriter::WriteLastCopies(); });
     window.show();
-    if (!cl.picture.isEmpty())
-        window.OpenFile(tk::FileNameFromNative(cl.picture)); // the name's exact bytes, valid UTF-8 or not
+    const auto another = []() -> Form1& {
+        auto* w = new Form1;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        return *w;
+    };
+    const int restored =
+        OfferRecoveryCopies(window, window.Recovery(), [&]() -> RecoveryWriter& { return another().Recovery(); });
+    if (!cl.picture.isEmpty()) {
+        Form1& into = restored == 0 ? window : another();
+        into.OpenFile(tk::FileNameFromNative(cl.picture)); // the name's exact bytes, valid UTF-8 or not
+    }
     OpenInNewWindows(QCoreApplication::applicationFilePath(), cl.notOpened);
     return QApplication::exec();
 }

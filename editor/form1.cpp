@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -102,10 +103,26 @@ void Form1::createActions()
     QMenu* bearbeiten = menuBar()->addMenu(tr("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     undo_.createUndoActions(bearbeiten);
+    // The status bar shows only while it has something to say.
+    undo_.SetNotice([this](const QString& text) {
+        const bool first = !findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        QStatusBar* bar = statusBar();
+        if (first)
+            connect(bar, &QStatusBar::messageChanged, bar,
+                    [bar](const QString& m) { bar->setVisible(!m.isEmpty()); });
+        bar->show();
+        bar->showMessage(text, 10000);
+    });
     clipboard_.createPasteAction(bearbeiten);
     keys_.createKeys(this);
 
     view_.createViewMenu(*layout_);
+    background_.createViewItem();
+    mask_.createMaskMenu();
+    view_.SetLoupeLines([this](const PictureBox* panel, QPoint p) { return mask_.LoupeLines(panel, p); });
+    undo_.SetKeyRuleStore(&keySettings_);
+    icon_.SetKeyRule(keySettings_.Rule());
+    connect(&keySettings_, &KeySettings::Changed, this, [this] { icon_.SetKeyRule(keySettings_.Rule()); });
 }
 
 void Form1::PicUpdate(std::int16_t mode)
@@ -165,6 +182,7 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::Form_Unload()
 {
+    recovery_.EndCleanly();
     for (PictureBox* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
         p->Cls();
     EndDraw();
@@ -212,5 +230,6 @@ void Form1::ToolShown(std::int16_t tool)
 void Form1::PictureShown(const QString& /*title: the file part keeps the caption*/)
 {
     view_.PictureOpened();
+    mask_.PictureOpened();
     emit PictureOpened();
 }

@@ -8,8 +8,12 @@
 #include "editor/file/picturefile.h"
 #include "editor/history/undoredo.h"
 #include "editor/iconexport/iconexport.h"
+#include "editor/mask/backgroundview.h"
+#include "editor/mask/keysettings.h"
+#include "editor/mask/maskmenu.h"
 #include "editor/panels/designedpanels.h"
 #include "editor/panels/panelset.h"
+#include "editor/recovery/recoverywriter.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionhost.h"
@@ -63,6 +67,8 @@ public:
     void Undo() override { undo_.Undo(); }
     void Redo() { undo_.Redo(); }
     const History& UndoHistory() const { return undo_.UndoHistory(); }
+    // The recovery copy kept while the picture has unsaved changes.
+    RecoveryWriter& Recovery() { return recovery_; }
 
     const SelectionState& State() const { return selection_.State(); }
     QAction* MenuItem(int index) const { return mnuEdit_.at(std::size_t(index)); }
@@ -72,6 +78,9 @@ public:
     PanelLayout* Layout() const { return layout_; }
     // The loupe window, made on first use.
     LoupeWindow* Loupe() { return view_.Loupe(); }
+    // "Maske" and its tool windows.
+    MaskMenu& Mask() { return mask_; }
+    BackgroundView& Background() { return background_; }
     // What the last open counted in the picture.
     bool HasOpened() const { return file_.HasOpened(); }
     const ModBitmap::KeyCounts& OpenedCounts() const { return file_.OpenedCounts(); }
@@ -103,16 +112,20 @@ private:
     // What the file asks of the window.
     void PictureShown(const QString& title) override;
 
+    KeySettings keySettings_; // how pictures are read
     Selection selection_{*this, *this};
     Gestures gestures_{*this, selection_, *this};
     SelectionKeys keys_{selection_, gestures_, *this};
     UndoRedo undo_{*this, selection_, gestures_};
     Thumbnail thumbnail_{*this};
-    PictureFile file_{*this, *this, selection_, gestures_, undo_, *this};
+    PictureFile file_{*this, *this, selection_, gestures_, undo_, *this, keySettings_};
     IconExport icon_{*this, *this, selection_.State(), [this] { return file_.PicturePath(); }};
-    ClipboardCommands clipboard_{*this, *this, selection_, gestures_, undo_};
+    ClipboardCommands clipboard_{*this, *this, selection_, gestures_, undo_, keySettings_};
     ViewMenu view_{*this, *this, selection_.State(),
                    [this] { return file_.HasOpened() ? &file_.OpenedCounts() : nullptr; }};
+    MaskMenu mask_{*this, *this, keySettings_, file_};
+    BackgroundView background_{*this, *this, selection_.State()};
+    RecoveryWriter recovery_{undo_, selection_.State(), gestures_, file_};
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;

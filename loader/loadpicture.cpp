@@ -18,6 +18,7 @@
 #include "toolkit/filename.h"
 #include "toolkit/limits.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
@@ -139,14 +140,15 @@ QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending
     return Handed(std::move(image), sink);
 }
 
-StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& size)
+// The checks and the decoding, over a file or a block of memory; `name`
+// tells TGA by its extension.
+StdPicture LoadFrom(QIODevice& dev, qint64 bytes, const QString& name, const RowSink& sink,
+                    std::optional<Sides>& size)
 {
-    SourceFile source(path);
-    QIODevice& dev = source.Device();
-    if (source.Size() == 0)
+    if (bytes == 0)
         Refuse(Reason::NotAPicture, QCoreApplication::translate("Loader", "the file is empty"));
     const QByteArray head = HeadOf(dev);
-    const Kind kind = DetectKind(path, head);
+    const Kind kind = DetectKind(name, head);
     const QByteArray format = QtFormat(kind);
 
     size = DeclaredOrReported(kind, dev, format);
@@ -157,38 +159,38 @@ StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& 
 
     QImage image = Decode(kind, format, dev, structure.ending, sink);
     size = Sides{image.width(), image.height()};
+    return StdPicture(std::move(image));
+}
+
+StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& size)
+{
+    SourceFile source(path);
+    StdPicture picture = LoadFrom(source.Device(), source.Size(), path, sink, size);
     source.RefuseIfChanged();
-    StdPicture picture(std::move(image));
     if (picture.IsEmpty())
         RefuseOutOfMemory(*size);
     return picture;
 }
 
-} // namespace
-
-PictureLoadError::PictureLoadError(Reason reason, QString path, QString detail)
-    : ToolkitError(ComposeMessage(path, detail).toStdString()), reason_(reason), path_(std::move(path)),
-      message_(QString::fromStdString(what()))
+StdPicture LoadBytes(const QByteArray& bytes, const QString& name, std::optional<Sides>& size)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    StdPicture picture = LoadFrom(buffer, bytes.size(), name, RowSink{}, size);
+    if (picture.IsEmpty())
+        RefuseOutOfMemory(*size);
+    return picture;
 }
 
-StdPicture LoadPicture(const QString& path)
-{
-    return LoadPicture(path, PictureRowObserver());
-}
-
-StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow)
-{
-    return LoadPicture(path, PictureSizeObserver(), onRow);
-}
-
-StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, const PictureRowObserver& onRow)
+// Runs `load`, turning its refusals into PictureLoadError for `path`.
+template <class F>
+StdPicture Refusing(const QString& path, std::optional<Sides>& size, F&& load)
 {
     // Before anything reads: some of Qt's readers allocate while detecting.
     QImageReader::setAllocationLimit(kAllocationLimitMB);
-    std::optional<Sides> size;
     try {
-        return Load(path, RowSink{onSize, onRow}, size);
+        return load();
     } catch (const Refusal& r) {
         // A reader that ran out of memory does not know the picture's size.
         if (r.reason == Reason::OutOfMemory && size &&
@@ -210,6 +212,36 @@ StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, c
                  : QCoreApplication::translate("Loader", "there is not enough memory to open it");
         throw PictureLoadError(Reason::OutOfMemory, path, detail);
     }
+}
+
+} // namespace
+
+PictureLoadError::PictureLoadError(Reason reason, QString path, QString detail)
+    : ToolkitError(ComposeMessage(path, detail).toStdString()), reason_(reason), path_(std::move(path)),
+      message_(QString::fromStdString(what())), detail_(std::move(detail))
+{
+}
+
+StdPicture LoadPicture(const QString& path)
+{
+    return LoadPicture(path, PictureRowObserver());
+}
+
+StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow)
+{
+    return LoadPicture(path, PictureSizeObserver(), onRow);
+}
+
+StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, const PictureRowObserver& onRow)
+{
+    std::optional<Sides> size;
+    return Refusing(path, size, [&] { return Load(path, RowSink{onSize, onRow}, size); });
+}
+
+StdPicture LoadPictureBytes(const QByteArray& bytes, const QString& name)
+{
+    std::optional<Sides> size;
+    return Refusing(name, size, [&] { return LoadBytes(bytes, name, size); });
 }
 
 } // namespace tk

@@ -24,11 +24,14 @@ public:
     const QString& path() const { return path_; }
     // A sentence for the user that names the file and says why.
     const QString& message() const { return message_; }
+    // Why, as the phrase the message ends with.
+    const QString& detail() const { return detail_; }
 
 private:
     Reason reason_;
     QString path_;
     QString message_;
+    QString detail_;
 };
 
 // The empty picture.
@@ -65,5 +68,10 @@ StdPicture LoadPicture(const QString& path, const PictureRowObserver& onRow);
 // The same, and told the picture's sides once, before its first row.
 using PictureSizeObserver = std::function<void(int width, int height)>;
 StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, const PictureRowObserver& onRow);
+
+// A picture held in memory (the clipboard's), read by the same rules as a
+// file: the same formats, limits and completeness checks. `name` stands
+// for the file in the message and tells TGA by its extension.
+StdPicture LoadPictureBytes(const QByteArray& bytes, const QString& name);
 
 } // namespace tk

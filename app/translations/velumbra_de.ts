@@ -13,6 +13,48 @@
     </message>
 </context>
 <context>
+    <name>BackgroundView</name>
+    <message>
+        <source>Auf Hintergrund</source>
+        <translation>Auf Hintergrund</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundWindow</name>
+    <message>
+        <source>Hintergrund</source>
+        <translation>Hintergrund</translation>
+    </message>
+    <message>
+        <source>Background colour</source>
+        <translation>Hintergrundfarbe</translation>
+    </message>
+    <message>
+        <source>Background picture</source>
+        <translation>Hintergrundbild</translation>
+    </message>
+    <message>
+        <source>Cannot use “%1” as the background: %2.</source>
+        <translation>„%1“ kann nicht als Hintergrund verwendet werden: %2.</translation>
+    </message>
+    <message>
+        <source>Schachbrett</source>
+        <translation>Schachbrett</translation>
+    </message>
+    <message>
+        <source>Schwarz</source>
+        <translation>Schwarz</translation>
+    </message>
+    <message>
+        <source>Farbe…</source>
+        <translation>Farbe…</translation>
+    </message>
+    <message>
+        <source>Bild…</source>
+        <translation>Bild…</translation>
+    </message>
+</context>
+<context>
     <name>ClipboardCommands</name>
     <message>
         <source>There is nothing to copy: the view is empty.</source>
@@ -49,6 +91,14 @@
     <message>
         <source>the clipboard&apos;s picture cannot be read (%1)</source>
         <translation>das Bild in der Zwischenablage kann nicht gelesen werden (%1)</translation>
+    </message>
+    <message>
+        <source>the file </source>
+        <translation>die Datei </translation>
+    </message>
+    <message>
+        <source>the clipboard&apos;s picture </source>
+        <translation>das Bild in der Zwischenablage </translation>
     </message>
 </context>
 <context>
@@ -203,6 +253,33 @@ falschen Argument.
     </message>
 </context>
 <context>
+    <name>EdgesWindow</name>
+    <message>
+        <source>Ränder</source>
+        <translation>Ränder</translation>
+    </message>
+    <message>
+        <source>Edge distance:</source>
+        <translation>Randabstand:</translation>
+    </message>
+    <message>
+        <source>Lassen</source>
+        <translation>Lassen</translation>
+    </message>
+    <message>
+        <source>Zur Schlüsselfarbe</source>
+        <translation>Zur Schlüsselfarbe</translation>
+    </message>
+    <message>
+        <source>Weich</source>
+        <translation>Weich</translation>
+    </message>
+    <message>
+        <source>Edge pixels lie within the edge distance of the key, but outside the tolerance.</source>
+        <translation>Randpixel liegen innerhalb des Randabstands zur Schlüsselfarbe, aber außerhalb der Toleranz.</translation>
+    </message>
+</context>
+<context>
     <name>ExportCommand</name>
     <message>
         <source>%1 x %2 pixels, %3 transparent, %4 kept</source>
@@ -272,6 +349,10 @@ falschen Argument.
     <message>
         <source>Als Symbol (ICO)…</source>
         <translation>Als Symbol (ICO)…</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
     </message>
 </context>
 <context>
@@ -633,6 +714,53 @@ Try &apos;velumbra --help&apos; for more information.
     </message>
 </context>
 <context>
+    <name>MaskMenu</name>
+    <message>
+        <source>Key colour</source>
+        <translation>Schlüsselfarbe</translation>
+    </message>
+    <message>
+        <source>&amp;Maske</source>
+        <translation>&amp;Maske</translation>
+    </message>
+    <message>
+        <source>Schlüsselfarbe</source>
+        <translation>Schlüsselfarbe</translation>
+    </message>
+    <message>
+        <source>Weiß</source>
+        <translation>Weiß</translation>
+    </message>
+    <message>
+        <source>Magenta</source>
+        <translation>Magenta</translation>
+    </message>
+    <message>
+        <source>Schwarz</source>
+        <translation>Schwarz</translation>
+    </message>
+    <message>
+        <source>Aus dem Bild…</source>
+        <translation>Aus dem Bild…</translation>
+    </message>
+    <message>
+        <source>Andere Farbe…</source>
+        <translation>Andere Farbe…</translation>
+    </message>
+    <message>
+        <source>Toleranz…</source>
+        <translation>Toleranz…</translation>
+    </message>
+    <message>
+        <source>Nur vom Rand her</source>
+        <translation>Nur vom Rand her</translation>
+    </message>
+    <message>
+        <source>Ränder…</source>
+        <translation>Ränder…</translation>
+    </message>
+</context>
+<context>
     <name>NewWindows</name>
     <message>
         <source>velumbra: one picture at a time; %1 is not opened here but in a new window
@@ -791,6 +919,10 @@ Try &apos;velumbra --help&apos; for more information.
         <source>Velumbra does not write “%1” as it is named, so “.png” is added: “%2” already exists. Replace it?</source>
         <translation>Velumbra schreibt „%1“ nicht unter diesem Namen, daher wird „.png“ angehängt: „%2“ gibt es schon. Ersetzen?</translation>
     </message>
+    <message>
+        <source>There is not enough memory to read “%1” with this key rule (%2); it is read with the key colour alone.</source>
+        <translation>Es ist nicht genug Speicher frei, um „%1“ mit dieser Schlüsselregel zu lesen (%2); es wird allein mit der Schlüsselfarbe gelesen.</translation>
+    </message>
 </context>
 <context>
     <name>Probe</name>
@@ -927,6 +1059,90 @@ Try &apos;velumbra --help&apos; for more information.
     </message>
 </context>
 <context>
+    <name>Recovery</name>
+    <message>
+        <source>the recovery file is damaged or was not written by this version of Velumbra</source>
+        <translation>die Wiederherstellungsdatei ist beschädigt oder wurde nicht von dieser Version von Velumbra geschrieben</translation>
+    </message>
+    <message>
+        <source>there is not enough memory for the picture</source>
+        <translation>für das Bild ist nicht genug Speicher frei</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryOffer</name>
+    <message>
+        <source>The recovery copy “%1” cannot be used: %2. It was set aside as “%3”.</source>
+        <translation>Die Wiederherstellungskopie „%1“ kann nicht verwendet werden: %2. Sie wurde als „%3“ beiseitegelegt.</translation>
+    </message>
+    <message>
+        <source>The recovery copy “%1” cannot be restored now: %2. It is kept for the next start.</source>
+        <translation>Die Wiederherstellungskopie „%1“ kann jetzt nicht wiederhergestellt werden: %2. Sie wird für den nächsten Start aufbewahrt.</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryQuestion</name>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>Velumbra ended without saving “%1”. A recovery copy holds the picture as it was at its last change, %2.</source>
+        <translation>Velumbra wurde beendet, ohne „%1“ zu speichern. Eine Wiederherstellungskopie enthält das Bild, wie es bei seiner letzten Änderung war, %2.</translation>
+    </message>
+    <message>
+        <source>Wiederherstellen</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Verwerfen</source>
+        <translation>Verwerfen</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryWriter</name>
+    <message>
+        <source>velumbra: cannot write the recovery copy %1: %2
+</source>
+        <translation>velumbra: die Wiederherstellungskopie %1 kann nicht geschrieben werden: %2
+</translation>
+    </message>
+</context>
+<context>
+    <name>SoftProbe</name>
+    <message>
+        <source>soft edge: alpha %1 and %2 in an export</source>
+        <translation>weicher Rand: Alpha %1 und %2 in einem Export</translation>
+    </message>
+</context>
+<context>
+    <name>ToleranceWindow</name>
+    <message>
+        <source>Toleranz</source>
+        <translation>Toleranz</translation>
+    </message>
+    <message>
+        <source>Tolerance</source>
+        <translation>Toleranz</translation>
+    </message>
+    <message>
+        <source>The largest channel difference from the key that still counts as key.</source>
+        <translation>Der größte Unterschied eines Kanals zur Schlüsselfarbe, der noch als Schlüsselfarbe gilt.</translation>
+    </message>
+    <message>
+        <source>No picture is open.</source>
+        <translation>Kein Bild ist geöffnet.</translation>
+    </message>
+    <message>
+        <source>%1 transparent, %2 kept, %3 newly transparent against tolerance 0</source>
+        <translation>%1 transparent, %2 erhalten, %3 neu transparent gegenüber Toleranz 0</translation>
+    </message>
+    <message>
+        <source>%1 enclosed key pixels kept</source>
+        <translation>%1 eingeschlossene Schlüsselpixel erhalten</translation>
+    </message>
+</context>
+<context>
     <name>Toolkit</name>
     <message>
         <source>a panel cannot be %1 x %2 pixels</source>
@@ -978,6 +1194,13 @@ Try &apos;velumbra --help&apos; for more information.
     <message>
         <source>Wiederholen</source>
         <translation>Wiederholen</translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo keeps at most %1 MiB: the oldest %n step(s) can no longer be undone.</source>
+        <translation>
+            <numerusform>Rückgängig behält höchstens %1 MiB: der älteste Schritt (%n) lässt sich nicht mehr rückgängig machen.</numerusform>
+            <numerusform>Rückgängig behält höchstens %1 MiB: die ältesten %n Schritte lassen sich nicht mehr rückgängig machen.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

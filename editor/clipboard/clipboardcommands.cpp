@@ -4,6 +4,7 @@
 #include "editor/clipboard/clipboardread.h"
 #include "editor/clipboard/clipboardwrite.h"
 #include "editor/clipboard/viewalpha.h"
+#include "editor/history/keyrulestore.h"
 #include "editor/history/undoredo.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
@@ -28,8 +29,8 @@
 using namespace tk;
 
 ClipboardCommands::ClipboardCommands(QWidget& window, const PanelSet& panels, Selection& selection,
-                                     Gestures& gestures, UndoRedo& undo)
-    : window_(window), p_(panels), sel_(selection), gestures_(gestures), undo_(undo)
+                                     Gestures& gestures, UndoRedo& undo, const KeyRuleStore& rules)
+    : window_(window), p_(panels), sel_(selection), gestures_(gestures), undo_(undo), rules_(rules)
 {
 }
 
@@ -123,7 +124,7 @@ void ClipboardCommands::CopyView()
     bool taken = false;
     const StdPicture view = p_.Picture2->Image();
     try {
-        taken = WriteClipboard(view.image(), ViewWithAlpha(view.image(), p_));
+        taken = WriteClipboard(view.image(), ViewWithAlpha(view.image(), p_, rules_.Rule()));
     } catch (const std::bad_alloc&) {
         why = tr("there is not enough memory for the picture");
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 class Gestures;
+class KeyRuleStore;
 class QImage;
 class QMenu;
 class QWidget;
@@ -16,8 +17,9 @@ struct PanelSet;
 class ClipboardCommands {
     Q_DECLARE_TR_FUNCTIONS(ClipboardCommands)
 public:
+    // The copy with alpha follows the key rule `rules` holds.
     ClipboardCommands(QWidget& window, const PanelSet& panels, Selection& selection, Gestures& gestures,
-                      UndoRedo& undo);
+                      UndoRedo& undo, const KeyRuleStore& rules);
 
     void createPasteAction(QMenu* bearbeiten);
 
@@ -41,4 +43,5 @@ private:
     Selection& sel_;
     Gestures& gestures_;
     UndoRedo& undo_;
+    const KeyRuleStore& rules_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/clipboard/clipboardread.h"
 
+#include "loader/loadpicture.h"
 #include "toolkit/limits.h"
 
 #include <QBuffer>
@@ -44,9 +45,29 @@ QString ChooseFormat(const QStringList& offered)
     return {};
 }
 
+// The name the loader's rules and messages know the clipboard's picture
+// by: its type as an extension, which tells TGA (it has no signature).
+QString NameFor(const QString& mimeType)
+{
+    QString type = mimeType.section(QLatin1Char('/'), 1);
+    if (type.startsWith(QLatin1String("x-")))
+        type = type.mid(2);
+    return QStringLiteral("clipboard.") + (type.isEmpty() ? QStringLiteral("png") : type);
+}
+
+// The loader's reason, told of the clipboard's picture.
+QString ForTheClipboard(const QString& detail)
+{
+    const QString file = QCoreApplication::translate("ClipboardCommands", "the file ");
+    if (detail.startsWith(file))
+        return QCoreApplication::translate("ClipboardCommands", "the clipboard's picture ") +
+               detail.mid(file.size());
+    return detail;
+}
+
 } // namespace
 
-ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes)
+ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& mimeType)
 {
     if (bytes.isEmpty())
         return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
@@ -57,6 +78,15 @@ ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes)
     reader.setDecideFormatFromContent(true);
     if (const QSize size = reader.size(); size.isValid() && !Fits(size.width(), size.height()))
         return {{}, TooLarge(size.width(), size.height())};
+    // Paste is as strict as open: a short or damaged picture, which Qt's
+    // readers would fill out with grey, is refused for its true reason.
+    // The loader composites alpha over white, so the piece itself, alpha
+    // and all, is decoded once the loader has passed the data.
+    try {
+        static_cast<void>(tk::LoadPictureBytes(bytes, NameFor(mimeType)));
+    } catch (const tk::PictureLoadError& e) {
+        return {{}, ForTheClipboard(e.detail())};
+    }
     // As for opening: 64 Mi pixels at up to 8 bytes a pixel.
     QImageReader::setAllocationLimit(int(tk::kMaxPixels * 8 / (1024 * 1024)));
     QImage picture = reader.read();
@@ -77,7 +107,7 @@ ClipboardPicture ReadClipboardPicture()
     const QStringList offered = data->formats();
     const QString format = ChooseFormat(offered);
     if (!format.isEmpty())
-        return DecodeClipboardPicture(data->data(format));
+        return DecodeClipboardPicture(data->data(format), format);
     // A picture handed over inside this program without an encoding.
     if (offered.contains(QStringLiteral("application/x-qt-image"))) {
         QImage picture = qvariant_cast<QImage>(data->imageData());

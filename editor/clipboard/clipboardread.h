@@ -13,8 +13,10 @@ struct ClipboardPicture {
 // Reads the clipboard's picture: the PNG if one is offered (it may carry
 // alpha), else another picture format Qt reads. The picture is fetched
 // once; its size is checked from its header against the pixel budget
-// before it is decoded.
+// before it is decoded, and its data by the same rules as a file's
+// (loader/loadpicture.h): a short or damaged picture is refused.
 ClipboardPicture ReadClipboardPicture();
 
-// The same decode for bytes already fetched, for tests.
-ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes);
+// The same decode for bytes already fetched, offered as `mimeType`.
+ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes,
+                                        const QString& mimeType = QStringLiteral("image/png"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/clipboard/viewalpha.h"
 
+#include "editor/mask/softexport.h"
 #include "editor/panels/panelset.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturebox.h"
@@ -34,7 +35,7 @@ bool IsSelectionOver(const QImage& view, const QImage& mask, const QImage& image
 
 } // namespace
 
-QImage ViewWithAlpha(const QImage& view, const PanelSet& p)
+QImage ViewWithAlpha(const QImage& view, const PanelSet& p, const ModBitmap::KeyRule& rule)
 {
     // The whole picture is white where it is transparent. The selection
     // shows the view's background there, which is white only in a light
@@ -44,5 +45,13 @@ QImage ViewWithAlpha(const QImage& view, const PanelSet& p)
     const std::uint32_t back = tk::ToStored(tk::ResolveColor(p.Picture2->BackColor()));
     if (IsSelectionOver(view, mask, image, back))
         return tk::WithMaskAsAlpha(view, mask);
+    if (rule.Held() != ModBitmap::KeyRule()) {
+        // The whole picture drawn on white through its own mask.
+        const QImage pictureMask = p.PicMask->Image().image();
+        const QImage pictureImage = p.PicImage->Image().image();
+        if (IsSelectionOver(view, pictureMask, pictureImage, kRgbBits | tk::kOpaque))
+            return WithSoftEdges(tk::WithMaskAsAlpha(view, pictureMask), pictureImage, p.PicDatei->Picture(),
+                                 rule);
+    }
     return tk::WithWhiteAsAlpha(view);
 }

@@ -4,6 +4,9 @@
 #include "editor/file/filehost.h"
 #include "editor/file/openprogress.h"
 #include "editor/history/undoredo.h"
+#include "editor/mask/keyedpanels.h"
+#include "editor/mask/keysettings.h"
+#include "editor/mask/softexport.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
@@ -11,6 +14,7 @@
 #include "editor/selection/transparentdraw.h"
 #include "loader/loadpicture.h"
 #include "maskbuild/keycounts.h"
+#include "maskbuild/keyrule.h"
 #include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
 #include "toolkit/filename.h"
@@ -62,8 +66,8 @@ Labels LabelsFor(ResultKind kind)
 } // namespace
 
 PictureFile::PictureFile(QWidget& window, const PanelSet& panels, Selection& selection, Gestures& gestures,
-                         UndoRedo& undo, FileHost& host)
-    : window_(window), p_(panels), sel_(selection), gestures_(gestures), undo_(undo), host_(host),
+                         UndoRedo& undo, FileHost& host, KeySettings& keys)
+    : window_(window), p_(panels), sel_(selection), gestures_(gestures), undo_(undo), host_(host), keys_(keys),
       caption_(window, [this] { return undo_.IsChanged(); }), recent_([this](const QString& p) { OpenAsking(p); }),
       drop_(new FileDrop(window, [this](const QString& p) { OpenAsking(p); }))
 {
@@ -118,7 +122,7 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     OpenProgress progress(&window_, path);
     // The mask is made from the rows as they are decoded; the panels change
     // only once the whole picture is read.
-    ModBitmap::MaskRows maskRows(kWhite, *p_.PicMask, *p_.PicDummy);
+    ModBitmap::MaskRows maskRows(keys_.Rule().key, *p_.PicMask, *p_.PicDummy);
     const PictureRowObserver showProgress = progress.Rows();
     const bool keptBefore = p_.PicDatei->AutoRedraw();
     p_.PicDatei->SetAutoRedraw(true);
@@ -148,15 +152,27 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
         return;
     }
     picturePath_ = path;
+    rekeying_ = false;
+    ShowKeyed(&maskRows, Carry::Piece);
+    undo_.StartHistory();
+    undo_.MarkSaved();
+    caption_.SetName(title);
+    recent_.Add(path);
+    host_.PictureShown(title);
+}
 
+bool PictureFile::ShowKeyed(ModBitmap::MaskRows* rows, Carry carry)
+{
     host_.BeginDraw();
     p_.Picture1->SetWidth(p_.PicDatei->Width());
     p_.Picture1->SetHeight(p_.PicDatei->Height());
     p_.Picture1Copy->SetWidth(p_.PicDatei->Width());
     p_.Picture1Copy->SetHeight(p_.PicDatei->Height());
     p_.PicDummy->SetAutoRedraw(true);
-    maskRows.MakeMask(*p_.PicDatei, kWhite, *p_.PicMask, *p_.PicDummy, *p_.PicImage);
-    counts_ = std::make_unique<ModBitmap::KeyCounts>(maskRows.CountKeyPixels(*p_.PicDatei, kWhite));
+    const ModBitmap::KeyRule rule = keys_.Rule();
+    const bool keyed = MakeKeyedPanels(p_, rule, rows);
+    counts_ = std::make_unique<ModBitmap::KeyCounts>(rows ? rows->CountKeyPixels(*p_.PicDatei, rule.key)
+                                                          : ModBitmap::CountKeyPixels(*p_.PicDatei, rule.key));
     p_.PicMask->Refresh();
     p_.PicImage->Refresh();
 
@@ -168,7 +184,7 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     BitBlt(p_.Picture1->hDC(), 0, 0, p_.Picture1->ScaleWidth(), p_.Picture1->ScaleHeight(), p_.Picture1Copy->hDC(),
            0, 0, SRCCOPY);
 
-    const bool carried = sel_.CarryIntoNewPicture();
+    const bool carried = carry == Carry::Piece && sel_.CarryIntoNewPicture();
 
     host_.PicUpdate(kShowPicture);
     host_.PaintIcon();
@@ -181,11 +197,42 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     host_.EndDraw();
     p_.PicDummy->Cls();
     p_.PicDummy->SetAutoRedraw(false);
-    undo_.StartHistory();
-    undo_.MarkSaved();
-    caption_.SetName(title);
-    recent_.Add(path);
-    host_.PictureShown(title);
+    if (!keyed)
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               QCoreApplication::translate(
+                   "PictureFile",
+                   "There is not enough memory to read \u201C%1\u201D with this key rule (%2); it is read "
+                   "with the key colour alone.")
+                   .arg(PictureName(), ModBitmap::StatusText(rule)));
+    return keyed;
+}
+
+void PictureFile::Rekey(const ModBitmap::KeyRule& rule, RekeyPhase phase)
+{
+    if (!HasOpened()) {
+        keys_.SetRule(rule);
+        return;
+    }
+    if (rule.Held() != keys_.Rule()) {
+        if (!rekeying_) {
+            // The picture is read anew: a piece is laid down and ends its
+            // own step, and the new reading is a step of its own.
+            gestures_.EndHeldGesture();
+            if (sel_.State().Marked != 0 || sel_.State().Lifted != 0)
+                host_.PicUpdate(kDropSelection);
+            undo_.SettleHistory();
+            if (undo_.Open())
+                undo_.CloseChange();
+            undo_.BeginChange(PieceOrigin::Cut);
+            rekeying_ = true;
+        }
+        keys_.SetRule(rule);
+        ShowKeyed(nullptr, Carry::Nothing);
+    }
+    if (phase == RekeyPhase::Done && rekeying_) {
+        rekeying_ = false;
+        undo_.CloseChange();
+    }
 }
 
 void PictureFile::createResultActions(QMenu* datei)
@@ -241,6 +288,14 @@ bool PictureFile::Save()
     return SaveAs();
 }
 
+void PictureFile::TakeRecovered(const QString& path, const QString& title)
+{
+    picturePath_ = path;
+    counts_.reset();
+    caption_.SetName(title);
+    host_.PictureShown(title);
+}
+
 bool PictureFile::SaveAs()
 {
     return SaveResult(ResultKind::Picture);
@@ -294,7 +349,11 @@ QString PictureFile::ConfirmedName(const QString& chosen, ResultKind kind)
 bool PictureFile::WriteResult(ResultKind kind, const QString& path)
 {
     try {
-        SavePicture(ResultImage(AsDropped(p_, sel_.State()), kind), path, FormatFor(path, kind));
+        const DroppedRasters dropped = AsDropped(p_, sel_.State());
+        QImage result = ResultImage(dropped, kind);
+        if (kind == ResultKind::Transparent)
+            result = WithSoftEdges(result, dropped.image, p_.PicDatei->Picture(), keys_.Rule());
+        SavePicture(result, path, FormatFor(path, kind));
     } catch (const PictureSaveError& e) {
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
         return false;

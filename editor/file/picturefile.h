@@ -17,19 +17,27 @@
 
 class FileHost;
 class Gestures;
+class KeySettings;
 class QMenu;
 class QWidget;
 class Selection;
 class UndoRedo;
 struct PanelSet;
 namespace ModBitmap {
+class MaskRows;
 struct KeyCounts;
-}
+struct KeyRule;
+} // namespace ModBitmap
+
+// How far a change of the key rule has come: while a slider moves, the
+// panels follow each value and the change stays one undo step until done.
+enum class RekeyPhase { Live, Done };
 
 class PictureFile {
 public:
+    // Pictures are read with the rule `keys` holds.
     PictureFile(QWidget& window, const PanelSet& panels, Selection& selection, Gestures& gestures, UndoRedo& undo,
-                FileHost& host);
+                FileHost& host, KeySettings& keys);
     ~PictureFile();
 
     // The save, export and quit items of "&Datei", after its first four.
@@ -59,6 +67,16 @@ public:
     QString PictureName() const;
     // The open picture's file; empty before the first open.
     const QString& PicturePath() const { return picturePath_; }
+    // The window holds a picture put back from a recovery copy: `path` is
+    // the file it came from (empty for none), `title` its name.
+    void TakeRecovered(const QString& path, const QString& title);
+
+    // Reads the open picture again with `rule`, which becomes the rule in
+    // force: mask, cut-out and composite from PicDatei. A piece marked or
+    // floating is laid down first; what was edited since the open is set
+    // aside as one undo step, which brings it back with the rule before.
+    // Before any open only the rule changes.
+    void Rekey(const ModBitmap::KeyRule& rule, RekeyPhase phase);
 
     // What the last open counted in the picture.
     bool HasOpened() const { return counts_ != nullptr; }
@@ -73,6 +91,11 @@ private:
     // The name the user chose for `kind`, as it will be written, once any
     // question about it is answered; empty when the user took it back.
     QString ConfirmedName(const QString& chosen, ResultKind kind);
+    // The panels from PicDatei under the rule in force, and the composite.
+    // `rows`: made while the picture was read, or null. False, once told,
+    // when memory ran short for the rule: the key colour alone made them.
+    enum class Carry { Piece, Nothing };
+    bool ShowKeyed(ModBitmap::MaskRows* rows, Carry carry);
 
     QWidget& window_;
     const PanelSet& p_;
@@ -80,6 +103,8 @@ private:
     Gestures& gestures_;
     UndoRedo& undo_;
     FileHost& host_;
+    KeySettings& keys_;
+    bool rekeying_ = false; // a live change of the rule holds its undo step open
     tk::CommonDialog CD1;
     tk::CommonDialog saveDialog_;
     QString picturePath_;                          // the opened or last saved file; empty before any

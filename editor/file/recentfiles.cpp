@@ -20,8 +20,7 @@ const QString kFolderKey = QStringLiteral("RecentFiles/lastFolder");
 
 std::unique_ptr<QSettings> OpenSettings()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velumbra"),
-                                       QStringLiteral("velumbra"));
+    return std::make_unique<QSettings>(); // the application's one settings file
 }
 
 void Warn(const QSettings& s, const QString& what)

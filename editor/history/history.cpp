@@ -11,6 +11,7 @@ void History::Clear(std::uint64_t budgetBytes)
     open_ = false;
     budget_ = budgetBytes;
     held_ = 0;
+    dropped_ = 0;
 }
 
 void History::Begin(WindowState before, PieceOrigin origin, PiecePlace start)
@@ -82,6 +83,7 @@ void History::Account()
         held_ -= steps_.front().ownBefore + steps_.front().ownAfter;
         steps_.erase(steps_.begin());
         --cursor_;
+        ++dropped_;
     }
 }
 

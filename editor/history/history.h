@@ -81,6 +81,8 @@ public:
     // the newest state that holds it at its place.
     std::uint64_t HeldBytes() const { return held_; }
     std::uint64_t Budget() const { return budget_; }
+    // Steps dropped for the budget since the history was cleared.
+    std::size_t Dropped() const { return dropped_; }
 
 private:
     struct Step {
@@ -109,5 +111,6 @@ private:
     bool open_ = false;      // steps_[cursor_ - 1] is under way
     std::uint64_t budget_ = 0;
     std::uint64_t held_ = 0;
+    std::size_t dropped_ = 0;
     std::uint64_t serial_ = 0; // the last step's serial number, never reused
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/history/undoredo.h"
 
+#include "editor/history/historybudget.h"
 #include "editor/panels/panelset.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
@@ -19,15 +20,6 @@
 #include <utility>
 
 using namespace tk;
-
-namespace {
-
-// The history may keep a quarter of what the open picture takes, but never
-// less than this: a sprite's quarter would hold a step or two, each tile
-// being a large part of so small a picture.
-constexpr std::uint64_t kLeastHistoryBytes = std::uint64_t(16) << 20;
-
-} // namespace
 
 UndoRedo::UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestures)
     : p_(panels), sel_(selection), gestures_(gestures)
@@ -64,6 +56,8 @@ WindowState UndoRedo::CaptureState() const
             PanelState{TilesOnly(p->Picture()), TilesOnly(p->Image()), p->Width(), p->Height(), p->BackColor()});
     st.selection = sel_.State();
     st.pointer = p_.Picture1->MousePointer();
+    if (rules_)
+        st.key = rules_->Rule();
     return st;
 }
 
@@ -90,6 +84,8 @@ void UndoRedo::RestoreState(const WindowState& st)
     // The mouse's own fields stay with the mouse: the pointer tells what a
     // press where the mouse is now would do.
     sel_.Restore(st.selection);
+    if (rules_)
+        rules_->PutBackRule(st.key);
     if (sel_.State().Tool != kMarkTool)
         p_.Picture1->SetMousePointer(st.pointer);
     for (PictureBox* p : panels)
@@ -99,7 +95,7 @@ void UndoRedo::RestoreState(const WindowState& st)
 void UndoRedo::StartHistory()
 {
     WindowState now = CaptureState();
-    history_.Clear(std::max(now.BytesBeyond(WindowState()) / 4, kLeastHistoryBytes));
+    history_.Clear(HistoryBudget());
     laidAt_.reset();
     if (sel_.State().Lifted != 0) {
         // A piece carried over from the last picture is this picture's first
@@ -110,6 +106,15 @@ void UndoRedo::StartHistory()
         history_.Begin(std::move(before), PieceOrigin::Carried, FloatingPlace());
     }
     UpdateEditActions();
+}
+
+void UndoRedo::PutRecovered(const WindowState& state)
+{
+    gestures_.EndHeldGesture();
+    RestoreState(state);
+    StartHistory();
+    // No save writes the step that no step of this history reaches.
+    saved_ = Revision{~std::uint64_t(0), PiecePlace{}};
 }
 
 void UndoRedo::BeginChange(PieceOrigin origin)
@@ -143,8 +148,7 @@ void UndoRedo::SettleHistory()
 {
     const std::optional<PiecePlace> laid = std::exchange(laidAt_, std::nullopt);
     if (laid && history_.Open())
-        if (const WindowState* kept = history_.Close(CaptureState(), false, *laid))
-            TakeTilesOf(*kept);
+        CloseStep(CaptureState(), false, *laid);
     UpdateEditActions();
 }
 
@@ -152,8 +156,7 @@ void UndoRedo::CloseChange()
 {
     laidAt_.reset();
     if (history_.Open())
-        if (const WindowState* kept = history_.Close(CaptureState(), false, PiecePlace{true}))
-            TakeTilesOf(*kept);
+        CloseStep(CaptureState(), false, PiecePlace{true});
     UpdateEditActions();
 }
 
@@ -182,6 +185,20 @@ void UndoRedo::Redo()
         RestoreState(*st);
     }
     UpdateEditActions();
+}
+
+void UndoRedo::CloseStep(WindowState after, bool floating, PiecePlace place)
+{
+    const std::size_t dropped = history_.Dropped();
+    if (const WindowState* kept = history_.Close(std::move(after), floating, place))
+        TakeTilesOf(*kept);
+    const std::size_t now = history_.Dropped();
+    if (now > dropped && notice_)
+        notice_(QCoreApplication::translate("UndoRedo",
+                                            "Undo keeps at most %1 MiB: the oldest %n step(s) can no "
+                                            "longer be undone.",
+                                            nullptr, int(now - dropped))
+                    .arg(history_.Budget() >> 20));
 }
 
 void UndoRedo::UpdateEditActions()

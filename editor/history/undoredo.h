@@ -5,14 +5,17 @@
 // differs from what was last saved.
 
 #include "editor/history/history.h"
+#include "editor/history/keyrulestore.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class Gestures;
 class QAction;
 class QMenu;
+class QString;
 class Selection;
 struct PanelSet;
 namespace tk {
@@ -23,7 +26,12 @@ class UndoRedo {
 public:
     UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestures);
 
+    // The rule's store; without one, states keep the default rule.
+    void SetKeyRuleStore(KeyRuleStore* store) { rules_ = store; }
+
     void createUndoActions(QMenu* bearbeiten);
+    // Told, in a sentence, when the oldest steps are dropped for memory.
+    void SetNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
 
     const History& UndoHistory() const { return history_; }
     bool Open() const { return history_.Open(); }
@@ -49,6 +57,12 @@ public:
     void Undo();
     void Redo();
 
+    // The window as it is now, its panels sharing their tiles.
+    WindowState Snapshot() const { return CaptureState(); }
+    // The window put back as `state` holds it, with a new history, and
+    // counted as changed: what it shows is in no file.
+    void PutRecovered(const WindowState& state);
+
     // What a save would write now, as the history tells it.
     Revision Current() const;
     // What a save would write now is what the file holds.
@@ -66,6 +80,8 @@ private:
     // Where the floating piece lies now, for the step it belongs to.
     PiecePlace FloatingPlace() const;
     void UpdateEditActions();
+    // Closes the open step with `after`; tells when older steps went.
+    void CloseStep(WindowState after, bool floating, PiecePlace place);
 
     const PanelSet& p_;
     Selection& sel_;
@@ -76,4 +92,6 @@ private:
     // Where the command under way laid a piece down, if it did.
     std::optional<PiecePlace> laidAt_;
     Revision saved_;
+    KeyRuleStore* rules_ = nullptr;
+    std::function<void(const QString&)> notice_;
 };

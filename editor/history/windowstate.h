@@ -9,6 +9,7 @@
 // was taken.
 
 #include "editor/selection/selectionstate.h"
+#include "maskbuild/keyrule.h"
 #include "toolkit/color.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturetiles.h"
@@ -34,6 +35,7 @@ public:
     std::vector<PanelState> panels; // in the window's order of edited panels
     SelectionState selection;
     tk::MousePointer pointer{}; // the default pointer
+    ModBitmap::KeyRule key;     // the rule the picture was read with
 
     // Takes the other state's tile wherever a tile holds the same pixels as
     // the other state's tile at that place, in every panel that holds it.

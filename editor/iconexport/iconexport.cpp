@@ -42,7 +42,8 @@ bool IconExport::Export()
     sides_ = *sides;
 
     const QString opened = picturePath_();
-    const QFileInfo picture(opened.isEmpty() ? QDir::home().filePath(QStringLiteral("Untitled")) : opened);
+    const QFileInfo picture(
+        opened.isEmpty() ? QDir::home().filePath(QCoreApplication::translate("IconExport", "Untitled")) : opened);
     dialog_.CancelError = true;
     dialog_.DialogTitle = QStringLiteral("Velumbra - Export");
     dialog_.FileName = picture.absoluteDir().filePath(picture.completeBaseName() + QStringLiteral(".ico"));

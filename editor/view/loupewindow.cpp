@@ -240,6 +240,8 @@ QString LoupeWindow::ProbeLines() const
 void LoupeWindow::RefreshText()
 {
     QString text = ProbeText({panels_, selection_}, view_->Panel(), view_->Probe());
+    if (const QString more = more_ ? more_(view_->Panel(), view_->Probe()) : QString(); !more.isEmpty())
+        text += QLatin1Char('\n') + more;
     if (!status_.isEmpty())
         text += QLatin1Char('\n') + status_;
     text += QLatin1Char('\n');

@@ -31,6 +31,9 @@ class LoupeWindow : public QWidget {
 public:
     // What the last open counted, or nullptr before any.
     using Counts = std::function<const ModBitmap::KeyCounts*()>;
+    // More to say about a panel's point (what the key rule makes of it), one
+    // line a line; empty for nothing.
+    using MoreLines = std::function<QString(const tk::PictureBox* panel, QPoint p)>;
     // A tool window of `window`, probing its panels and its selection.
     LoupeWindow(QWidget& window, const PanelSet& panels, const SelectionState& selection, Counts counts);
     ~LoupeWindow() override;
@@ -47,6 +50,7 @@ public:
     // Moves to the next (or previous) near-white pixel and pins there.
     void StepNearWhite(int direction);
     void SetHighlight(bool on);
+    void SetMoreLines(MoreLines more) { more_ = std::move(more); }
 
     // Beside the main window on its screen, never over it where there is
     // room.
@@ -82,6 +86,7 @@ private:
     const PanelSet& panels_;
     const SelectionState& selection_;
     Counts counts_;
+    MoreLines more_;
     LoupeView* view_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     std::vector<QAction*> keys_;

@@ -64,10 +64,18 @@ LoupeWindow* ViewMenu::Loupe()
     if (!loupe_) {
         loupe_ = new LoupeWindow(window_, panels_, selection_, counts_);
         loupe_->SetHighlight(nearWhiteAction_->isChecked());
+        loupe_->SetMoreLines(more_);
         // Closing the window unticks "Lupe".
         QObject::connect(loupe_, &LoupeWindow::Shown, lupeAction_, &QAction::setChecked);
     }
     return loupe_;
+}
+
+void ViewMenu::SetLoupeLines(LoupeWindow::MoreLines more)
+{
+    more_ = std::move(more);
+    if (loupe_)
+        loupe_->SetMoreLines(more_);
 }
 
 void ViewMenu::PictureOpened()

@@ -22,12 +22,15 @@ public:
     LoupeWindow* Loupe();
     // A picture was opened: a loupe shown tells its counts.
     void PictureOpened();
+    // What else the loupe says about a point (LoupeWindow::SetMoreLines).
+    void SetLoupeLines(LoupeWindow::MoreLines more);
 
 private:
     QMainWindow& window_;
     const PanelSet& panels_;
     const SelectionState& selection_;
     LoupeWindow::Counts counts_;
+    LoupeWindow::MoreLines more_;
     LoupeWindow* loupe_ = nullptr;
     QAction* lupeAction_ = nullptr;
     QAction* nearWhiteAction_ = nullptr;

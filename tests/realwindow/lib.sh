@@ -47,6 +47,8 @@ rw_init() {
     done
     rm -f "$SCRATCH"/*.png "$SCRATCH"/*.log "$SCRATCH/display"
     export XDG_RUNTIME_DIR=$SCRATCH/runtime
+    # Recovery copies go to the test's own state folder.
+    export XDG_STATE_HOME=$SCRATCH/state
     mkdir -p "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     unset WAYLAND_DISPLAY
@@ -168,6 +170,9 @@ rw_atspi() {
 # rw_start_app [ARGS...]: runs the program as a user would, from the scratch
 # directory.
 rw_start_app() {
+    # A copy an earlier start left (rw_stop ends with SIGTERM) would be
+    # offered; a test about recovery keeps it with RW_KEEP_STATE=1.
+    [[ -n ${RW_KEEP_STATE:-} ]] || rm -rf "$XDG_STATE_HOME/velumbra"
     (cd "$SCRATCH" && exec "$VELUMBRA" "$@") >"$SCRATCH/app.log" 2>&1 &
     APP_PID=$!
 }

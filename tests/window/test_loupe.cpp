@@ -427,8 +427,9 @@ TEST(LoupeWindow, AnsichtMenuHoldsItsThreeItemsAfterDatei)
     if (hilfe >= 0) {
         EXPECT_LT(ansicht, hilfe);
     }
+    // Its own three items come first; other views follow them.
     const QList<QAction*> items = top[ansicht]->menu()->actions();
-    ASSERT_EQ(items.size(), 3);
+    ASSERT_GE(items.size(), 3);
     const QString captions[] = {QStringLiteral("Lupe"), QStringLiteral("Fast-Weiß hervorheben"),
                                 QStringLiteral("Nebeneinander")};
     const QKeySequence keys[] = {QKeySequence(QStringLiteral("Ctrl+L")), QKeySequence(QStringLiteral("Ctrl+H")),

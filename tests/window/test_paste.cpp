@@ -242,7 +242,7 @@ TEST_F(Paste, AClipboardWithoutAUsablePictureChangesNothing)
               m->setData(QStringLiteral("image/png"), Encoded(AlphaPicture(), "PNG").left(40));
               return m;
           }},
-         "cannot be read"},
+         "is damaged: its PNG data ends early"},
     };
     for (const auto& [offer, why] : cases) {
         SCOPED_TRACE(offer.name);

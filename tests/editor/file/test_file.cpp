@@ -40,9 +40,7 @@ namespace {
 
 QString SettingsFile()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velumbra"),
-                     QStringLiteral("velumbra"))
-        .fileName();
+    return QSettings().fileName(); // the program's one settings file
 }
 
 QByteArray Bytes(const QString& path)

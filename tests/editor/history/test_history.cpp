@@ -84,6 +84,7 @@ TEST(History, TheBudgetDropsTheOldestStepsButKeepsTheNewest)
             h.Close(State(states.back()), false);
         }
         EXPECT_EQ(h.Steps(), c.kept);
+        EXPECT_EQ(h.Dropped(), 5 - c.kept);
         if (c.kept > 1) {
             EXPECT_LE(h.HeldBytes(), c.budget);
         }
