@@ -13,18 +13,22 @@
 // painted it. The piece sweeps across the whole picture, so every few moves
 // it reaches tiles that no move touched just before.
 // The whole-picture drag (WholeDrag) and lift (WholeLift) do the same after
-// "Alles Markieren", at 16 and 64 MP.
+// "Alles Markieren", at 16 and 64 MP; WholeDragRecorded with the
+// step-by-step window shown, recording each move.
 // An open is the work after the dialog: read the file, build the mask,
 // composite and show; its reference is Qt's reader decoding that file.
 
 #include "alloccount.h"
 #include "bench_main.h"
 #include "editor/form1.h"
+#include "editor/stepbystep/recorder.h"
+#include "editor/stepbystep/stepwindow.h"
 #include "loader/loadpicture.h"
 #include "pictures.h"
 #include "toolkit/color.h"
 #include "toolkit/internal/rasterops.h"
 #include "toolkit/picturebox.h"
+#include "toolkit/picturetiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -325,11 +330,50 @@ void WholeLift(benchmark::State& state, Size s)
     }
 }
 
+// The same window with "Schritt für Schritt" shown, recording every
+// operation of the drag with the panels' pictures.
+struct RecordingRig : WholeRig {
+    explicit RecordingRig(Size s) : WholeRig(s)
+    {
+        auto* steps = w.findChild<QAction*>(QStringLiteral("viewStepByStep"));
+        ok = ok && steps;
+        if (steps)
+            steps->trigger();
+        Settle();
+    }
+};
+
+// What the step-by-step window holds beyond the panels' present pictures,
+// in pictures of size s.
+double HeldPictures(const Form1& w, Size s)
+{
+    const auto* steps = w.findChild<StepWindow*>();
+    if (!steps)
+        return -1;
+    std::vector<tk::StdPicture> held, present;
+    const auto add = [&held](const PanelShots& shots) {
+        for (const PanelShot& shot : shots)
+            if (!shot.image.IsEmpty())
+                held.push_back(shot.image);
+    };
+    add(steps->Recording().Base());
+    for (const StepRow& row : steps->Recording().Rows()) {
+        add(row.after);
+        if (!row.destBefore.image.IsEmpty())
+            held.push_back(row.destBefore.image);
+    }
+    for (tk::PictureBox* p : {w.Picture1, w.Picture2, w.Picture1Copy, w.PicImage, w.PicMask, w.PicScaleImage,
+                              w.PicScaleMask, w.PicDatei, w.PicDummy, w.PicIcon})
+        present.push_back(p->Image());
+    return double(tk::BytesBeyond(held, present)) / (double(s.w) * s.h * 4);
+}
+
 // Painted moves of the whole picture, lifted once: the piece runs back and
 // forth over about the shown part of Picture1, a new place every move.
+template <class Rig = WholeRig>
 void WholeDrag(benchmark::State& state, Size s)
 {
-    auto& r = Kept<WholeRig>("whole/" + s.Name(), s);
+    auto& r = Kept<Rig>(std::string(std::is_same_v<Rig, WholeRig> ? "whole/" : "recording/") + s.Name(), s);
     if (!r.ok) {
         state.SkipWithError("could not open and mark the picture");
         return;
@@ -350,6 +394,8 @@ void WholeDrag(benchmark::State& state, Size s)
         }
     }
     ReportAllocations(state, before);
+    if constexpr (!std::is_same_v<Rig, WholeRig>)
+        state.counters["held_pictures"] = HeldPictures(r.w, s);
 }
 
 // The same steps on plain whole buffers, as the literal reading has them:
@@ -716,6 +762,12 @@ void Targets(const bench::Results& r, std::FILE* out)
                              "Whole-picture drag move at " + Megapixels(s) + " \u2264 " +
                                  bench::Duration(MoveGoal(s)) + " (in the program, painted)",
                              bench::Duration(move->seconds), move->seconds <= MoveGoal(s));
+        // "Schritt für Schritt" records within one frame.
+        if (const bench::Result* move = Find(r, Name("WholeDragRecorded", s)))
+            bench::TargetRow(out,
+                             "Whole-picture drag move at " + Megapixels(s) +
+                                 " while \u201CSchritt f\u00FCr Schritt\u201D records \u2264 16 ms (painted)",
+                             bench::Duration(move->seconds), move->seconds <= 0.016);
         if (const bench::Result* lift = Find(r, Name("WholeLift", s)))
             bench::TargetRow(out,
                              "Whole-picture lift at " + Megapixels(s) + " \u2264 " + bench::Duration(LiftGoal(s)) +
@@ -751,7 +803,8 @@ const bool registered = [] {
         Register(Name("PlainDragStep", s), PlainDragStep, s);
     }
     for (const Size& s : kWholeSizes) {
-        Register(Name("WholeDrag", s), WholeDrag, s);
+        Register(Name("WholeDrag", s), WholeDrag<>, s);
+        Register(Name("WholeDragRecorded", s), WholeDrag<RecordingRig>, s);
         Register(Name("WholeLift", s), WholeLift, s);
     }
     for (const Size& s : kOpenSizes) {

@@ -41,7 +41,7 @@ void Form1::createHelpMenu()
 {
     QMenu* hilfe = menuBar()->addMenu(tr("&Hilfe"));
     hilfe->setObjectName(QStringLiteral("mnuHilfe"));
-    QAction* about = hilfe->addAction(tr("Über Velumbra"));
+    QAction* about = hilfe->addAction(tr("&Über Velumbra"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] { ShowAbout(this); });

@@ -5,8 +5,11 @@
 #include "editor/panels/helpgate.h"
 #include "editor/panels/panelhelp.h"
 #include "editor/panels/panellayout.h"
+#include "editor/panels/windowfit.h"
 #include "editor/selection/transparentdraw.h"
 #include "editor/windowicon.h"
+#include "editor/zoom/autoscroll.h"
+#include "editor/zoom/zoommenu.h"
 #include "loader/loadpicture.h"
 #include "toolkit/numbers.h"
 #include "toolkit/picturebox.h"
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -61,6 +65,8 @@ Form1::Form1()
     DescribePanels(*this);
     setWindowIcon(VelumbraIcon());
     adjustSize();
+    layout_->AllowShrinking();
+    FitWindowToScreen(*this);
 
     Form_Load();
 }
@@ -114,7 +120,7 @@ void Form1::createActions()
         bar->showMessage(text, 10000);
     });
     clipboard_.createPasteAction(bearbeiten);
-    keys_.createKeys(this);
+    keys_.createKeys(this, &keyMarking_);
 
     view_.createViewMenu(*layout_);
     background_.createViewItem();
@@ -123,6 +129,9 @@ void Form1::createActions()
     undo_.SetKeyRuleStore(&keySettings_);
     icon_.SetKeyRule(keySettings_.Rule());
     connect(&keySettings_, &KeySettings::Changed, this, [this] { icon_.SetKeyRule(keySettings_.Rule()); });
+    zoom_ = new ZoomMenu(*this, *this, *layout_);
+    zoom_->createZoomItems(findChild<QMenu*>(QStringLiteral("View")));
+    new AutoScroll(*Picture1, *layout_->Area(), [this] { return gestures_.Held(); });
 }
 
 void Form1::PicUpdate(std::int16_t mode)

@@ -15,6 +15,7 @@
 #include "editor/panels/panelset.h"
 #include "editor/recovery/recoverywriter.h"
 #include "editor/selection/gestures.h"
+#include "editor/selection/keyboardmarking.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionhost.h"
 #include "editor/selection/selectionkeys.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 class PanelLayout;
+class ZoomMenu;
 class QAction;
 class QFrame;
 class QLabel;
@@ -116,6 +118,7 @@ private:
     Selection selection_{*this, *this};
     Gestures gestures_{*this, selection_, *this};
     SelectionKeys keys_{selection_, gestures_, *this};
+    KeyboardMarking keyMarking_{*this, selection_, gestures_};
     UndoRedo undo_{*this, selection_, gestures_};
     Thumbnail thumbnail_{*this};
     PictureFile file_{*this, *this, selection_, gestures_, undo_, *this, keySettings_};
@@ -129,4 +132,5 @@ private:
     std::array<QAction*, 4> mnuEdit_{};
     QWidget* client_ = nullptr;
     PanelLayout* layout_ = nullptr;
+    ZoomMenu* zoom_ = nullptr;
 };

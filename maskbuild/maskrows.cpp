@@ -6,6 +6,7 @@
 #include "toolkit/gdi.h"
 #include "toolkit/heap.h"
 #include "toolkit/picturebox.h"
+#include "toolkit/transferlog.h"
 
 #include <cstdlib>
 #include <new>
@@ -142,14 +143,14 @@ void MaskRows::MakeMask(PictureBox& source, Color key, PictureBox& mask, Picture
         // key, mask and inverse hold their rasters and no picture, and the
         // image is the source ANDed with the inverse.
         SetBkColor(source.hDC(), key);
-        mask.PutBack(StdPicture(), maskPicture, width_, height_);
+        PutBackKeyed(source, key, mask, maskPicture);
         if (inversePicture.IsEmpty()) {
             // With the usual colours the inverse is the mask's NOT, pixel
             // for pixel: a transfer, which the tiles make only where read.
             PreparePanel(source, inverse);
             BitBlt(inverse.hDC(), 0, 0, width_, height_, mask.hDC(), 0, 0, NOTSRCCOPY);
         } else {
-            inverse.PutBack(StdPicture(), inversePicture, width_, height_);
+            PutBackKeyed(source, key, inverse, inversePicture);
         }
         PreparePanel(source, image);
         BitBlt(image.hDC(), 0, 0, width_, height_, source.hDC(), 0, 0, SRCCOPY);
@@ -158,6 +159,23 @@ void MaskRows::MakeMask(PictureBox& source, Color key, PictureBox& mask, Picture
         // As far as it got, like the plain builder.
     } catch (const std::bad_alloc&) {
     }
+}
+
+void MaskRows::PutBackKeyed(const PictureBox& source, Color key, PictureBox& panel, const StdPicture& raster)
+{
+    // Told as the key test it stands for, so that a watcher sees where the
+    // mask came from.
+    Transfer t;
+    t.kind = TransferKind::KeyMask;
+    t.dest = &panel;
+    t.source = &source;
+    t.rect = QRect(0, 0, width_, height_);
+    t.rop = SRCCOPY;
+    t.color = key;
+    Announce(t, [&] {
+        panel.PutBack(StdPicture(), raster, width_, height_);
+        return true;
+    });
 }
 
 KeyCounts MaskRows::CountKeyPixels(const PictureBox& source, Color key) const

@@ -7,6 +7,7 @@
 
 #include "maskbuild/keycounts.h"
 #include "toolkit/color.h"
+#include "toolkit/picture.h"
 
 #include <QImage>
 
@@ -51,6 +52,9 @@ private:
     bool InverseIsNotOfMask() const;
     // Every row of a picture of the source's size has come.
     bool Whole(const tk::PictureBox& source) const;
+    // `panel` takes a raster made by the key test on `source`.
+    void PutBackKeyed(const tk::PictureBox& source, tk::Color key, tk::PictureBox& panel,
+                      const tk::StdPicture& raster);
 
     Colours colours_;
     int width_ = 0, height_ = 0;

@@ -28,6 +28,10 @@
 #                    and cut-out
 #   nearwhite.png    the loupe on a near-white window pane of the moved
 #                    house, "Fast-Weiß hervorheben" on (only with the loupe)
+#   steps.png        "Schritt für Schritt" after a drag of the floating
+#                    house, the row of the last move's AND chosen
+#   steps-and.png    Picture1 right after that AND: the house's black
+#                    silhouette over the picture
 #
 # Run it again whenever the window changes, and commit what it writes.
 # shellcheck source=common.sh
@@ -121,6 +125,42 @@ shot lifted-mask "$(panel_block "$RW_PICMASK" 160 120)"
 shot lifted-cutout "$(panel_block "$RW_PICIMAGE" 160 120)"
 shot piece-mask "$(panel_block "$RW_PICSCALEMASK" "$PIECE_W" "$PIECE_H")"
 shot piece-cutout "$(panel_block "$RW_PICSCALEIMAGE" "$PIECE_W" "$PIECE_H")"
+
+# "Schritt für Schritt" (Ctrl+T) records a drag of the floating house, out
+# and back to where it floats, so that the loupe's shots below find it.
+rw_focus
+rw_key ctrl+t
+steps=
+for ((i = 0; i < 30; i++)); do
+    steps=$(xdotool search --onlyvisible --name '^Velumbra - Schritt für Schritt$' 2>/dev/null | head -n1 || true)
+    [[ -n $steps ]] && break
+    sleep 0.1
+done
+if [[ -n $steps ]]; then
+    rw_focus
+    rw_p1 100 54
+    rw_down 1
+    rw_p1_glide 100 54 106 58 3
+    rw_p1_glide 106 58 100 54 3
+    rw_up 1
+    rw_sync
+    # The last move's rows end with its AND, its XOR, the view and the
+    # thumbnail: from the last row, three up is the AND.
+    rw_focus "$steps"
+    # Held now: the main window's menu, which rw_sync opens, does nothing.
+    rw_key End Up Up Up
+    sleep 0.5
+    shot steps-and "$(picture1_block)"
+    X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
+    eval "$(xdotool getwindowgeometry --shell "$steps")"
+    shot steps "$X,$Y,$WIDTH,$HEIGHT"
+    rw_key Escape
+    rw_focus
+    rw_key ctrl+t
+    rw_sync
+else
+    rw_log "this program has no step-by-step window (Ctrl+T showed none); steps.png not made"
+fi
 
 # The loupe, where the program has it: Ctrl+L shows it beside the window.
 rw_focus

@@ -6,6 +6,7 @@
 #include "toolkit/internal/parallel.h"
 #include "toolkit/internal/rasterops.h"
 #include "toolkit/limits.h"
+#include "toolkit/transferlog.h"
 
 #include <QRect>
 
@@ -175,6 +176,30 @@ void ColorToMono(MonoBitmap& dst, const Block& b, const TiledImage& src, std::ui
     });
 }
 
+// The transfer itself, once clipped: between panels, from or to a
+// monochrome bitmap, or between two bitmaps.
+bool Carry(Device& dd, MonoBitmap* dbmp, Device& sd, MonoBitmap* sbmp, const Block& b, RasterOp op)
+{
+    const QRect to(b.dx, b.dy, b.w, b.h);
+    const QPoint from(b.sx, b.sy);
+    if (dd.panel && sd.panel)
+        return dd.panel->Combine(to, sd.panel->Tiles(), from, op);
+    if (dd.panel)
+        return dd.panel->CombineMono(to, sbmp->Surface(), from, ToStored(dd.back), ToStored(dd.text), op);
+    if (sd.panel) {
+        ColorToMono(*dbmp, b, sd.panel->Tiles(), ToStored(sd.back), op);
+        return true;
+    }
+    // Its copy of the source block is all the memory it needs, had before
+    // anything is written: without it the bitmap stays as it was.
+    try {
+        BlitMonoToMono(dbmp->Surface(), b.dx, b.dy, sbmp->Surface(), b.sx, b.sy, b.w, b.h, op);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::uint32_t rop)
@@ -198,23 +223,13 @@ bool BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::
         return false;
     const QRect to(b.dx, b.dy, b.w, b.h);
     const QPoint from(b.sx, b.sy);
-
-    if (dd->panel && sd->panel)
-        return dd->panel->Combine(to, sd->panel->Tiles(), from, op);
-    if (dd->panel)
-        return dd->panel->CombineMono(to, sbmp->Surface(), from, ToStored(dd->back), ToStored(dd->text), op);
-    if (sd->panel) {
-        ColorToMono(*dbmp, b, sd->panel->Tiles(), ToStored(sd->back), op);
-        return true;
-    }
-    // Its copy of the source block is all the memory it needs, had before
-    // anything is written: without it the bitmap stays as it was.
-    try {
-        BlitMonoToMono(dbmp->Surface(), b.dx, b.dy, sbmp->Surface(), b.sx, b.sy, b.w, b.h, op);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    Transfer t;
+    t.dest = dd->panel ? &dd->panel->Screen() : nullptr;
+    t.source = sd->panel ? &sd->panel->Screen() : nullptr;
+    t.rect = to;
+    t.from = from;
+    t.rop = rop;
+    return Announce(t, [&] { return Carry(*dd, dbmp, *sd, sbmp, b, op); });
 }
 
 HDC CreateCompatibleDC(HDC dc)

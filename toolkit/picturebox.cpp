@@ -4,8 +4,10 @@
 #include "toolkit/errors.h"
 #include "toolkit/internal/keptimage.h"
 #include "toolkit/internal/paneldevice.h"
+#include "toolkit/internal/zoomedview.h"
 #include "toolkit/limits.h"
 #include "toolkit/numbers.h"
+#include "toolkit/transferlog.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -83,7 +85,7 @@ void PictureBox::TakeSize(int w, int h)
         return;
     width_ = w;
     height_ = h;
-    resize(w, h);
+    resize(zoom_.ScreenSide(w), zoom_.ScreenSide(h));
 }
 
 void PictureBox::Resize(int w, int h)
@@ -128,7 +130,12 @@ void PictureBox::SetPicture(const StdPicture& picture)
         h = picture.Height();
         CheckSize(w, h);
     }
-    Restart(w, h, picture, back_);
+    Transfer t;
+    t.kind = TransferKind::Picture;
+    t.dest = this;
+    t.rect = QRect(0, 0, w, h);
+    t.picture = &picture;
+    Announce(t, [&] { return Restart(w, h, picture, back_); });
 }
 
 void PictureBox::PutBack(const StdPicture& picture, const StdPicture& image, int w, int h)
@@ -136,7 +143,12 @@ void PictureBox::PutBack(const StdPicture& picture, const StdPicture& image, int
     CheckSize(w, h);
     // The kept image starts over from `image` as it would from a picture,
     // which shares its tiles; the background is `picture` all the same.
-    if (!Restart(w, h, image, back_))
+    Transfer t;
+    t.kind = TransferKind::Picture;
+    t.dest = this;
+    t.rect = QRect(0, 0, w, h);
+    t.picture = &image;
+    if (!Announce(t, [&] { return Restart(w, h, image, back_); }))
         return;
     picture_ = picture;
 }
@@ -204,8 +216,21 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, BoxFill fill, std:
 {
     const long long ax = RoundToInt32(x1), ay = RoundToInt32(y1);
     const long long bx = RoundToInt32(x2), by = RoundToInt32(y2);
-    const KeptImage::Pen pen{ToStored(color ? ResolveColor(*color) : fore_), drawMode_, drawStyle_};
-    kept_->Box(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by), fill, pen);
+    const Color c = color ? ResolveColor(*color) : fore_;
+    const KeptImage::Pen pen{ToStored(c), drawMode_, drawStyle_};
+    const long long l = std::min(ax, bx), t = std::min(ay, by), r = std::max(ax, bx), b = std::max(ay, by);
+    if (fill != BoxFill::Filled || drawMode_ != tk::DrawMode::CopyPen || !CurrentTransferSink()) {
+        kept_->Box(l, t, r, b, fill, pen);
+        return;
+    }
+    Transfer f;
+    f.kind = TransferKind::Fill;
+    f.dest = this;
+    f.rect = QRect(
+        QPoint(int(std::clamp<long long>(l, 0, width_)), int(std::clamp<long long>(t, 0, height_))),
+        QPoint(int(std::clamp<long long>(r, -1, width_ - 1)), int(std::clamp<long long>(b, -1, height_ - 1))));
+    f.color = c;
+    Announce(f, [&] { return kept_->Box(l, t, r, b, fill, pen); });
 }
 
 void PictureBox::PaintPicture(const StdPicture& picture, float x1, float y1, float w1, float h1, float x2,
@@ -213,13 +238,40 @@ void PictureBox::PaintPicture(const StdPicture& picture, float x1, float y1, flo
 {
     const KeptImage::Area to{RoundToInt32(x1), RoundToInt32(y1), RoundToInt32(w1), RoundToInt32(h1)};
     const KeptImage::Area from{RoundToInt32(x2), RoundToInt32(y2), RoundToInt32(w2), RoundToInt32(h2)};
-    kept_->PaintScaled(picture, to, from);
+    Transfer t;
+    t.kind = TransferKind::Scaled;
+    t.dest = this;
+    t.rect =
+        QRect(int(std::clamp<long long>(to.x, 0, width_)), int(std::clamp<long long>(to.y, 0, height_)), 0, 0);
+    t.rect.setRight(int(std::clamp<long long>(to.x + to.w - 1, -1, width_ - 1)));
+    t.rect.setBottom(int(std::clamp<long long>(to.y + to.h - 1, -1, height_ - 1)));
+    t.rop = SRCCOPY;
+    t.picture = &picture;
+    Announce(t, [&] { return kept_->PaintScaled(picture, to, from); });
+}
+
+void PictureBox::SetZoom(tk::Zoom z)
+{
+    if (z == zoom_)
+        return;
+    zoom_ = z;
+    kept_->SetZoom(z);
+    if (zoomed_)
+        zoomed_->Forget();
+    resize(zoom_.ScreenSide(width_), zoom_.ScreenSide(height_));
+    update();
 }
 
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    kept_->Show(p, event->region());
+    if (zoom_.IsOne()) {
+        kept_->Show(p, event->region());
+        return;
+    }
+    if (!zoomed_)
+        zoomed_ = std::make_unique<ZoomedView>();
+    zoomed_->Show(p, event->region(), kept_->Tiles(), zoom_);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
@@ -228,14 +280,14 @@ void PictureBox::mousePressEvent(QMouseEvent* event)
     const int bit = ButtonBit(event->button());
     if (bit == 0)
         return;
-    const QPointF pos = event->position();
+    const QPointF pos = zoom_.ToPicture(event->position());
     emit MouseDown(bit, ShiftBits(event->modifiers()), float(pos.x()), float(pos.y()));
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event)
 {
     heldButtons_ = HeldBits(event->buttons());
-    const QPointF pos = event->position();
+    const QPointF pos = zoom_.ToPicture(event->position());
     emit MouseMove(heldButtons_, ShiftBits(event->modifiers()), float(pos.x()), float(pos.y()));
 }
 
@@ -245,7 +297,7 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event)
     const int bit = ButtonBit(event->button());
     if (bit == 0)
         return;
-    const QPointF pos = event->position();
+    const QPointF pos = zoom_.ToPicture(event->position());
     emit MouseUp(bit, ShiftBits(event->modifiers()), float(pos.x()), float(pos.y()));
 }
 

@@ -21,6 +21,7 @@
 #include "toolkit/drawing.h"
 #include "toolkit/gdi.h"
 #include "toolkit/picture.h"
+#include "toolkit/zoom.h"
 
 #include <QRect>
 #include <QWidget>
@@ -31,6 +32,7 @@
 namespace tk {
 
 class KeptImage;
+class ZoomedView;
 
 enum class MousePointer { Default = 0, Arrow = 1, Cross = 2, SizeAll = 5, Custom = 99 };
 
@@ -110,6 +112,16 @@ public:
 
     HDC hDC() const { return hdc_; }
 
+    // How large the screen shows the panel; its pixels, sizes and drawing
+    // stay the picture's. The widget takes the zoomed size, and the mouse
+    // events report the picture pixel under the pointer: at one the point
+    // as it is, else the whole pixel it lies in.
+    tk::Zoom Zoom() const { return zoom_; }
+    void SetZoom(tk::Zoom z);
+    // The top-left screen point (widget pixels) of picture pixel p.
+    QPoint ToScreen(QPoint p) const { return zoom_.ToScreen(p); }
+    QPointF ToPicture(QPointF screen) const { return zoom_.ToPicture(screen); }
+
     // The buttons held as of the last mouse event, as bits.
     int HeldButtons() const { return heldButtons_; }
 
@@ -145,6 +157,8 @@ private:
     void TakeSize(int w, int h);
 
     std::unique_ptr<KeptImage> kept_;
+    std::unique_ptr<ZoomedView> zoomed_; // made on the first zoom other than one
+    tk::Zoom zoom_;
     int width_ = 0;
     int height_ = 0;
     StdPicture picture_;

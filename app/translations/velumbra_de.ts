@@ -15,8 +15,8 @@
 <context>
     <name>BackgroundView</name>
     <message>
-        <source>Auf Hintergrund</source>
-        <translation>Auf Hintergrund</translation>
+        <source>Auf &amp;Hintergrund</source>
+        <translation>Auf &amp;Hintergrund</translation>
     </message>
 </context>
 <context>
@@ -61,10 +61,6 @@
         <translation>Es gibt nichts zu kopieren: die Ansicht ist leer.</translation>
     </message>
     <message>
-        <source>Einfügen</source>
-        <translation>Einfügen</translation>
-    </message>
-    <message>
         <source>Cannot paste: %1.</source>
         <translation>Einfügen nicht möglich: %1.</translation>
     </message>
@@ -99,6 +95,10 @@
     <message>
         <source>the clipboard&apos;s picture </source>
         <translation>das Bild in der Zwischenablage </translation>
+    </message>
+    <message>
+        <source>&amp;Einfügen</source>
+        <translation>&amp;Einfügen</translation>
     </message>
 </context>
 <context>
@@ -253,6 +253,21 @@ falschen Argument.
     </message>
 </context>
 <context>
+    <name>CrossHair</name>
+    <message>
+        <source>Marking cursor</source>
+        <translation>Markierungszeiger</translation>
+    </message>
+    <message>
+        <source>x %1, y %2</source>
+        <translation>x %1, y %2</translation>
+    </message>
+    <message>
+        <source>marking from x %1, y %2 to x %3, y %4</source>
+        <translation>Markierung von x %1, y %2 bis x %3, y %4</translation>
+    </message>
+</context>
+<context>
     <name>EdgesWindow</name>
     <message>
         <source>Ränder</source>
@@ -324,12 +339,12 @@ falschen Argument.
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <source>Über Velumbra</source>
-        <translation>Über Velumbra</translation>
-    </message>
-    <message>
         <source>&amp;Bearbeiten</source>
         <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Über Velumbra</source>
+        <translation>&amp;Über Velumbra</translation>
     </message>
 </context>
 <context>
@@ -347,12 +362,12 @@ falschen Argument.
         <translation>„%1“ kann nicht gespeichert werden: für das Symbol ist nicht genug Speicher frei.</translation>
     </message>
     <message>
-        <source>Als Symbol (ICO)…</source>
-        <translation>Als Symbol (ICO)…</translation>
-    </message>
-    <message>
         <source>Untitled</source>
         <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>Als &amp;Symbol (ICO)…</source>
+        <translation>Als &amp;Symbol (ICO)…</translation>
     </message>
 </context>
 <context>
@@ -724,40 +739,40 @@ Try &apos;velumbra --help&apos; for more information.
         <translation>&amp;Maske</translation>
     </message>
     <message>
-        <source>Schlüsselfarbe</source>
-        <translation>Schlüsselfarbe</translation>
+        <source>&amp;Schlüsselfarbe</source>
+        <translation>&amp;Schlüsselfarbe</translation>
     </message>
     <message>
-        <source>Weiß</source>
-        <translation>Weiß</translation>
+        <source>&amp;Weiß</source>
+        <translation>&amp;Weiß</translation>
     </message>
     <message>
-        <source>Magenta</source>
-        <translation>Magenta</translation>
+        <source>&amp;Magenta</source>
+        <translation>&amp;Magenta</translation>
     </message>
     <message>
-        <source>Schwarz</source>
-        <translation>Schwarz</translation>
+        <source>&amp;Schwarz</source>
+        <translation>&amp;Schwarz</translation>
     </message>
     <message>
-        <source>Aus dem Bild…</source>
-        <translation>Aus dem Bild…</translation>
+        <source>&amp;Aus dem Bild…</source>
+        <translation>&amp;Aus dem Bild…</translation>
     </message>
     <message>
-        <source>Andere Farbe…</source>
-        <translation>Andere Farbe…</translation>
+        <source>A&amp;ndere Farbe…</source>
+        <translation>A&amp;ndere Farbe…</translation>
     </message>
     <message>
-        <source>Toleranz…</source>
-        <translation>Toleranz…</translation>
+        <source>&amp;Toleranz…</source>
+        <translation>&amp;Toleranz…</translation>
     </message>
     <message>
-        <source>Nur vom Rand her</source>
-        <translation>Nur vom Rand her</translation>
+        <source>&amp;Nur vom Rand her</source>
+        <translation>&amp;Nur vom Rand her</translation>
     </message>
     <message>
-        <source>Ränder…</source>
-        <translation>Ränder…</translation>
+        <source>&amp;Ränder…</source>
+        <translation>&amp;Ränder…</translation>
     </message>
 </context>
 <context>
@@ -868,30 +883,6 @@ Try &apos;velumbra --help&apos; for more information.
         <translation>„%1“ kann nicht geöffnet werden: %2.</translation>
     </message>
     <message>
-        <source>Speichern unter…</source>
-        <translation>Speichern unter…</translation>
-    </message>
-    <message>
-        <source>Exportieren</source>
-        <translation>Exportieren</translation>
-    </message>
-    <message>
-        <source>Mit Transparenz (PNG)…</source>
-        <translation>Mit Transparenz (PNG)…</translation>
-    </message>
-    <message>
-        <source>Maske…</source>
-        <translation>Maske…</translation>
-    </message>
-    <message>
-        <source>Ausschnittbild…</source>
-        <translation>Ausschnittbild…</translation>
-    </message>
-    <message>
-        <source>Beenden</source>
-        <translation>Beenden</translation>
-    </message>
-    <message>
         <source>Untitled</source>
         <translation>Unbenannt</translation>
     </message>
@@ -908,10 +899,6 @@ Try &apos;velumbra --help&apos; for more information.
         <translation>Änderungen an %1 speichern?</translation>
     </message>
     <message>
-        <source>Speichern</source>
-        <translation>Speichern</translation>
-    </message>
-    <message>
         <source>Type (other names get .png):</source>
         <translation>Typ (andere Namen erhalten .png):</translation>
     </message>
@@ -922,6 +909,34 @@ Try &apos;velumbra --help&apos; for more information.
     <message>
         <source>There is not enough memory to read “%1” with this key rule (%2); it is read with the key colour alone.</source>
         <translation>Es ist nicht genug Speicher frei, um „%1“ mit dieser Schlüsselregel zu lesen (%2); es wird allein mit der Schlüsselfarbe gelesen.</translation>
+    </message>
+    <message>
+        <source>&amp;Speichern</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>Speichern &amp;unter…</source>
+        <translation>Speichern &amp;unter…</translation>
+    </message>
+    <message>
+        <source>&amp;Exportieren</source>
+        <translation>&amp;Exportieren</translation>
+    </message>
+    <message>
+        <source>Mit &amp;Transparenz (PNG)…</source>
+        <translation>Mit &amp;Transparenz (PNG)…</translation>
+    </message>
+    <message>
+        <source>&amp;Maske…</source>
+        <translation>&amp;Maske…</translation>
+    </message>
+    <message>
+        <source>&amp;Ausschnittbild…</source>
+        <translation>&amp;Ausschnittbild…</translation>
+    </message>
+    <message>
+        <source>&amp;Beenden</source>
+        <translation>&amp;Beenden</translation>
     </message>
 </context>
 <context>
@@ -1046,16 +1061,16 @@ Try &apos;velumbra --help&apos; for more information.
         <translation>„%1“ gibt es nicht mehr.</translation>
     </message>
     <message>
-        <source>Liste leeren</source>
-        <translation>Liste leeren</translation>
-    </message>
-    <message>
         <source>the last folder, which is not an absolute folder name,</source>
         <translation>der zuletzt benutzte Ordner, der kein absoluter Ordnername ist,</translation>
     </message>
     <message>
-        <source>Zuletzt geöffnet</source>
-        <translation>Zuletzt geöffnet</translation>
+        <source>&amp;Zuletzt geöffnet</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>&amp;Liste leeren</source>
+        <translation>&amp;Liste leeren</translation>
     </message>
 </context>
 <context>
@@ -1113,6 +1128,204 @@ Try &apos;velumbra --help&apos; for more information.
     <message>
         <source>soft edge: alpha %1 and %2 in an export</source>
         <translation>weicher Rand: Alpha %1 und %2 in einem Export</translation>
+    </message>
+</context>
+<context>
+    <name>StepByStep</name>
+    <message>
+        <source>key test, inverted: white where the picture is not the key colour</source>
+        <translation>Schlüsseltest, invertiert: weiß, wo das Bild nicht die Schlüsselfarbe hat</translation>
+    </message>
+    <message>
+        <source>key test: white where the picture has the key colour, black elsewhere</source>
+        <translation>Schlüsseltest: weiß, wo das Bild die Schlüsselfarbe hat, sonst schwarz</translation>
+    </message>
+    <message>
+        <source>fill: every pixel of the box becomes %1</source>
+        <translation>Füllen: jedes Pixel des Rechtecks wird %1</translation>
+    </message>
+    <message>
+        <source>scaled copy: every pixel is taken from the nearest source pixel</source>
+        <translation>skalierte Kopie: jedes Pixel wird vom nächsten Quellpixel genommen</translation>
+    </message>
+    <message>
+        <source>picture: the panel starts over from a whole picture</source>
+        <translation>Bild: das Feld beginnt neu mit einem ganzen Bild</translation>
+    </message>
+    <message>
+        <source>COPY to monochrome: 1 where the source has its background colour (the key)</source>
+        <translation>COPY nach Monochrom: 1, wo die Quelle ihre Hintergrundfarbe (die Schlüsselfarbe) hat</translation>
+    </message>
+    <message>
+        <source>COPY from monochrome: 1 becomes the background colour, 0 the text colour</source>
+        <translation>COPY aus Monochrom: 1 wird zur Hintergrundfarbe, 0 zur Textfarbe</translation>
+    </message>
+    <message>
+        <source>COPY: the source replaces the destination</source>
+        <translation>COPY: die Quelle ersetzt das Ziel</translation>
+    </message>
+    <message>
+        <source>AND: keeps a pixel only where the mask is black</source>
+        <translation>AND: behält ein Pixel nur, wo die Maske schwarz ist</translation>
+    </message>
+    <message>
+        <source>XOR: flips the bits where the source has them; black changes nothing</source>
+        <translation>XOR: kippt die Bits, wo die Quelle sie hat; Schwarz ändert nichts</translation>
+    </message>
+    <message>
+        <source>NOT COPY: the source inverted replaces the destination</source>
+        <translation>NOT COPY: die invertierte Quelle ersetzt das Ziel</translation>
+    </message>
+    <message>
+        <source>OR: sets the bits the source has; white covers everything</source>
+        <translation>OR: setzt die Bits, die die Quelle hat; Weiß deckt alles</translation>
+    </message>
+    <message>
+        <source>unknown operation</source>
+        <translation>unbekannte Operation</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>%1. %2 ← %3  at %4, %5, %6 × %7  %8  [%9%10]</source>
+        <translation>%1. %2 ← %3  bei %4, %5, %6 × %7  %8  [%9%10]</translation>
+    </message>
+    <message>
+        <source>outside</source>
+        <translation>außerhalb</translation>
+    </message>
+    <message>
+        <source>%1 at %2, %3</source>
+        <translation>%1 bei %2, %3</translation>
+    </message>
+    <message>
+        <source>%1: an earlier drag move, its pictures not kept</source>
+        <translation>%1: eine frühere Ziehbewegung, ihre Bilder nicht aufbewahrt</translation>
+    </message>
+    <message>
+        <source>%1: not this pixel</source>
+        <translation>%1: nicht dieses Pixel</translation>
+    </message>
+    <message>
+        <source>%1: before %2</source>
+        <translation>%1: vorher %2</translation>
+    </message>
+    <message>
+        <source>; operand %1 %2</source>
+        <translation>; Operand %1 %2</translation>
+    </message>
+    <message>
+        <source>; result %1</source>
+        <translation>; Ergebnis %1</translation>
+    </message>
+    <message>
+        <source>memory bitmap</source>
+        <translation>Speicher-Bitmap</translation>
+    </message>
+    <message>
+        <source>XOR first mixes the piece into the background, and the AND after it clears those colours: the piece comes out as a black silhouette.</source>
+        <translation>XOR mischt das Stück zuerst in den Hintergrund, und das AND danach löscht diese Farben: das Stück erscheint als schwarzer Umriss.</translation>
+    </message>
+    <message>
+        <source>With the mask inverted the AND clears the background around the piece and keeps it under the piece, where the XOR mixes the two.</source>
+        <translation>Mit invertierter Maske löscht das AND den Hintergrund um das Stück und behält ihn unter dem Stück, wo das XOR beide mischt.</translation>
+    </message>
+    <message>
+        <source>XOR with the picture itself flips the background to its negative wherever the picture is white: the cut-out must be black where it is transparent, as XOR with black changes nothing.</source>
+        <translation>XOR mit dem Bild selbst kehrt den Hintergrund überall dort ins Negativ, wo das Bild weiß ist: das Ausschnittbild muss schwarz sein, wo es transparent ist, da XOR mit Schwarz nichts ändert.</translation>
+    </message>
+    <message>
+        <source>OR sets bits instead of clearing them: around the piece everything turns white, and under it the background stays and mixes with the piece.</source>
+        <translation>OR setzt Bits, statt sie zu löschen: um das Stück wird alles weiß, und darunter bleibt der Hintergrund und mischt sich mit dem Stück.</translation>
+    </message>
+    <message>
+        <source>With 254,254,254 as the key only that grey is transparent: the white background stays opaque and covers what lies under it.</source>
+        <translation>Mit 254,254,254 als Schlüsselfarbe ist nur dieses Grau transparent: der weiße Hintergrund bleibt deckend und verdeckt, was darunter liegt.</translation>
+    </message>
+    <message>
+        <source>This command made no mask from the key colour; the key matters when a picture is opened.</source>
+        <translation>Dieser Befehl hat keine Maske aus der Schlüsselfarbe gemacht; die Schlüsselfarbe zählt, wenn ein Bild geöffnet wird.</translation>
+    </message>
+    <message>
+        <source>As it was done</source>
+        <translation>Wie ausgeführt</translation>
+    </message>
+    <message>
+        <source>XOR before AND</source>
+        <translation>XOR vor AND</translation>
+    </message>
+    <message>
+        <source>Mask inverted</source>
+        <translation>Maske invertiert</translation>
+    </message>
+    <message>
+        <source>XOR with the picture itself</source>
+        <translation>XOR mit dem Bild selbst</translation>
+    </message>
+    <message>
+        <source>OR instead of AND</source>
+        <translation>OR statt AND</translation>
+    </message>
+    <message>
+        <source>Key colour 254,254,254</source>
+        <translation>Schlüsselfarbe 254,254,254</translation>
+    </message>
+</context>
+<context>
+    <name>StepWindow</name>
+    <message>
+        <source>Velumbra - Schritt für Schritt</source>
+        <translation>Velumbra - Schritt für Schritt</translation>
+    </message>
+    <message>
+        <source>Raster operations of the last command</source>
+        <translation>Rasteroperationen des letzten Befehls</translation>
+    </message>
+    <message>
+        <source>The chosen pixel in bits</source>
+        <translation>Das gewählte Pixel in Bits</translation>
+    </message>
+    <message>
+        <source>Play (Space)</source>
+        <translation>Abspielen (Leertaste)</translation>
+    </message>
+    <message>
+        <source>The chosen pixel (click in a panel):</source>
+        <translation>Das gewählte Pixel (in ein Feld klicken):</translation>
+    </message>
+    <message>
+        <source>What if</source>
+        <translation>Was wäre, wenn</translation>
+    </message>
+    <message>
+        <source>Nothing recorded yet: open a picture or drag a piece while this window is shown.</source>
+        <translation>Noch nichts aufgezeichnet: Öffnen Sie ein Bild oder ziehen Sie ein Stück, während dieses Fenster offen ist.</translation>
+    </message>
+    <message>
+        <source>%1 raster operations in the last command; the panels show the present. Choose a row to see them right after it.</source>
+        <translation>%1 Rasteroperationen im letzten Befehl; die Felder zeigen den jetzigen Stand. Wählen Sie eine Zeile, um die Felder direkt danach zu sehen.</translation>
+    </message>
+    <message>
+        <source>Step %1 of %2: the panels show that moment, so the picture is held and gestures and edits do nothing. Esc, closing this window or the last row returns to the present.</source>
+        <translation>Schritt %1 von %2: Die Felder zeigen diesen Augenblick, daher ist das Bild angehalten, und Gesten und Bearbeitungen bewirken nichts. Esc, das Schließen dieses Fensters oder die letzte Zeile führt zum jetzigen Stand zurück.</translation>
+    </message>
+    <message>
+        <source>Step %1 of %2 belongs to an earlier drag move, whose pictures are not kept: the rows of the last move show theirs.</source>
+        <translation>Schritt %1 von %2 gehört zu einer früheren Ziehbewegung, deren Bilder nicht aufbewahrt sind: Die Zeilen der letzten Bewegung zeigen ihre.</translation>
+    </message>
+    <message>
+        <source>That did nothing: </source>
+        <translation>Das bewirkte nichts: </translation>
+    </message>
+    <message>
+        <source>%1: %2 pixels of %3 differ from what was done</source>
+        <translation>%1: %2 von %3 Pixeln weichen vom Ausgeführten ab</translation>
+    </message>
+    <message>
+        <source>As it was done</source>
+        <translation>Wie ausgeführt</translation>
     </message>
 </context>
 <context>
@@ -1187,20 +1400,20 @@ Try &apos;velumbra --help&apos; for more information.
 </context>
 <context>
     <name>UndoRedo</name>
-    <message>
-        <source>Rückgängig</source>
-        <translation>Rückgängig</translation>
-    </message>
-    <message>
-        <source>Wiederholen</source>
-        <translation>Wiederholen</translation>
-    </message>
     <message numerus="yes">
         <source>Undo keeps at most %1 MiB: the oldest %n step(s) can no longer be undone.</source>
         <translation>
             <numerusform>Rückgängig behält höchstens %1 MiB: der älteste Schritt (%n) lässt sich nicht mehr rückgängig machen.</numerusform>
             <numerusform>Rückgängig behält höchstens %1 MiB: die ältesten %n Schritte lassen sich nicht mehr rückgängig machen.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>&amp;Rückgängig</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Wiederholen</source>
+        <translation>&amp;Wiederholen</translation>
     </message>
 </context>
 <context>
@@ -1210,16 +1423,20 @@ Try &apos;velumbra --help&apos; for more information.
         <translation>&amp;Ansicht</translation>
     </message>
     <message>
-        <source>Lupe</source>
-        <translation>Lupe</translation>
+        <source>&amp;Lupe</source>
+        <translation>&amp;Lupe</translation>
     </message>
     <message>
-        <source>Fast-Weiß hervorheben</source>
-        <translation>Fast-Weiß hervorheben</translation>
+        <source>&amp;Fast-Weiß hervorheben</source>
+        <translation>&amp;Fast-Weiß hervorheben</translation>
     </message>
     <message>
-        <source>Nebeneinander</source>
-        <translation>Nebeneinander</translation>
+        <source>&amp;Nebeneinander</source>
+        <translation>&amp;Nebeneinander</translation>
+    </message>
+    <message>
+        <source>&amp;Schritt für Schritt</source>
+        <translation>&amp;Schritt für Schritt</translation>
     </message>
 </context>
 <context>
@@ -1227,6 +1444,17 @@ Try &apos;velumbra --help&apos; for more information.
     <message>
         <source>The picture has changes that are not saved.</source>
         <translation>Das Bild hat Änderungen, die nicht gespeichert sind.</translation>
+    </message>
+</context>
+<context>
+    <name>ZoomMenu</name>
+    <message>
+        <source>Zoom %1 %</source>
+        <translation>Zoom %1 %</translation>
+    </message>
+    <message>
+        <source>Zoom level</source>
+        <translation>Zoomstufe</translation>
     </message>
 </context>
 <context>

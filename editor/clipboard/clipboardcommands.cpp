@@ -37,7 +37,7 @@ ClipboardCommands::ClipboardCommands(QWidget& window, const PanelSet& panels, Se
 void ClipboardCommands::createPasteAction(QMenu* bearbeiten)
 {
     bearbeiten->addSeparator();
-    QAction* paste = bearbeiten->addAction(tr("Einfügen"));
+    QAction* paste = bearbeiten->addAction(tr("&Einfügen"));
     paste->setObjectName(QStringLiteral("mnuPaste"));
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     QObject::connect(paste, &QAction::triggered, paste, [this] { Paste(); });

@@ -238,27 +238,27 @@ void PictureFile::Rekey(const ModBitmap::KeyRule& rule, RekeyPhase phase)
 void PictureFile::createResultActions(QMenu* datei)
 {
     datei->addSeparator();
-    QAction* save = datei->addAction(QCoreApplication::translate("PictureFile", "Speichern"));
+    QAction* save = datei->addAction(QCoreApplication::translate("PictureFile", "&Speichern"));
     save->setObjectName(QStringLiteral("mnuSave"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QObject::connect(save, &QAction::triggered, save, [this] { Save(); });
-    QAction* saveAs = datei->addAction(QCoreApplication::translate("PictureFile", "Speichern unter\u2026"));
+    QAction* saveAs = datei->addAction(QCoreApplication::translate("PictureFile", "Speichern &unter\u2026"));
     saveAs->setObjectName(QStringLiteral("mnuSaveAs"));
     saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QObject::connect(saveAs, &QAction::triggered, saveAs, [this] { SaveAs(); });
     recent_.createMenu(datei);
 
-    QMenu* exportMenu = datei->addMenu(QCoreApplication::translate("PictureFile", "Exportieren"));
+    QMenu* exportMenu = datei->addMenu(QCoreApplication::translate("PictureFile", "&Exportieren"));
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
     const struct {
         const char* caption;
         const char* name;
         ResultKind kind;
     } exports[] = {
-        {QT_TRANSLATE_NOOP("PictureFile", "Mit Transparenz (PNG)\u2026"), "mnuExportTransparent",
+        {QT_TRANSLATE_NOOP("PictureFile", "Mit &Transparenz (PNG)\u2026"), "mnuExportTransparent",
          ResultKind::Transparent},
-        {QT_TRANSLATE_NOOP("PictureFile", "Maske\u2026"), "mnuExportMask", ResultKind::Mask},
-        {QT_TRANSLATE_NOOP("PictureFile", "Ausschnittbild\u2026"), "mnuExportCutOut", ResultKind::CutOut},
+        {QT_TRANSLATE_NOOP("PictureFile", "&Maske\u2026"), "mnuExportMask", ResultKind::Mask},
+        {QT_TRANSLATE_NOOP("PictureFile", "&Ausschnittbild\u2026"), "mnuExportCutOut", ResultKind::CutOut},
     };
     for (const auto& e : exports) {
         QAction* a = exportMenu->addAction(QCoreApplication::translate("PictureFile", e.caption));
@@ -268,7 +268,7 @@ void PictureFile::createResultActions(QMenu* datei)
     }
 
     datei->addSeparator();
-    QAction* quit = datei->addAction(QCoreApplication::translate("PictureFile", "Beenden"));
+    QAction* quit = datei->addAction(QCoreApplication::translate("PictureFile", "&Beenden"));
     quit->setObjectName(QStringLiteral("mnuQuit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Closing asks about a changed picture, as the window's close button does.

@@ -77,7 +77,7 @@ RecentFiles::RecentFiles(std::function<void(const QString&)> open) : open_(std::
 
 void RecentFiles::createMenu(QMenu* datei)
 {
-    QMenu* menu = datei->addMenu(QCoreApplication::translate("RecentFiles", "Zuletzt geöffnet"));
+    QMenu* menu = datei->addMenu(QCoreApplication::translate("RecentFiles", "&Zuletzt geöffnet"));
     menu->setObjectName(QStringLiteral("mnuRecent"));
     menu->setToolTipsVisible(true);
     // Filled as it opens: another Velumbra may have added a file, and a
@@ -109,7 +109,7 @@ void RecentFiles::FillMenu(QMenu* menu)
     }
     if (!files.isEmpty())
         menu->addSeparator();
-    QAction* clear = menu->addAction(QCoreApplication::translate("RecentFiles", "Liste leeren"));
+    QAction* clear = menu->addAction(QCoreApplication::translate("RecentFiles", "&Liste leeren"));
     clear->setObjectName(QStringLiteral("mnuRecentClear"));
     clear->setEnabled(!files.isEmpty());
     QObject::connect(clear, &QAction::triggered, menu, [this] { Clear(); });

@@ -29,7 +29,7 @@ void IconExport::AddTo(QMenu* exportMenu)
 {
     if (!exportMenu)
         return;
-    QAction* a = exportMenu->addAction(QCoreApplication::translate("IconExport", "Als Symbol (ICO)\u2026"));
+    QAction* a = exportMenu->addAction(QCoreApplication::translate("IconExport", "Als &Symbol (ICO)\u2026"));
     a->setObjectName(QStringLiteral("mnuExportIcon"));
     QObject::connect(a, &QAction::triggered, a, [this] { Export(); });
 }

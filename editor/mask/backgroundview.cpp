@@ -27,7 +27,7 @@ void BackgroundView::createViewItem()
             before = a;
             break;
         }
-    item_ = new QAction(QCoreApplication::translate("BackgroundView", "Auf Hintergrund"), view);
+    item_ = new QAction(QCoreApplication::translate("BackgroundView", "Auf &Hintergrund"), view);
     item_->setObjectName(QStringLiteral("viewOnBackground"));
     item_->setCheckable(true);
     view->insertAction(before, item_);

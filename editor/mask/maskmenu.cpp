@@ -62,11 +62,11 @@ void MaskMenu::createMaskMenu()
             before = a;
     window_.menuBar()->insertMenu(before, menu);
 
-    QMenu* keyMenu = menu->addMenu(tr("Schlüsselfarbe"));
+    QMenu* keyMenu = menu->addMenu(tr("&Schlüsselfarbe"));
     keyMenu->setObjectName(QStringLiteral("mnuKeyColour"));
     auto* group = new QActionGroup(menu);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    const char* captions[] = {QT_TR_NOOP("Weiß"), QT_TR_NOOP("Magenta"), QT_TR_NOOP("Schwarz")};
+    const char* captions[] = {QT_TR_NOOP("&Weiß"), QT_TR_NOOP("&Magenta"), QT_TR_NOOP("&Schwarz")};
     const char* names[] = {"mnuKeyWhite", "mnuKeyMagenta", "mnuKeyBlack"};
     for (std::size_t i = 0; i < keyActions_.size(); ++i) {
         QAction* a = keyMenu->addAction(tr(captions[i]));
@@ -79,14 +79,14 @@ void MaskMenu::createMaskMenu()
     }
     picker_ = new KeyPicker(panels_, this);
     connect(picker_, &KeyPicker::Picked, this, [this](tk::Color c) { SetKey(c); });
-    QAction* fromPicture = keyMenu->addAction(tr("Aus dem Bild\u2026"));
+    QAction* fromPicture = keyMenu->addAction(tr("&Aus dem Bild\u2026"));
     fromPicture->setObjectName(QStringLiteral("mnuKeyFromPicture"));
     connect(fromPicture, &QAction::triggered, picker_, &KeyPicker::Start);
-    QAction* other = keyMenu->addAction(tr("Andere Farbe\u2026"));
+    QAction* other = keyMenu->addAction(tr("A&ndere Farbe\u2026"));
     other->setObjectName(QStringLiteral("mnuKeyOther"));
     connect(other, &QAction::triggered, this, [this] { AskColour(); });
 
-    QAction* tolerance = menu->addAction(tr("Toleranz\u2026"));
+    QAction* tolerance = menu->addAction(tr("&Toleranz\u2026"));
     tolerance->setObjectName(QStringLiteral("mnuTolerance"));
     tolerance->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     connect(tolerance, &QAction::triggered, this, [this] {
@@ -96,7 +96,7 @@ void MaskMenu::createMaskMenu()
         ShowCounts();
     });
 
-    fromBorder_ = menu->addAction(tr("Nur vom Rand her"));
+    fromBorder_ = menu->addAction(tr("&Nur vom Rand her"));
     fromBorder_->setObjectName(QStringLiteral("mnuFromBorder"));
     fromBorder_->setCheckable(true);
     connect(fromBorder_, &QAction::triggered, this, [this](bool on) {
@@ -105,7 +105,7 @@ void MaskMenu::createMaskMenu()
         Apply(r);
     });
 
-    QAction* edges = menu->addAction(tr("Ränder\u2026"));
+    QAction* edges = menu->addAction(tr("&Ränder\u2026"));
     edges->setObjectName(QStringLiteral("mnuEdges"));
     connect(edges, &QAction::triggered, this, [this] {
         EdgesWindow* e = EdgesTool();

@@ -61,10 +61,23 @@ void PanelLayout::SetArrangement(Arrangement a)
     Arrange();
 }
 
+void PanelLayout::SetZoomed(bool zoomed)
+{
+    if (zoomed == zoomed_)
+        return;
+    zoomed_ = zoomed;
+    Arrange();
+}
+
+void PanelLayout::AllowShrinking()
+{
+    area_->setMinimumSize(QSize(0, 0));
+}
+
 void PanelLayout::Arrange()
 {
     arranging_ = true;
-    if (arrangement_ == Arrangement::Grid) {
+    if (Shown() == Arrangement::Grid) {
         PlaceGrid();
     } else {
         for (const Item& it : items_) {
@@ -106,7 +119,7 @@ QRect PanelLayout::Extent() const
         if (it.panel->isHidden())
             continue;
         const QRect g = it.panel->geometry();
-        if (arrangement_ == Arrangement::Grid) {
+        if (Shown() == Arrangement::Grid) {
             extent |= g.adjusted(0, 0, kMargin, kMargin);
             extent |= it.label->geometry();
             continue;
@@ -157,7 +170,7 @@ bool PanelLayout::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == area_) {
         if (event->type() == QEvent::Resize) {
-            if (arrangement_ == Arrangement::Grid)
+            if (Shown() == Arrangement::Grid)
                 Arrange();
             else
                 FitClient();
@@ -167,7 +180,7 @@ bool PanelLayout::eventFilter(QObject* watched, QEvent* event)
     if (!arranging_ &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         // A panel that takes a new size may need a new grid, or more room.
-        if (arrangement_ == Arrangement::Grid)
+        if (Shown() == Arrangement::Grid)
             Arrange();
         else
             FitClient();

@@ -2,7 +2,7 @@
 #pragma once
 // Where the panels sit: as designed, or side by side in a grid sized to
 // what they hold, inside an area that scrolls where panels reach past the
-// window. The window can grow past its designed size, never shrink below.
+// window. The window starts at its designed size and may grow or shrink.
 //
 // Only places change: every panel keeps its size, contents and mouse
 // handling whichever arrangement is chosen.
@@ -33,6 +33,13 @@ public:
 
     void SetArrangement(Arrangement a);
     Arrangement Current() const { return arrangement_; }
+    // Zoomed panels no longer fit their designed places: while zoomed they
+    // sit side by side whatever arrangement is chosen.
+    void SetZoomed(bool zoomed);
+    Arrangement Shown() const { return zoomed_ ? Arrangement::Grid : arrangement_; }
+    // Lets the window shrink below its designed size, the panels then
+    // scrolling; called once the window has taken its designed size.
+    void AllowShrinking();
 
     QScrollArea* Area() const { return area_; }
     // What the scrolling area must reach, in client pixels.
@@ -58,4 +65,5 @@ private:
     std::vector<Item> items_;
     Arrangement arrangement_ = Arrangement::Designed;
     bool arranging_ = false;
+    bool zoomed_ = false;
 };

@@ -2,6 +2,7 @@
 #include "editor/selection/selectionkeys.h"
 
 #include "editor/selection/gestures.h"
+#include "editor/selection/keyboardmarking.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionhost.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kNudge = 1;
 constexpr int kShiftNudge = 10;
+constexpr int kShiftCursor = 8; // the keyboard's cross-hair, with Shift
 
 } // namespace
 
@@ -25,8 +27,9 @@ SelectionKeys::SelectionKeys(Selection& selection, Gestures& gestures, Selection
 {
 }
 
-void SelectionKeys::createKeys(QWidget* window)
+void SelectionKeys::createKeys(QWidget* window, KeyboardMarking* marking)
 {
+    auto taken = [marking](auto f) { return marking && KeysReachPicture() && f(*marking); };
     auto key = [window](QKeySequence seq, auto slot) {
         auto* s = new QShortcut(seq, window);
         s->setContext(Qt::WindowShortcut);
@@ -38,13 +41,27 @@ void SelectionKeys::createKeys(QWidget* window)
     };
     for (const Arrow a : {Arrow{Qt::Key_Left, -1, 0}, Arrow{Qt::Key_Right, 1, 0}, Arrow{Qt::Key_Up, 0, -1},
                           Arrow{Qt::Key_Down, 0, 1}}) {
-        key(QKeySequence(a.key), [this, a] { NudgeSelection(a.dx * kNudge, a.dy * kNudge); });
-        key(QKeySequence(Qt::SHIFT | a.key),
-            [this, a] { NudgeSelection(a.dx * kShiftNudge, a.dy * kShiftNudge); });
+        key(QKeySequence(a.key), [this, a, taken] {
+            if (!taken([a](KeyboardMarking& m) { return m.Arrow(a.dx, a.dy); }))
+                NudgeSelection(a.dx * kNudge, a.dy * kNudge);
+        });
+        key(QKeySequence(Qt::SHIFT | a.key), [this, a, taken] {
+            if (!taken([a](KeyboardMarking& m) { return m.Arrow(a.dx * kShiftCursor, a.dy * kShiftCursor); }))
+                NudgeSelection(a.dx * kShiftNudge, a.dy * kShiftNudge);
+        });
     }
-    key(QKeySequence(Qt::Key_Return), [this] { DropByKey(); });
-    key(QKeySequence(Qt::Key_Enter), [this] { DropByKey(); });
-    key(QKeySequence(Qt::Key_Escape), [this] { EscapeKey(); });
+    if (marking)
+        marking->WatchSpace(window);
+    for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Enter})
+        key(QKeySequence(k), [this, taken] {
+            if (!taken([](KeyboardMarking& m) { return m.Finish(); }))
+                DropByKey();
+        });
+    key(QKeySequence(Qt::Key_Escape), [this, marking] {
+        if (marking)
+            marking->Escape();
+        EscapeKey();
+    });
     key(QKeySequence(Qt::Key_Delete), [this] { DeleteSelection(); });
 }
 

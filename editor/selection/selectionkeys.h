@@ -7,6 +7,7 @@
 #include "editor/selection/selectionstate.h"
 
 class Gestures;
+class KeyboardMarking;
 class QWidget;
 class Selection;
 class SelectionHost;
@@ -20,8 +21,9 @@ class SelectionKeys {
 public:
     SelectionKeys(Selection& selection, Gestures& gestures, SelectionHost& host);
 
-    // The keys, as shortcuts of `window`.
-    void createKeys(QWidget* window);
+    // The keys, as shortcuts of `window`. With `marking`, the arrows,
+    // Space, Return and Esc go to it first while it takes them.
+    void createKeys(QWidget* window, KeyboardMarking* marking = nullptr);
 
     void NudgeSelection(int dx, int dy);
     void DropByKey();

@@ -200,7 +200,8 @@ bool LoupeView::Forward(QMouseEvent* event)
 {
     if (!target_ || panel_ != target_)
         return false;
-    const QPointF at(CellAt(event->position()));
+    // The panel hears of the pointer in its screen pixels, whatever its zoom.
+    const QPointF at(target_->ToScreen(CellAt(event->position())));
     QMouseEvent forwarded(event->type(), at, target_->mapToGlobal(at), event->button(), event->buttons(),
                           event->modifiers());
     forwarding_ = true;

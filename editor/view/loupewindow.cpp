@@ -2,6 +2,7 @@
 #include "editor/view/loupewindow.h"
 
 #include "editor/panels/panelset.h"
+#include "editor/view/besidewindow.h"
 #include "editor/view/loupeview.h"
 #include "editor/view/nearwhite.h"
 #include "editor/view/probe.h"
@@ -203,6 +204,8 @@ void LoupeWindow::SetPinned(bool on)
     pinned_ = on;
     status_ = on ? tr("pinned (Space lets go)") : QString();
     RefreshText();
+    if (on && view_->Panel())
+        emit PinnedAt(view_->Panel(), view_->Probe());
 }
 
 void LoupeWindow::StepNearWhite(int direction)
@@ -225,6 +228,7 @@ void LoupeWindow::StepNearWhite(int direction)
     view_->Show(panel, *found);
     status_ = tr("pinned (Space lets go)");
     RefreshText();
+    emit PinnedAt(panel, view_->Probe());
 }
 
 void LoupeWindow::SetHighlight(bool on)
@@ -255,30 +259,5 @@ void LoupeWindow::RefreshText()
 
 void LoupeWindow::PlaceBeside()
 {
-    adjustSize();
-    const QRect main = window_.frameGeometry();
-    QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(main.topLeft(), main.size() * 3);
-    const QSize size = frameGeometry().size().expandedTo(sizeHint());
-    const QPoint frameOffset = pos() - frameGeometry().topLeft();
-    const QRect candidates[] = {
-        QRect(QPoint(main.right() + 1 + kGap, main.top()), size),            // right
-        QRect(QPoint(main.left() - kGap - size.width(), main.top()), size),  // left
-        QRect(QPoint(main.left(), main.bottom() + 1 + kGap), size),          // below
-        QRect(QPoint(main.left(), main.top() - kGap - size.height()), size), // above
-    };
-    QRect chosen;
-    for (const QRect& c : candidates)
-        if (room.contains(c)) {
-            chosen = c;
-            break;
-        }
-    if (chosen.isNull()) {
-        // No room beside it: against the screen's right edge, as far from
-        // the panels as the screen allows.
-        chosen = QRect(QPoint(room.right() + 1 - size.width(), main.top()), size);
-        if (chosen.top() < room.top() || chosen.bottom() > room.bottom())
-            chosen.moveTop(room.top());
-    }
-    move(chosen.topLeft() + frameOffset);
+    ::PlaceBeside(*this, window_, kGap);
 }

@@ -67,6 +67,8 @@ public:
 
 signals:
     void Shown(bool shown);
+    // The loupe was pinned on pixel p of `panel`.
+    void PinnedAt(const tk::PictureBox* panel, QPoint p);
 
 protected:
     void showEvent(QShowEvent* event) override;

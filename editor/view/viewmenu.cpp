@@ -2,6 +2,8 @@
 #include "editor/view/viewmenu.h"
 
 #include "editor/panels/panellayout.h"
+#include "editor/stepbystep/stepwindow.h"
+#include "toolkit/picturebox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -28,7 +30,7 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
             before = a;
     window_.menuBar()->insertMenu(before, view);
 
-    lupeAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "Lupe"));
+    lupeAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "&Lupe"));
     lupeAction_->setObjectName(QStringLiteral("viewLoupe"));
     lupeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     lupeAction_->setCheckable(true);
@@ -42,20 +44,44 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
         }
     });
 
-    nearWhiteAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "Fast-Weiß hervorheben"));
+    nearWhiteAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "&Fast-Weiß hervorheben"));
     nearWhiteAction_->setObjectName(QStringLiteral("viewNearWhite"));
     nearWhiteAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     nearWhiteAction_->setCheckable(true);
     QObject::connect(nearWhiteAction_, &QAction::toggled, nearWhiteAction_,
                      [this](bool on) { Loupe()->SetHighlight(on); });
 
-    sideBySideAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "Nebeneinander"));
+    sideBySideAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "&Nebeneinander"));
     sideBySideAction_->setObjectName(QStringLiteral("viewSideBySide"));
     sideBySideAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     sideBySideAction_->setCheckable(true);
     QObject::connect(sideBySideAction_, &QAction::toggled, sideBySideAction_, [&layout](bool on) {
         layout.SetArrangement(on ? PanelLayout::Arrangement::Grid : PanelLayout::Arrangement::Designed);
     });
+
+    stepsAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "&Schritt für Schritt"));
+    stepsAction_->setObjectName(QStringLiteral("viewStepByStep"));
+    stepsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    stepsAction_->setCheckable(true);
+    QObject::connect(stepsAction_, &QAction::toggled, stepsAction_, [this](bool on) {
+        if (on) {
+            StepWindow* s = Steps();
+            s->Place();
+            s->show();
+        } else if (steps_)
+            steps_->hide();
+    });
+}
+
+StepWindow* ViewMenu::Steps()
+{
+    // Made on first use; it records only while shown.
+    if (!steps_) {
+        steps_ = new StepWindow(window_, panels_, stepsAction_);
+        QObject::connect(steps_, &StepWindow::Shown, stepsAction_, &QAction::setChecked);
+        Link();
+    }
+    return steps_;
 }
 
 LoupeWindow* ViewMenu::Loupe()
@@ -67,6 +93,7 @@ LoupeWindow* ViewMenu::Loupe()
         loupe_->SetMoreLines(more_);
         // Closing the window unticks "Lupe".
         QObject::connect(loupe_, &LoupeWindow::Shown, lupeAction_, &QAction::setChecked);
+        Link();
     }
     return loupe_;
 }
@@ -76,6 +103,13 @@ void ViewMenu::SetLoupeLines(LoupeWindow::MoreLines more)
     more_ = std::move(more);
     if (loupe_)
         loupe_->SetMoreLines(more_);
+}
+
+void ViewMenu::Link()
+{
+    if (loupe_ && steps_)
+        QObject::connect(loupe_, &LoupeWindow::PinnedAt, steps_,
+                         [s = steps_](const tk::PictureBox* panel, QPoint p) { s->ChoosePanelPixel(panel, p); });
 }
 
 void ViewMenu::PictureOpened()

@@ -5,6 +5,7 @@
 #include "editor/view/loupewindow.h"
 
 class PanelLayout;
+class StepWindow;
 class QAction;
 class QMainWindow;
 struct PanelSet;
@@ -20,12 +21,17 @@ public:
     void createViewMenu(PanelLayout& layout);
     // The loupe window, made on first use.
     LoupeWindow* Loupe();
+    // "Schritt für Schritt", made on first use.
+    StepWindow* Steps();
     // A picture was opened: a loupe shown tells its counts.
     void PictureOpened();
     // What else the loupe says about a point (LoupeWindow::SetMoreLines).
     void SetLoupeLines(LoupeWindow::MoreLines more);
 
 private:
+    // The loupe's pinned pixel is the step window's chosen pixel.
+    void Link();
+
     QMainWindow& window_;
     const PanelSet& panels_;
     const SelectionState& selection_;
@@ -35,4 +41,6 @@ private:
     QAction* lupeAction_ = nullptr;
     QAction* nearWhiteAction_ = nullptr;
     QAction* sideBySideAction_ = nullptr;
+    StepWindow* steps_ = nullptr;
+    QAction* stepsAction_ = nullptr;
 };

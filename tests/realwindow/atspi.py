@@ -8,6 +8,9 @@ reader does.
       conditions, reads again until they hold (exit 1 if they never do)
   atspi.py describe WINDOW NAME
       "ROLE|NAME|DESCRIPTION" of that object
+  atspi.py items WINDOW NAME [--wait MS] [--has TEXT]...
+      the names of the rows of the list called NAME, one a line; with
+      conditions, reads again until some row contains each TEXT
 """
 import sys
 import time
@@ -95,8 +98,48 @@ def main(argv):
                 print("the text of %r in %r is:\n%s" % (name, window, last))
                 return 1
             time.sleep(0.1)
+    if len(argv) >= 3 and argv[0] == "items":
+        return items(argv[1], argv[2], argv[3:])
     print(__doc__)
     return 2
+
+
+def rows_of(obj):
+    names = []
+    for i in range(obj.childCount):
+        child = obj.getChildAtIndex(i)
+        if child is not None and child.getRoleName() in ("list item", "table cell"):
+            names.append(child.name)
+    return names
+
+
+def items(window, name, rest):
+    wait_ms, has = 0, []
+    while rest:
+        opt, val, rest = rest[0], rest[1], rest[2:]
+        if opt == "--wait":
+            wait_ms = int(val)
+        elif opt == "--has":
+            has.append(val)
+        else:
+            print("unknown option " + opt)
+            return 2
+    deadline = time.time() + wait_ms / 1000.0
+    last = []
+    while True:
+        obj = lookup(window, name)
+        if obj is not None:
+            try:
+                last = rows_of(obj)
+            except Exception:  # rows that went away while we read them
+                last = []
+            if all(any(h in row for row in last) for h in has):
+                print("\n".join(last))
+                return 0
+        if time.time() >= deadline:
+            print("the rows of %r in %r are:\n%s" % (name, window, "\n".join(last)))
+            return 1
+        time.sleep(0.1)
 
 
 if __name__ == "__main__":

@@ -33,7 +33,7 @@ TEST(About, IsTheLastMenuWithOneItem)
     ASSERT_NE(hilfe, nullptr);
     EXPECT_EQ(menus.last()->text(), QStringLiteral("&Hilfe"));
     ASSERT_EQ(hilfe->actions().size(), 1);
-    EXPECT_EQ(hilfe->actions().first()->text(), QStringLiteral("Über Velumbra"));
+    EXPECT_EQ(hilfe->actions().first()->text(), QStringLiteral("&Über Velumbra"));
 }
 
 TEST(About, NamesTheProgramVersionPurposeAndLicence)

@@ -88,7 +88,7 @@ TEST_F(IconExportTest, IsTheLastItemOfTheExportMenu)
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> items = menu->actions();
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items.back()->text(), QString::fromUtf8("Als Symbol (ICO)\u2026"));
+    EXPECT_EQ(items.back()->text(), QString::fromUtf8("Als &Symbol (ICO)\u2026"));
     EXPECT_EQ(items.back()->objectName(), QStringLiteral("mnuExportIcon"));
 }
 

@@ -209,9 +209,11 @@ std::vector<Row> Table()
 {
     auto move = [](int dx, int dy) { return [dx, dy](Rig& r) { GrabAndMove(r, dx, dy); }; };
     std::vector<Row> rows;
-    // Nothing selected: no key changes anything.
+    // Nothing selected: no key changes anything but the arrows, which move
+    // the keyboard's cross-hair as the mouse moving there would (from the
+    // mouse's last place, 8 pixels with Shift).
+    rows.push_back({Sel::Nothing, Qt::Key_Right, kShift, [](Rig& r) { r.s.d.Move({8, 0}); }, {}});
     for (const auto& [key, mods] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{{Qt::Key_Left, kNone},
-                                                                                          {Qt::Key_Right, kShift},
                                                                                           {Qt::Key_Return, kNone},
                                                                                           {Qt::Key_Escape, kNone},
                                                                                           {Qt::Key_Delete, kNone},
@@ -344,9 +346,9 @@ TEST(Keys, TheMenuBarShowsTheShortcutsAndMarkierenIsCheckedWhileTheToolIsOn)
     EXPECT_EQ(top[1]->text(), QStringLiteral("&Bearbeiten"));
     const QList<QAction*> edit = top[1]->menu()->actions();
     ASSERT_GE(edit.size(), 3);
-    EXPECT_EQ(edit[0]->text(), QStringLiteral("Rückgängig"));
+    EXPECT_EQ(edit[0]->text(), QStringLiteral("&Rückgängig"));
     EXPECT_EQ(edit[0]->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
-    EXPECT_EQ(edit[1]->text(), QStringLiteral("Wiederholen"));
+    EXPECT_EQ(edit[1]->text(), QStringLiteral("&Wiederholen"));
     EXPECT_EQ(edit[1]->shortcuts(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
                                                          QKeySequence(QStringLiteral("Ctrl+Y"))}));
     EXPECT_TRUE(edit[2]->isSeparator());

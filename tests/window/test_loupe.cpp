@@ -409,7 +409,7 @@ TEST(LoupeWindow, MenuShowsItBesideTheWindowAndListensOnlyWhileShown)
     EXPECT_FALSE(lupe->isChecked());
 }
 
-TEST(LoupeWindow, AnsichtMenuHoldsItsThreeItemsAfterDatei)
+TEST(LoupeWindow, AnsichtMenuHoldsItsItemsInOrderAfterDatei)
 {
     Form1 w;
     const QList<QAction*> top = w.menuBar()->actions();
@@ -427,14 +427,14 @@ TEST(LoupeWindow, AnsichtMenuHoldsItsThreeItemsAfterDatei)
     if (hilfe >= 0) {
         EXPECT_LT(ansicht, hilfe);
     }
-    // Its own three items come first; other views follow them.
+    // Its own items come first; other views and the zoom's items follow.
     const QList<QAction*> items = top[ansicht]->menu()->actions();
-    ASSERT_GE(items.size(), 3);
-    const QString captions[] = {QStringLiteral("Lupe"), QStringLiteral("Fast-Weiß hervorheben"),
-                                QStringLiteral("Nebeneinander")};
+    ASSERT_GE(items.size(), 4);
+    const QString captions[] = {QStringLiteral("&Lupe"), QStringLiteral("&Fast-Weiß hervorheben"),
+                                QStringLiteral("&Nebeneinander"), QStringLiteral("&Schritt für Schritt")};
     const QKeySequence keys[] = {QKeySequence(QStringLiteral("Ctrl+L")), QKeySequence(QStringLiteral("Ctrl+H")),
-                                 QKeySequence(QStringLiteral("Ctrl+G"))};
-    for (int i = 0; i < 3; ++i) {
+                                 QKeySequence(QStringLiteral("Ctrl+G")), QKeySequence(QStringLiteral("Ctrl+T"))};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(items[i]->text(), captions[i]);
         EXPECT_EQ(items[i]->shortcut(), keys[i]);
         EXPECT_TRUE(items[i]->isCheckable());

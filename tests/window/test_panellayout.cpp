@@ -171,10 +171,16 @@ TEST(PanelLayout, ABigPictureScrollsWithWheelAndShiftWheel)
     wheel(Qt::ShiftModifier);
     EXPECT_GT(across->value(), 0);
 
-    // The window never gets smaller than designed, and may get larger.
-    EXPECT_GE(w.minimumSizeHint().width(), 777);
-    EXPECT_GE(area->minimumWidth(), 777);
-    EXPECT_GE(area->minimumHeight(), 525);
+    // The window may get smaller than designed, the panels keeping their
+    // places and scrolling, and it may get larger.
+    EXPECT_LT(w.minimumSizeHint().width(), 777);
+    w.resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_LT(area->viewport()->width(), 400);
+    EXPECT_EQ(w.Picture1->pos(), QPoint(3, 48));
+    EXPECT_EQ(across->maximum(), w.Client()->width() - area->viewport()->width());
+    w.resize(777, 544);
+    QApplication::processEvents();
     w.resize(w.width() + 300, w.height() + 200);
     QApplication::processEvents();
     EXPECT_EQ(area->viewport()->width(), 777 + 300 - down->width());

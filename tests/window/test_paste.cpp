@@ -362,7 +362,7 @@ TEST(PasteMenu, BearbeitenEndsWithEinfuegen)
     const QList<QAction*> items = bearbeiten->actions();
     ASSERT_GE(items.size(), 2);
     EXPECT_TRUE(items[items.size() - 2]->isSeparator());
-    EXPECT_EQ(items.back()->text(), QStringLiteral("Einfügen"));
+    EXPECT_EQ(items.back()->text(), QStringLiteral("&Einfügen"));
     EXPECT_EQ(items.back()->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
 }
 

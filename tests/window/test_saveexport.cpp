@@ -588,12 +588,12 @@ TEST(ResultMenu, DateiHoldsSaveExportAndQuitAfterTheFour)
     for (QAction* a : datei->actions())
         got << (a->isSeparator() ? QStringLiteral("|") : a->text() + QLatin1Char(' ') + a->shortcut().toString());
     const QStringList want = {QStringLiteral("|"),
-                              QStringLiteral("Speichern Ctrl+S"),
-                              QStringLiteral("Speichern unter\u2026 Ctrl+Shift+S"),
-                              QStringLiteral("Zuletzt ge\u00F6ffnet "),
-                              QStringLiteral("Exportieren "),
+                              QStringLiteral("&Speichern Ctrl+S"),
+                              QStringLiteral("Speichern &unter\u2026 Ctrl+Shift+S"),
+                              QStringLiteral("&Zuletzt ge\u00F6ffnet "),
+                              QStringLiteral("&Exportieren "),
                               QStringLiteral("|"),
-                              QStringLiteral("Beenden Ctrl+Q")};
+                              QStringLiteral("&Beenden Ctrl+Q")};
     ASSERT_GE(got.size(), 4 + want.size());
     EXPECT_EQ(got.mid(4), want);
 
@@ -603,8 +603,8 @@ TEST(ResultMenu, DateiHoldsSaveExportAndQuitAfterTheFour)
     for (QAction* a : exportMenu->actions())
         exports << a->text();
     EXPECT_EQ(exports,
-              (QStringList{QStringLiteral("Mit Transparenz (PNG)\u2026"), QStringLiteral("Maske\u2026"),
-                           QStringLiteral("Ausschnittbild\u2026"), QStringLiteral("Als Symbol (ICO)\u2026")}));
+              (QStringList{QStringLiteral("Mit &Transparenz (PNG)\u2026"), QStringLiteral("&Maske\u2026"),
+                           QStringLiteral("&Ausschnittbild\u2026"), QStringLiteral("Als &Symbol (ICO)\u2026")}));
 }
 
 } // namespace

@@ -758,7 +758,7 @@ void KeptImage::Drawn(const QRect& r)
         return;
     Changed(d);
     if (repaint_ == Repaint::AtOnce)
-        screen_.update(d);
+        Update(d);
     else
         drawn_ |= d;
 }
@@ -818,7 +818,25 @@ void KeptImage::Refresh()
         r |= replaced;
     }
     if (!r.isEmpty())
+        Update(r);
+}
+
+void KeptImage::Update(const QRegion& r) const
+{
+    if (zoom_.IsOne()) {
         screen_.update(r);
+        return;
+    }
+    // Many scattered rectangles (a repaint of replaced tiles) go as their
+    // bounds: joining them one by one costs more than painting the bounds.
+    if (r.rectCount() > 64) {
+        screen_.update(zoom_.ScreenRect(r.boundingRect()));
+        return;
+    }
+    QRegion shown;
+    for (const QRect& part : r)
+        shown |= zoom_.ScreenRect(part);
+    screen_.update(shown);
 }
 
 void KeptImage::Show(QPainter& painter, const QRegion& region) const

@@ -20,6 +20,7 @@
 
 #include "toolkit/drawing.h"
 #include "toolkit/picture.h"
+#include "toolkit/zoom.h"
 
 #include <QRect>
 #include <QRegion>
@@ -51,6 +52,8 @@ public:
     KeptImage& operator=(const KeptImage&) = delete;
 
     const TiledImage& Tiles() const { return tiles_; }
+    // The panel that shows the image.
+    const QWidget& Screen() const { return screen_; }
     // 0 x 0 while either side of the panel is 0.
     int Width() const { return tiles_.Width(); }
     int Height() const { return tiles_.Height(); }
@@ -97,6 +100,9 @@ public:
     void SetWatcher(std::function<void(const QRect&)> watcher) { watcher_ = std::move(watcher); }
 
     void SetRepaint(Repaint r) { repaint_ = r; }
+    // How the screen shows the image: what it is told to repaint is scaled
+    // to match.
+    void SetZoom(Zoom z) { zoom_ = z; }
     // Tells the screen of every change it has not heard of.
     void Refresh();
     // Bounds of what the screen has not heard of yet.
@@ -159,7 +165,11 @@ private:
             watcher_(r);
     }
 
+    // Tells the screen to repaint what shows picture region r.
+    void Update(const QRegion& r) const;
+
     QWidget& screen_;
+    Zoom zoom_;
     std::function<void(const QRect&)> watcher_;
     TiledImage tiles_; // null while either side is 0
     // The tile serials as the screen was last told of them.

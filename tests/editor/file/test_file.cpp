@@ -310,7 +310,7 @@ TEST_F(FileTest, RecentFilesOutlastARestartNewestFirst)
         const QStringList got = Shown(later, &enabled, &tips);
         const QStringList want = {"&1 p11.png", "&2 p10.png", "&3 p9.png", "&4 p8.png",
                                   "&5 p7.png",  "&6 p6.png",  "&7 p5.png", "&8 p4.png",
-                                  "&9 p3.png",  "&0 p2.png",  "|",         "Liste leeren"};
+                                  "&9 p3.png",  "&0 p2.png",  "|",         "&Liste leeren"};
         EXPECT_EQ(got, want);
         ASSERT_EQ(enabled.size(), std::size_t(want.size()));
         EXPECT_FALSE(enabled[1]); // gone
@@ -321,7 +321,7 @@ TEST_F(FileTest, RecentFilesOutlastARestartNewestFirst)
         later.findChild<QAction*>(QStringLiteral("mnuRecent_3"))->trigger();
         EXPECT_EQ(later.windowTitle(), QStringLiteral("Velumbra - p8.png"));
         later.findChild<QAction*>(QStringLiteral("mnuRecentClear"))->trigger();
-        EXPECT_EQ(Shown(later), QStringList{"Liste leeren"});
+        EXPECT_EQ(Shown(later), QStringList{"&Liste leeren"});
     }
 }
 
@@ -347,7 +347,7 @@ TEST_F(FileTest, DamagedOrForeignSettingsAreIgnoredWithAWarning)
         Form1 w;
         const QStringList got = Shown(w);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(got, QStringList{"Liste leeren"});
+        EXPECT_EQ(got, QStringList{"&Liste leeren"});
         if (std::string(c.name) != "bytes") { // Qt's reader takes some garbage as no entries at all
             EXPECT_NE(err.find("ignored"), std::string::npos) << err;
         }

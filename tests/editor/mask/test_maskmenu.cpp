@@ -286,11 +286,11 @@ TEST_F(MaskTest, MenuBarHasMaskeBetweenAnsichtAndHilfe)
     QStringList items;
     for (QAction* a : w.findChild<QMenu*>(QStringLiteral("mnuMaske"))->actions())
         items << a->text();
-    EXPECT_EQ(items, (QStringList{"Schlüsselfarbe", "Toleranz\u2026", "Nur vom Rand her", "Ränder\u2026"}));
+    EXPECT_EQ(items, (QStringList{"&Schlüsselfarbe", "&Toleranz\u2026", "&Nur vom Rand her", "&Ränder\u2026"}));
     QStringList keys;
     for (QAction* a : w.findChild<QMenu*>(QStringLiteral("mnuKeyColour"))->actions())
         keys << a->text();
-    EXPECT_EQ(keys, (QStringList{"Weiß", "Magenta", "Schwarz", "Aus dem Bild\u2026", "Andere Farbe\u2026"}));
+    EXPECT_EQ(keys, (QStringList{"&Weiß", "&Magenta", "&Schwarz", "&Aus dem Bild\u2026", "A&ndere Farbe\u2026"}));
     EXPECT_TRUE(Item(w, "mnuKeyWhite")->isChecked());
     EXPECT_FALSE(Item(w, "mnuFromBorder")->isChecked());
     EXPECT_EQ(Item(w, "mnuTolerance")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
@@ -625,7 +625,7 @@ TEST_F(MaskTest, OnBackgroundShowsTheHaloAndFollowsTheRule)
     ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
     QAction* item = Item(w, "viewOnBackground");
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), QStringLiteral("Auf Hintergrund"));
+    EXPECT_EQ(item->text(), QStringLiteral("Auf &Hintergrund"));
     item->trigger();
     BackgroundWindow* b = w.findChild<BackgroundWindow*>();
     ASSERT_NE(b, nullptr);
