@@ -15,7 +15,7 @@
 #include "toolkit/gdi.h"
 #include "toolkit/internal/parallel.h"
 #include "toolkit/internal/tiledimage.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +68,7 @@ QImage Shifted(const QImage& img)
 // A transfer onto a tiled panel works its pixels out when they are read;
 // the benchmarks read them after each one, on the pool's threads, so that
 // every figure includes the work and not only its bookkeeping.
-void WorkOut(const PictureBox& p)
+void WorkOut(const Panel& p)
 {
     const StdPicture image = p.Image();
     image.Tiles().Realise(image.Tiles().Rect());
@@ -76,7 +76,7 @@ void WorkOut(const PictureBox& p)
 
 // Two panels and a monochrome bitmap of one size, made once.
 struct Devices {
-    std::unique_ptr<PictureBox> a, b;
+    std::unique_ptr<Panel> a, b;
     HDC mono = 0;
     HBITMAP bmp = 0;
     HGDIOBJ old = 0;
@@ -84,9 +84,9 @@ struct Devices {
     explicit Devices(Size s)
     {
         const QImage first = bench::ScenePicture(s.w, s.h);
-        a = std::make_unique<PictureBox>();
-        b = std::make_unique<PictureBox>();
-        for (PictureBox* p : {a.get(), b.get()})
+        a = NewPanel();
+        b = NewPanel();
+        for (Panel* p : {a.get(), b.get()})
             p->SetAutoSize(true);
         a->SetPicture(StdPicture(first));
         b->SetPicture(StdPicture(Shifted(first)));

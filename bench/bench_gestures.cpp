@@ -27,7 +27,7 @@
 #include "pictures.h"
 #include "toolkit/color.h"
 #include "toolkit/internal/rasterops.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/picturetiles.h"
 
 #include <benchmark/benchmark.h>
@@ -89,7 +89,7 @@ struct DragRig {
         if (path.isEmpty())
             return;
         w.OpenFile(path);
-        QWidget* p1 = w.Picture1;
+        QWidget* p1 = w.Picture1->Widget();
         w.MenuItem(1)->trigger(); // "Markieren"
         const double x0 = std::max(0, (s.w - kSelection) / 2), y0 = std::max(0, (s.h - kSelection) / 2);
         Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {x0, y0});
@@ -192,7 +192,7 @@ void DragStep(benchmark::State& state, Size s)
         state.SkipWithError("could not lift a 256 x 256 selection");
         return;
     }
-    QWidget* p1 = rig->w.Picture1;
+    QWidget* p1 = rig->w.Picture1->Widget();
     const QPointF there = rig->grab + QPointF(kStride, kStride);
     bool away = false;
     const std::int64_t before = bench::LargeAllocations();
@@ -216,8 +216,8 @@ struct PaintedDragRig {
     explicit PaintedDragRig(Size s) : rig(s)
     {
         rig.w.show();
-        rig.w.Picture1->installEventFilter(&watch);
-        rig.w.PicIcon->installEventFilter(&watch);
+        rig.w.Picture1->Widget()->installEventFilter(&watch);
+        rig.w.PicIcon->Widget()->installEventFilter(&watch);
         Settle();
     }
 };
@@ -229,7 +229,7 @@ void DragPaint(benchmark::State& state, Size s)
         state.SkipWithError("could not lift a 256 x 256 selection");
         return;
     }
-    QWidget* p1 = r.rig.w.Picture1;
+    QWidget* p1 = r.rig.w.Picture1->Widget();
     // The grab point's range keeps the piece inside the picture; a picture
     // no larger than the piece still moves it a little.
     const int rangeX = std::max(64, s.w - kSelection), rangeY = std::max(64, s.h - kSelection);
@@ -267,8 +267,8 @@ struct WholeRig {
         w.show();
         Settle();
         w.OpenFile(path);
-        w.Picture1->installEventFilter(&watch);
-        w.PicIcon->installEventFilter(&watch);
+        w.Picture1->Widget()->installEventFilter(&watch);
+        w.PicIcon->Widget()->installEventFilter(&watch);
         Settle();
         ok = w.Picture1->Width() == s.w && w.Picture1->Height() == s.h && Mark();
     }
@@ -278,21 +278,22 @@ struct WholeRig {
     {
         w.MenuItem(3)->trigger();
         Settle();
-        Send(w.Picture1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, grab);
+        Send(w.Picture1->Widget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, grab);
         Settle();
         return w.State().Marked != 0 && w.Picture1->MousePointer() == tk::MousePointer::SizeAll;
     }
     bool Lift()
     {
-        return PostAndPaint(w.Picture1, watch, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab) &&
+        return PostAndPaint(w.Picture1->Widget(), watch, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                            grab) &&
                w.State().Lifted != 0 && w.State().Dragging != 0;
     }
     // The release ends the drag; the next press drops the piece where it is.
     void Drop()
     {
-        Send(w.Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grab);
-        Send(w.Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab);
-        Send(w.Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grab);
+        Send(w.Picture1->Widget(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grab);
+        Send(w.Picture1->Widget(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab);
+        Send(w.Picture1->Widget(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grab);
         Settle();
     }
 };
@@ -362,8 +363,8 @@ double HeldPictures(const Form1& w, Size s)
         if (!row.destBefore.image.IsEmpty())
             held.push_back(row.destBefore.image);
     }
-    for (tk::PictureBox* p : {w.Picture1, w.Picture2, w.Picture1Copy, w.PicImage, w.PicMask, w.PicScaleImage,
-                              w.PicScaleMask, w.PicDatei, w.PicDummy, w.PicIcon})
+    for (tk::Panel* p : {w.Picture1, w.Picture2, w.Picture1Copy, w.PicImage, w.PicMask, w.PicScaleImage,
+                         w.PicScaleMask, w.PicDatei, w.PicDummy, w.PicIcon})
         present.push_back(p->Image());
     return double(tk::BytesBeyond(held, present)) / (double(s.w) * s.h * 4);
 }
@@ -382,7 +383,7 @@ void WholeDrag(benchmark::State& state, Size s)
         state.SkipWithError("the press did not lift the selection");
         return;
     }
-    QWidget* p1 = r.w.Picture1;
+    QWidget* p1 = r.w.Picture1->Widget();
     const std::int64_t before = bench::LargeAllocations();
     for (auto _ : state) {
         ++r.step;
@@ -508,8 +509,8 @@ struct OpenRig {
     explicit OpenRig(Size /*s*/)
     {
         w.show();
-        w.Picture1->installEventFilter(&watch);
-        w.PicIcon->installEventFilter(&watch);
+        w.Picture1->Widget()->installEventFilter(&watch);
+        w.PicIcon->Widget()->installEventFilter(&watch);
         Settle();
     }
 };

@@ -7,7 +7,7 @@
 #include "editor/view/loupeview.h"
 #include "maskbuild/keycounts.h"
 #include "pictures.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,19 +24,19 @@ namespace {
 using namespace tk;
 using bench::Size;
 
-std::map<std::string, std::unique_ptr<PictureBox>>& Panels()
+std::map<std::string, std::unique_ptr<Panel>>& Panels()
 {
-    static std::map<std::string, std::unique_ptr<PictureBox>> cache;
+    static std::map<std::string, std::unique_ptr<Panel>> cache;
     static const bool registered = (bench::AtTeardown([] { cache.clear(); }), true);
     (void)registered;
     return cache;
 }
 
-PictureBox& PanelOf(Size s)
+Panel& PanelOf(Size s)
 {
     auto& p = Panels()[s.Name()];
     if (!p) {
-        p = std::make_unique<PictureBox>();
+        p = NewPanel();
         p->SetAutoSize(true);
         p->SetPicture(StdPicture(bench::ScenePicture(s.w, s.h)));
     }
@@ -45,7 +45,7 @@ PictureBox& PanelOf(Size s)
 
 void KeyCounts(benchmark::State& state, Size s)
 {
-    PictureBox& panel = PanelOf(s);
+    Panel& panel = PanelOf(s);
     for (auto _ : state) {
         const ModBitmap::KeyCounts c = ModBitmap::CountKeyPixels(panel, kWhite);
         benchmark::DoNotOptimize(c.nearKey);
@@ -59,7 +59,7 @@ void KeyCounts(benchmark::State& state, Size s)
 // near-white marks on.
 void LoupeRepaint(benchmark::State& state, int zoom)
 {
-    PictureBox& panel = PanelOf(bench::kSizes[2]);
+    Panel& panel = PanelOf(bench::kSizes[2]);
     LoupeView view;
     view.SetZoom(zoom);
     view.SetHighlight(true);

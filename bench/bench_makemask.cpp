@@ -8,7 +8,7 @@
 #include "maskbuild/modbitmap.h"
 #include "pictures.h"
 #include "toolkit/internal/tiledimage.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,10 +25,14 @@ using bench::Size;
 
 // The source and the three outputs, coloured as the window colours them.
 struct Panels {
-    PictureBox source;
-    PictureBox mask{nullptr, kWhite, kBlack};
-    PictureBox inverse{nullptr, kBlack, kWhite};
-    PictureBox image{nullptr, kBlack, kWhite};
+    const std::unique_ptr<Panel> source_ = NewPanel();
+    const std::unique_ptr<Panel> mask_ = NewPanel(kWhite, kBlack);
+    const std::unique_ptr<Panel> inverse_ = NewPanel(kBlack, kWhite);
+    const std::unique_ptr<Panel> image_ = NewPanel(kBlack, kWhite);
+    Panel& source = *source_;
+    Panel& mask = *mask_;
+    Panel& inverse = *inverse_;
+    Panel& image = *image_;
 
     explicit Panels(Size s)
     {
@@ -55,7 +59,7 @@ void MakeMask(benchmark::State& state, Size s)
     for (auto _ : state) {
         ModBitmap::MakeMask(p->source, kWhite, p->mask, p->inverse, p->image);
         // The outputs' pixels, worked out as a read of them would.
-        for (const PictureBox* out : {&p->mask, &p->inverse, &p->image}) {
+        for (const Panel* out : {&p->mask, &p->inverse, &p->image}) {
             const StdPicture image = out->Image();
             image.Tiles().Realise(image.Tiles().Rect());
         }

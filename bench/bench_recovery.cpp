@@ -9,7 +9,7 @@
 #include "editor/form1.h"
 #include "editor/recovery/recoveryformat.h"
 #include "pictures.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +57,7 @@ struct RecoveryRig {
     // each move somewhere else.
     void Move(int n)
     {
-        QWidget* p1 = w->Picture1;
+        QWidget* p1 = w->Picture1->Widget();
         const double x = 100 + (n * 1500) % 5000, y = 100 + (n * 900) % 5000;
         w->MenuItem(1)->trigger(); // "Markieren"
         Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {x, y});

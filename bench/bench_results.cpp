@@ -9,7 +9,7 @@
 #include "editor/file/saveexport.h"
 #include "editor/form1.h"
 #include "pictures.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/savepicture.h"
 
 #include <benchmark/benchmark.h>

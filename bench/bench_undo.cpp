@@ -11,7 +11,7 @@
 #include "bench_main.h"
 #include "editor/form1.h"
 #include "pictures.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +55,7 @@ struct UndoRig {
         if (path.isEmpty())
             return;
         w.OpenFile(path);
-        QWidget* p1 = w.Picture1;
+        QWidget* p1 = w.Picture1->Widget();
         for (int i = 0; i < kMoves; ++i) {
             const double x = std::max(0, std::min(s.w - kSelection - 48, 64 + i * 400 % std::max(1, s.w - 400)));
             const double y = std::max(0, std::min(s.h - kSelection - 48, 64 + i * 300 % std::max(1, s.h - 400)));
@@ -134,7 +134,7 @@ void LiftAndDrop(benchmark::State& state, Size s, bool timeDrop)
         state.SkipWithError("could not make the moves");
         return;
     }
-    QWidget* p1 = rig->w.Picture1;
+    QWidget* p1 = rig->w.Picture1->Widget();
     const double x = std::max(0, (s.w - kSelection) / 2), y = std::max(0, (s.h - kSelection) / 2);
     const QPointF grab(x + 10, y + 10), to(x + 30, y + 20), outside(1, 1);
     for (auto _ : state) {

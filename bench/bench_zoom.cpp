@@ -9,7 +9,7 @@
 #include "bench_main.h"
 #include "editor/form1.h"
 #include "pictures.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/zoom.h"
 
 #include <benchmark/benchmark.h>
@@ -48,9 +48,9 @@ const StepCase kStepCases[] = {{{8192, 8192}, Zoom::Over(8)},
                                {{32, 32}, Zoom::Times(16)},
                                {{1920, 1080}, Zoom::Times(8)}};
 
-std::unique_ptr<tk::PictureBox>& StepPanel()
+std::unique_ptr<tk::Panel>& StepPanel()
 {
-    static std::unique_ptr<tk::PictureBox> panel;
+    static std::unique_ptr<tk::Panel> panel;
     static const bool registered = (bench::AtTeardown([] { panel.reset(); }), true);
     (void)registered;
     return panel;
@@ -58,10 +58,10 @@ std::unique_ptr<tk::PictureBox>& StepPanel()
 
 void ZoomStep(benchmark::State& state, StepCase c)
 {
-    std::unique_ptr<tk::PictureBox>& panel = StepPanel();
+    std::unique_ptr<tk::Panel>& panel = StepPanel();
     if (!panel || panel->Width() != c.size.w || panel->Height() != c.size.h) {
         panel.reset();
-        panel = std::make_unique<tk::PictureBox>();
+        panel = tk::NewPanel();
         panel->SetAutoSize(true);
         panel->SetPicture(tk::StdPicture(bench::ScenePicture(c.size.w, c.size.h)));
     }
@@ -70,7 +70,7 @@ void ZoomStep(benchmark::State& state, StepCase c)
     for (auto _ : state) {
         panel->SetZoom(Zoom::Times(1)); // a step away and back: what was made is forgotten
         panel->SetZoom(c.zoom);
-        panel->render(&screen, QPoint(), QRegion(QRect(QPoint(), shown)), QWidget::DrawChildren);
+        panel->Widget()->render(&screen, QPoint(), QRegion(QRect(QPoint(), shown)), QWidget::DrawChildren);
         benchmark::DoNotOptimize(screen.constBits());
     }
 }
@@ -109,7 +109,7 @@ struct ZoomedRig {
         w.resize(1024, 768);
         w.show();
         w.MenuItem(1)->trigger(); // "Markieren"
-        tk::PictureBox* p1 = w.Picture1;
+        QWidget* p1 = w.Picture1->Widget();
         const QPoint from(8, 8);
         Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Screen(from));
         Send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, Screen(from + QPoint(piece, piece)));
@@ -118,7 +118,7 @@ struct ZoomedRig {
         Send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, grab);
         Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab);
         p1->installEventFilter(&watch);
-        w.PicIcon->installEventFilter(&watch);
+        w.PicIcon->Widget()->installEventFilter(&watch);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         ok = w.State().Lifted != 0 && w.State().Dragging != 0;
@@ -126,14 +126,15 @@ struct ZoomedRig {
     QPointF Screen(QPoint p) const { return QPointF(w.Picture1->ToScreen(p)); }
     void Send(QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, QPointF at)
     {
-        QMouseEvent e(type, at, w.Picture1->mapToGlobal(at), b, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(w.Picture1, &e);
+        QMouseEvent e(type, at, w.Picture1->Widget()->mapToGlobal(at), b, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.Picture1->Widget(), &e);
     }
     bool PostAndPaint(QPointF at)
     {
         const int before = paints;
-        QCoreApplication::postEvent(w.Picture1, new QMouseEvent(QEvent::MouseMove, at, w.Picture1->mapToGlobal(at),
-                                                                Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(w.Picture1->Widget(),
+                                    new QMouseEvent(QEvent::MouseMove, at, w.Picture1->Widget()->mapToGlobal(at),
+                                                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
         QElapsedTimer clock;
         clock.start();
         while (paints == before) {

@@ -15,7 +15,7 @@
 #include "editor/form1.h"
 #include "pictures.h"
 #include "toolkit/heap.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        QWidget* p1 = w.Picture1;
+        QWidget* p1 = w.Picture1->Widget();
         w.MenuItem(1)->trigger(); // "Markieren"
         const QPointF a(1000, 1000), b(1000 + kSelection, 1000 + kSelection), grab(1010, 1010);
         Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, a);

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "editor/about.h"
 
-#include "editor/form1.h"
 #include "editor/windowicon.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -36,13 +36,12 @@ void ShowAbout(QWidget* parent)
     box->exec();
 }
 
-// The last menu: the others come before it.
-void Form1::createHelpMenu()
+void CreateHelpMenu(QMainWindow& window)
 {
-    QMenu* hilfe = menuBar()->addMenu(tr("&Hilfe"));
+    QMenu* hilfe = window.menuBar()->addMenu(QCoreApplication::translate("About", "&Hilfe"));
     hilfe->setObjectName(QStringLiteral("mnuHilfe"));
-    QAction* about = hilfe->addAction(tr("&Über Velumbra"));
+    QAction* about = hilfe->addAction(QCoreApplication::translate("About", "&Über Velumbra"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, this, [this] { ShowAbout(this); });
+    QObject::connect(about, &QAction::triggered, &window, [&window] { ShowAbout(&window); });
 }

@@ -4,6 +4,7 @@
 // "Über Velumbra": the program's name, version, what it does and its
 // licence.
 
+class QMainWindow;
 class QMessageBox;
 class QWidget;
 
@@ -11,3 +12,5 @@ class QWidget;
 QMessageBox* CreateAboutBox(QWidget* parent);
 // Shows the box and waits until it is closed.
 void ShowAbout(QWidget* parent);
+// "&Hilfe" with "Über Velumbra", added after the window's other menus.
+void CreateHelpMenu(QMainWindow& window);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/form1.h"
 
+#include "editor/about.h"
 #include "editor/panels/designedpanels.h"
 #include "editor/panels/helpgate.h"
 #include "editor/panels/panelhelp.h"
@@ -76,15 +77,16 @@ Form1::~Form1() = default;
 void Form1::createPanels()
 {
     CreatePanels(Client(), *this);
-    connect(Picture1, &PictureBox::MouseDown, this,
+    connect(PictureBox::Of(Picture1), &PictureBox::MouseDown, this,
             [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseDown(b, sh, x, y); });
-    connect(Picture1, &PictureBox::MouseMove, this,
+    connect(PictureBox::Of(Picture1), &PictureBox::MouseMove, this,
             [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseMove(b, sh, x, y); });
-    connect(Picture1, &PictureBox::MouseUp, this,
+    connect(PictureBox::Of(Picture1), &PictureBox::MouseUp, this,
             [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseUp(b, sh, x, y); });
     layout_->Capture(LabelledPanels(Client(), *this));
     // The help would hide what the user marks and drags.
-    Picture1->installEventFilter(new HelpGate([this] { return selection_.HelpMayCoverPicture(); }, this));
+    Picture1->Widget()->installEventFilter(
+        new HelpGate([this] { return selection_.HelpMayCoverPicture(); }, this));
 }
 
 void Form1::createActions()
@@ -125,13 +127,19 @@ void Form1::createActions()
     view_.createViewMenu(*layout_);
     background_.createViewItem();
     mask_.createMaskMenu();
-    view_.SetLoupeLines([this](const PictureBox* panel, QPoint p) { return mask_.LoupeLines(panel, p); });
+    view_.SetLoupeLines([this](const Panel* panel, QPoint p) { return mask_.LoupeLines(panel, p); });
     undo_.SetKeyRuleStore(&keySettings_);
     icon_.SetKeyRule(keySettings_.Rule());
     connect(&keySettings_, &KeySettings::Changed, this, [this] { icon_.SetKeyRule(keySettings_.Rule()); });
     zoom_ = new ZoomMenu(*this, *this, *layout_);
     zoom_->createZoomItems(findChild<QMenu*>(QStringLiteral("View")));
     new AutoScroll(*Picture1, *layout_->Area(), [this] { return gestures_.Held(); });
+}
+
+// The last menu: the others come before it.
+void Form1::createHelpMenu()
+{
+    CreateHelpMenu(*this);
 }
 
 void Form1::PicUpdate(std::int16_t mode)
@@ -192,21 +200,20 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::Form_Unload()
 {
     recovery_.EndCleanly();
-    for (PictureBox* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
+    for (Panel* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
         p->Cls();
     EndDraw();
 }
 
 void Form1::BeginDraw()
 {
-    for (PictureBox* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
+    for (Panel* p : {Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask})
         p->SetAutoRedraw(true);
 }
 
 void Form1::EndDraw()
 {
-    for (PictureBox* p :
-         {PicDatei, Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask}) {
+    for (Panel* p : {PicDatei, Picture1, Picture2, Picture1Copy, PicImage, PicMask, PicScaleImage, PicScaleMask}) {
         p->Refresh();
         p->SetAutoRedraw(false);
     }
@@ -221,7 +228,7 @@ void Form1::mnuEdit_Click(int index)
         // Without the drawing bracket, kept drawing may be off after a drag
         // or an open: show what the drop changed now, not at some later
         // refresh, so no stale frame or piece stays on the screen.
-        for (PictureBox* p : {Picture1, PicImage, PicMask, Picture1Copy})
+        for (Panel* p : {Picture1, PicImage, PicMask, Picture1Copy})
             p->Refresh();
         break;
     case kKopieren: clipboard_.CopyView(); break;

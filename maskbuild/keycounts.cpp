@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "maskbuild/keycounts.h"
 
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/pixelruns.h"
 
 #include <vector>
@@ -28,7 +28,7 @@ void CountRow(const std::uint32_t* row, int n, std::uint32_t key, std::int64_t& 
 
 } // namespace
 
-KeyCounts CountKeyPixels(const PictureBox& source, Color key)
+KeyCounts CountKeyPixels(const Panel& source, Color key)
 {
     KeyCounts counts;
     const StdPicture picture = source.Image();

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 namespace ModBitmap {
@@ -31,6 +31,6 @@ constexpr bool NearKey(tk::Color c, tk::Color key)
 
 // One pass over the source's kept image, spread over the same threads as
 // the mask builder's block transfers.
-KeyCounts CountKeyPixels(const tk::PictureBox& source, tk::Color key);
+KeyCounts CountKeyPixels(const tk::Panel& source, tk::Color key);
 
 } // namespace ModBitmap

@@ -5,7 +5,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/gdi.h"
 #include "toolkit/heap.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/transferlog.h"
 
 #include <cstdlib>
@@ -64,7 +64,7 @@ constexpr std::uint32_t Not(std::uint32_t stored)
 
 } // namespace
 
-MaskRows::Colours MaskRows::ColoursOf(Color key, const PictureBox& mask, const PictureBox& inverse)
+MaskRows::Colours MaskRows::ColoursOf(Color key, const Panel& mask, const Panel& inverse)
 {
     // The mask's expansion writes its device's background colour where the
     // bitmap has a 1 (the key) and its text colour elsewhere; the inverse's
@@ -73,8 +73,7 @@ MaskRows::Colours MaskRows::ColoursOf(Color key, const PictureBox& mask, const P
                    ToStored(GetTextColor(inverse.hDC())), ToStored(GetBkColor(inverse.hDC()))};
 }
 
-MaskRows::MaskRows(Color key, const PictureBox& mask, const PictureBox& inverse)
-    : colours_(ColoursOf(key, mask, inverse))
+MaskRows::MaskRows(Color key, const Panel& mask, const Panel& inverse) : colours_(ColoursOf(key, mask, inverse))
 {
 }
 
@@ -120,12 +119,12 @@ bool MaskRows::InverseIsNotOfMask() const
     return colours_.inverseKey == Not(colours_.maskKey) && colours_.inverseOther == Not(colours_.maskOther);
 }
 
-bool MaskRows::Whole(const PictureBox& source) const
+bool MaskRows::Whole(const Panel& source) const
 {
     return !lost_ && height_ > 0 && rows_ == height_ && source.Width() == width_ && source.Height() == height_;
 }
 
-void MaskRows::MakeMask(PictureBox& source, Color key, PictureBox& mask, PictureBox& inverse, PictureBox& image)
+void MaskRows::MakeMask(Panel& source, Color key, Panel& mask, Panel& inverse, Panel& image)
 {
     if (!Whole(source) || mask_.isNull() || (inverse_.isNull() && !InverseIsNotOfMask()) ||
         ColoursOf(key, mask, inverse) != colours_) {
@@ -161,14 +160,14 @@ void MaskRows::MakeMask(PictureBox& source, Color key, PictureBox& mask, Picture
     }
 }
 
-void MaskRows::PutBackKeyed(const PictureBox& source, Color key, PictureBox& panel, const StdPicture& raster)
+void MaskRows::PutBackKeyed(const Panel& source, Color key, Panel& panel, const StdPicture& raster)
 {
     // Told as the key test it stands for, so that a watcher sees where the
     // mask came from.
     Transfer t;
     t.kind = TransferKind::KeyMask;
-    t.dest = &panel;
-    t.source = &source;
+    t.dest = panel.Widget();
+    t.source = source.Widget();
     t.rect = QRect(0, 0, width_, height_);
     t.rop = SRCCOPY;
     t.color = key;
@@ -178,7 +177,7 @@ void MaskRows::PutBackKeyed(const PictureBox& source, Color key, PictureBox& pan
     });
 }
 
-KeyCounts MaskRows::CountKeyPixels(const PictureBox& source, Color key) const
+KeyCounts MaskRows::CountKeyPixels(const Panel& source, Color key) const
 {
     if (!Whole(source) || key != colours_.key)
         return ModBitmap::CountKeyPixels(source, key);

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 namespace ModBitmap {
@@ -23,7 +23,7 @@ class MaskRows {
 public:
     // For a picture to be keyed on `key` into `mask` and `inverse`, whose
     // colours are taken as they are now.
-    MaskRows(tk::Color key, const tk::PictureBox& mask, const tk::PictureBox& inverse);
+    MaskRows(tk::Color key, const tk::Panel& mask, const tk::Panel& inverse);
 
     // For the loader: the picture's sides, then each of its rows.
     void Sides(int width, int height);
@@ -35,10 +35,9 @@ public:
     // has come, the key and the two panels' colours are the ones they were
     // made with. Otherwise, and when memory ran short for them, the plain
     // builder runs. The rows are let go either way.
-    void MakeMask(tk::PictureBox& source, tk::Color key, tk::PictureBox& mask, tk::PictureBox& inverse,
-                  tk::PictureBox& image);
+    void MakeMask(tk::Panel& source, tk::Color key, tk::Panel& mask, tk::Panel& inverse, tk::Panel& image);
     // CountKeyPixels(source, key), from the rows on the same terms.
-    KeyCounts CountKeyPixels(const tk::PictureBox& source, tk::Color key) const;
+    KeyCounts CountKeyPixels(const tk::Panel& source, tk::Color key) const;
 
 private:
     struct Colours {
@@ -47,14 +46,13 @@ private:
         std::uint32_t inverseKey, inverseOther; // stored words
         bool operator==(const Colours&) const = default;
     };
-    static Colours ColoursOf(tk::Color key, const tk::PictureBox& mask, const tk::PictureBox& inverse);
+    static Colours ColoursOf(tk::Color key, const tk::Panel& mask, const tk::Panel& inverse);
     // With the usual colours the inverse is not made from the rows.
     bool InverseIsNotOfMask() const;
     // Every row of a picture of the source's size has come.
-    bool Whole(const tk::PictureBox& source) const;
+    bool Whole(const tk::Panel& source) const;
     // `panel` takes a raster made by the key test on `source`.
-    void PutBackKeyed(const tk::PictureBox& source, tk::Color key, tk::PictureBox& panel,
-                      const tk::StdPicture& raster);
+    void PutBackKeyed(const tk::Panel& source, tk::Color key, tk::Panel& panel, const tk::StdPicture& raster);
 
     Colours colours_;
     int width_ = 0, height_ = 0;

@@ -4,8 +4,8 @@
 #include "toolkit/errors.h"
 #include "toolkit/gdi.h"
 #include "toolkit/numbers.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
 #include <new>
 
@@ -13,7 +13,7 @@ namespace ModBitmap {
 
 using namespace tk;
 
-void PreparePanel(PictureBox& source, PictureBox& target)
+void PreparePanel(Panel& source, Panel& target)
 {
     // In one step what setting the width, the height, clearing and
     // dropping the picture leave: the background at the source's size, no
@@ -21,7 +21,7 @@ void PreparePanel(PictureBox& source, PictureBox& target)
     target.PutBack(StdPicture(), StdPicture(), source.Width(), source.Height());
 }
 
-void MakeMask(PictureBox& source, Color key, PictureBox& mask, PictureBox& inverse, PictureBox& image)
+void MakeMask(Panel& source, Color key, Panel& mask, Panel& inverse, Panel& image)
 {
     HDC monoDc = 0, invMonoDc = 0;
     HBITMAP monoBmp = 0, invMonoBmp = 0;

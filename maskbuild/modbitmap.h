@@ -13,20 +13,19 @@
 #include "toolkit/color.h"
 
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 namespace ModBitmap {
 
 // Gives target the source's size, clears it and drops its picture.
-void PreparePanel(tk::PictureBox& source, tk::PictureBox& target);
+void PreparePanel(tk::Panel& source, tk::Panel& target);
 
 // Fills mask, inverse and image from source with six block transfers
 // through two monochrome bitmaps. The mask and inverse panels supply the
 // two colours of their own rasters (their BackColor for key pixels, their
 // ForeColor elsewhere). A toolkit error part-way leaves the outputs as far
 // as they got; the memory devices are released either way.
-void MakeMask(tk::PictureBox& source, tk::Color key, tk::PictureBox& mask, tk::PictureBox& inverse,
-              tk::PictureBox& image);
+void MakeMask(tk::Panel& source, tk::Color key, tk::Panel& mask, tk::Panel& inverse, tk::Panel& image);
 
 } // namespace ModBitmap

@@ -32,6 +32,9 @@ VELUMBRA_TEST_PACKAGES=(
     # The installed files' checks: the desktop entry, the software-centre
     # metadata (validated offline) and the manual page.
     desktop-file-utils appstream man-db
+    # The include and document checks read the sources in Python; the test
+    # of scripts/rebuildcost.sh builds a small project of its own with Ninja.
+    python3 ninja-build
     # Qt's own translations, which the translation tests load.
     qt6-translations-l10n
     # The loupe's text read as a screen reader reads it: a session bus of

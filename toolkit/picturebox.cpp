@@ -62,6 +62,11 @@ PictureBox::PictureBox(QWidget* parent, Color back, Color fore)
     resize(0, 0);
 }
 
+std::unique_ptr<Panel> NewPanel(Color back, Color fore)
+{
+    return std::make_unique<PictureBox>(nullptr, back, fore);
+}
+
 PictureBox::~PictureBox()
 {
     ReleasePanelDevice(hdc_);

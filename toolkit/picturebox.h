@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A picture panel: a widget whose pixels live in a kept image.
-//
-// All drawing (box lines, scaled painting, block transfers on hDC) lands in
-// the kept image, so nothing drawn is lost on a repaint. AutoRedraw only
-// decides whether the screen follows at once or at the next Refresh.
-// Drawing is all or nothing: a call that cannot get the memory it needs
-// leaves the panel as it was.
-// Sizes and positions are pixels; the panel has no border, so Width equals
-// ScaleWidth.
+// The panel widget: a widget whose pixels live in a kept image. What it
+// does as a panel is told in toolkit/panel.h; this header adds what only
+// the code that creates panels or connects to them needs (the constructor
+// and the signals) and the widget's insides.
 
 // The panel is a library of its own (velumbra_toolkit) above the pictures
 // and raster operations; layers below it, such as the loader, must not
@@ -17,11 +12,7 @@
 #error "toolkit/picturebox.h is the panel widget: link velumbra_toolkit to use it"
 #endif
 
-#include "toolkit/color.h"
-#include "toolkit/drawing.h"
-#include "toolkit/gdi.h"
-#include "toolkit/picture.h"
-#include "toolkit/zoom.h"
+#include "toolkit/panel.h"
 
 #include <QRect>
 #include <QWidget>
@@ -34,100 +25,67 @@ namespace tk {
 class KeptImage;
 class ZoomedView;
 
-enum class MousePointer { Default = 0, Arrow = 1, Cross = 2, SizeAll = 5, Custom = 99 };
-
-// Button bits as the mouse events report them.
-inline constexpr int kLeftButton = 1;
-inline constexpr int kRightButton = 2;
-inline constexpr int kMiddleButton = 4;
-
-class PictureBox : public QWidget {
+class PictureBox final : public QWidget, public Panel {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr, Color back = kWhite, Color fore = kBlack);
     ~PictureBox() override;
 
-    StdPicture Picture() const { return picture_; }
-    // Restarts the kept image from the picture. With AutoSize on, the panel
-    // takes the picture's size; the empty picture leaves the size alone.
-    // Raises ToolkitError for a size past the panel limits, or one there is
-    // no memory for; the panel is then as it was.
-    void SetPicture(const StdPicture& picture);
-    // What the panel keeps now: background plus drawing.
-    StdPicture Image() const;
-    // The panel as it was when Picture() and Image() gave these two, at
-    // that size (w x h; a side of 0 when `image` is empty): background
-    // picture and kept image both, sharing their tiles, so that only the
-    // tiles that differ from what the panel holds are replaced and
-    // repainted. Raises as SetPicture does; the panel is then as it was.
-    void PutBack(const StdPicture& picture, const StdPicture& image, int w, int h);
+    // The widget behind a panel, to connect to its signals: null (or, for a
+    // reference, std::bad_cast) when the panel is not a panel widget.
+    static PictureBox* Of(Panel* panel) { return dynamic_cast<PictureBox*>(panel); }
+    static PictureBox& Of(Panel& panel) { return dynamic_cast<PictureBox&>(panel); }
 
-    bool AutoRedraw() const { return autoRedraw_; }
-    void SetAutoRedraw(bool on);
-    bool AutoSize() const { return autoSize_; }
-    void SetAutoSize(bool on);
+    QWidget* Widget() override { return this; }
+    const QWidget* Widget() const override { return this; }
+    QString Name() const override { return objectName(); }
 
-    // Shows the kept image now: repaints what changed since the screen was
-    // last told.
-    void Refresh();
-    // Drops kept drawing, back to the picture over BackColor.
-    void Cls();
+    StdPicture Picture() const override { return picture_; }
+    void SetPicture(const StdPicture& picture) override;
+    StdPicture Image() const override;
+    void PutBack(const StdPicture& picture, const StdPicture& image, int w, int h) override;
 
-    Color BackColor() const { return back_; }
-    // Also clears the panel to the new colour. System colour codes resolve
-    // against the application palette.
-    void SetBackColor(Color c);
-    Color ForeColor() const { return fore_; }
-    void SetForeColor(Color c);
+    bool AutoRedraw() const override { return autoRedraw_; }
+    void SetAutoRedraw(bool on) override;
+    bool AutoSize() const override { return autoSize_; }
+    void SetAutoSize(bool on) override;
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    // Keep the overlap of the old kept image; new area gets BackColor.
-    // Raise ToolkitError for a negative size, one past the panel limits or
-    // one there is no memory for; the panel is then as it was.
-    void SetWidth(int w);
-    void SetHeight(int h);
-    int ScaleWidth() const { return width_; }
-    int ScaleHeight() const { return height_; }
+    void Refresh() override;
+    void Cls() override;
 
-    tk::DrawMode DrawMode() const { return drawMode_; }
-    void SetDrawMode(tk::DrawMode m) { drawMode_ = m; }
-    tk::DrawStyle DrawStyle() const { return drawStyle_; }
-    void SetDrawStyle(tk::DrawStyle s) { drawStyle_ = s; }
+    Color BackColor() const override { return back_; }
+    void SetBackColor(Color c) override;
+    Color ForeColor() const override { return fore_; }
+    void SetForeColor(Color c) override;
 
-    // A box from (x1, y1) to (x2, y2), both corners included, in either
-    // order. Without a colour the pen is ForeColor. In Invert mode every
-    // pixel of the figure is inverted exactly once, so the same box drawn
-    // twice restores the panel. A filled box is solid whatever DrawStyle.
-    void Line(float x1, float y1, float x2, float y2, BoxFill fill, std::optional<Color> color = std::nullopt);
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void SetWidth(int w) override;
+    void SetHeight(int h) override;
+    int ScaleWidth() const override { return width_; }
+    int ScaleHeight() const override { return height_; }
 
-    // Draws region (x2, y2, w2, h2) of the picture scaled nearest-neighbour
-    // into region (x1, y1, w1, h1). Parts of the source region beyond the
-    // picture draw nothing.
+    tk::DrawMode DrawMode() const override { return drawMode_; }
+    void SetDrawMode(tk::DrawMode m) override { drawMode_ = m; }
+    tk::DrawStyle DrawStyle() const override { return drawStyle_; }
+    void SetDrawStyle(tk::DrawStyle s) override { drawStyle_ = s; }
+
+    void Line(float x1, float y1, float x2, float y2, BoxFill fill,
+              std::optional<Color> color = std::nullopt) override;
     void PaintPicture(const StdPicture& picture, float x1, float y1, float w1, float h1, float x2, float y2,
-                      float w2, float h2);
+                      float w2, float h2) override;
 
-    tk::MousePointer MousePointer() const { return pointer_; }
-    void SetMousePointer(tk::MousePointer p);
+    tk::MousePointer MousePointer() const override { return pointer_; }
+    void SetMousePointer(tk::MousePointer p) override;
 
-    HDC hDC() const { return hdc_; }
+    tk::Zoom Zoom() const override { return zoom_; }
+    void SetZoom(tk::Zoom z) override;
+    QPoint ToScreen(QPoint p) const override { return zoom_.ToScreen(p); }
+    QPointF ToPicture(QPointF screen) const override { return zoom_.ToPicture(screen); }
 
-    // How large the screen shows the panel; its pixels, sizes and drawing
-    // stay the picture's. The widget takes the zoomed size, and the mouse
-    // events report the picture pixel under the pointer: at one the point
-    // as it is, else the whole pixel it lies in.
-    tk::Zoom Zoom() const { return zoom_; }
-    void SetZoom(tk::Zoom z);
-    // The top-left screen point (widget pixels) of picture pixel p.
-    QPoint ToScreen(QPoint p) const { return zoom_.ToScreen(p); }
-    QPointF ToPicture(QPointF screen) const { return zoom_.ToPicture(screen); }
-
-    // The buttons held as of the last mouse event, as bits.
-    int HeldButtons() const { return heldButtons_; }
-
-    // Bounds of what waits for Refresh, for tests.
-    QRect PendingRect() const;
-
+    HDC hDC() const override { return hdc_; }
+    int HeldButtons() const override { return heldButtons_; }
+    QRect PendingRect() const override;
 signals:
     // Button: 1 left, 2 right, 4 middle; in MouseMove the held buttons as
     // bits. Shift: 1 Shift, 2 Ctrl, 4 Alt. X, Y in panel pixels; while a

@@ -11,6 +11,14 @@
         <source>&lt;p&gt;Shows, step by step, how a picture is drawn with a transparent colour by the mask technique.&lt;/p&gt;&lt;p&gt;Copyright 2026 The Velumbra developers.&lt;br&gt;Free software under the MIT licence.&lt;/p&gt;</source>
         <translation>&lt;p&gt;Zeigt Schritt für Schritt, wie ein Bild mit einer transparenten Farbe nach dem Maskenverfahren gezeichnet wird.&lt;/p&gt;&lt;p&gt;Copyright 2026 Die Velumbra-Entwickler.&lt;br&gt;Freie Software unter der MIT-Lizenz.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>&amp;Hilfe</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Über Velumbra</source>
+        <translation>&amp;Über Velumbra</translation>
+    </message>
 </context>
 <context>
     <name>BackgroundView</name>
@@ -335,16 +343,8 @@ falschen Argument.
 <context>
     <name>Form1</name>
     <message>
-        <source>&amp;Hilfe</source>
-        <translation>&amp;Hilfe</translation>
-    </message>
-    <message>
         <source>&amp;Bearbeiten</source>
         <translation>&amp;Bearbeiten</translation>
-    </message>
-    <message>
-        <source>&amp;Über Velumbra</source>
-        <translation>&amp;Über Velumbra</translation>
     </message>
 </context>
 <context>

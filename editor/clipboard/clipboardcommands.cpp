@@ -14,8 +14,8 @@
 #include "toolkit/keyalpha.h"
 #include "toolkit/limits.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
 #include <QAction>
 #include <QClipboard>

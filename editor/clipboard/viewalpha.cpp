@@ -3,8 +3,8 @@
 
 #include "editor/mask/softexport.h"
 #include "editor/panels/panelset.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
 #include "toolkit/color.h"
 #include "toolkit/keyalpha.h"

@@ -20,7 +20,7 @@
 #include "toolkit/filename.h"
 #include "toolkit/gdi.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/savepicture.h"
 
 #include <QAction>

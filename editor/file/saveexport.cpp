@@ -3,8 +3,8 @@
 
 #include "editor/panels/panelset.h"
 #include "maskbuild/exportimages.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -58,7 +58,7 @@ public:
     // Closes the open step with `after`. `floating`: a piece still floats in
     // `after` (the step was taken back mid-way), so redoing it floats the
     // piece again and opens the step once more. Returns the state kept,
-    // whose tiles the window should take back (PictureBox::PutBack) so that
+    // whose tiles the window should take back (Panel::PutBack) so that
     // it holds no second copy of pixels the history holds; nullptr when the
     // step changed nothing and was dropped.
     // `place`: where the piece ends, laid down, floating or gone.

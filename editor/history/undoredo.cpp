@@ -6,8 +6,8 @@
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionkeys.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 #include "toolkit/picturetiles.h"
 
 #include <QAction>
@@ -40,7 +40,7 @@ void UndoRedo::createUndoActions(QMenu* bearbeiten)
     UpdateEditActions();
 }
 
-std::vector<PictureBox*> UndoRedo::EditedPanels() const
+std::vector<Panel*> UndoRedo::EditedPanels() const
 {
     // p_.PicImage and p_.PicMask are the picture itself: History is told their
     // places (3 and 4).
@@ -51,7 +51,7 @@ std::vector<PictureBox*> UndoRedo::EditedPanels() const
 WindowState UndoRedo::CaptureState() const
 {
     WindowState st;
-    for (const PictureBox* p : EditedPanels())
+    for (const Panel* p : EditedPanels())
         st.panels.push_back(
             PanelState{TilesOnly(p->Picture()), TilesOnly(p->Image()), p->Width(), p->Height(), p->BackColor()});
     st.selection = sel_.State();
@@ -61,7 +61,7 @@ WindowState UndoRedo::CaptureState() const
     return st;
 }
 
-void UndoRedo::RestorePanel(PictureBox* p, const PanelState& st)
+void UndoRedo::RestorePanel(Panel* p, const PanelState& st)
 {
     if (p->BackColor() != st.back)
         p->SetBackColor(st.back);
@@ -71,14 +71,14 @@ void UndoRedo::RestorePanel(PictureBox* p, const PanelState& st)
 void UndoRedo::TakeTilesOf(const WindowState& st)
 {
     // The same pixels, in the buffers the history keeps them in.
-    const std::vector<PictureBox*> panels = EditedPanels();
+    const std::vector<Panel*> panels = EditedPanels();
     for (std::size_t i = 0; i < panels.size() && i < st.panels.size(); ++i)
         panels[i]->PutBack(st.panels[i].picture, st.panels[i].image, st.panels[i].width, st.panels[i].height);
 }
 
 void UndoRedo::RestoreState(const WindowState& st)
 {
-    const std::vector<PictureBox*> panels = EditedPanels();
+    const std::vector<Panel*> panels = EditedPanels();
     for (std::size_t i = 0; i < panels.size() && i < st.panels.size(); ++i)
         RestorePanel(panels[i], st.panels[i]);
     // The mouse's own fields stay with the mouse: the pointer tells what a
@@ -88,7 +88,7 @@ void UndoRedo::RestoreState(const WindowState& st)
         rules_->PutBackRule(st.key);
     if (sel_.State().Tool != kMarkTool)
         p_.Picture1->SetMousePointer(st.pointer);
-    for (PictureBox* p : panels)
+    for (Panel* p : panels)
         p->Refresh();
 }
 

@@ -19,7 +19,7 @@ class QString;
 class Selection;
 struct PanelSet;
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class UndoRedo {
@@ -73,10 +73,10 @@ public:
 private:
     WindowState CaptureState() const;
     void RestoreState(const WindowState& state);
-    void RestorePanel(tk::PictureBox* panel, const PanelState& state);
+    void RestorePanel(tk::Panel* panel, const PanelState& state);
     // The panels take the state's tiles where theirs hold the same pixels.
     void TakeTilesOf(const WindowState& state);
-    std::vector<tk::PictureBox*> EditedPanels() const;
+    std::vector<tk::Panel*> EditedPanels() const;
     // Where the floating piece lies now, for the step it belongs to.
     PiecePlace FloatingPlace() const;
     void UpdateEditActions();

@@ -7,8 +7,8 @@
 #include "loader/loadpicture.h"
 #include "toolkit/errors.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/picture.h"
 #include "toolkit/picturebox.h"
+#include "toolkit/picture.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -104,11 +104,11 @@ BackgroundWindow::BackgroundWindow(QWidget& window, const PanelSet& panels, cons
     choices_[0]->setChecked(true);
 
     canvas_ = new PictureBox(nullptr, kWhite, kBlack);
-    canvas_->setObjectName(QStringLiteral("backgroundCanvas"));
+    canvas_->Widget()->setObjectName(QStringLiteral("backgroundCanvas"));
     canvas_->SetAutoSize(true);
     canvas_->SetAutoRedraw(true);
     auto* scroll = new QScrollArea;
-    scroll->setWidget(canvas_);
+    scroll->setWidget(canvas_->Widget());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choicesRow);
     layout->addWidget(scroll, 1);
@@ -207,8 +207,9 @@ void BackgroundWindow::Listen(bool on)
     listening_.clear();
     if (!on)
         return;
-    for (PictureBox* p : {panels_.Picture1, panels_.PicImage, panels_.PicMask})
-        listening_.push_back(connect(p, &PictureBox::Changed, this, [this](const QRect&) { Schedule(); }));
+    for (Panel* p : {panels_.Picture1, panels_.PicImage, panels_.PicMask})
+        listening_.push_back(
+            connect(PictureBox::Of(p), &PictureBox::Changed, this, [this](const QRect&) { Schedule(); }));
 }
 
 void BackgroundWindow::showEvent(QShowEvent* event)

@@ -21,7 +21,7 @@ class QRadioButton;
 struct PanelSet;
 struct SelectionState;
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class BackgroundWindow : public QWidget {
@@ -42,7 +42,7 @@ public:
     Backdrop CurrentBackdrop() const { return backdrop_; }
     QRadioButton* Choice(Backdrop b) const { return choices_[std::size_t(b)]; }
     // The picture drawn on the backdrop.
-    tk::PictureBox* Canvas() const { return canvas_; }
+    tk::Panel* Canvas() const { return canvas_; }
 
     // Draws again now (it also does so by itself as the panels change).
     void Redraw();
@@ -67,7 +67,7 @@ private:
     Backdrop backdrop_ = Backdrop::Checkerboard;
     tk::Color colour_ = 0x808080;
     QImage picture_;
-    tk::PictureBox* canvas_ = nullptr;
+    tk::Panel* canvas_ = nullptr;
     std::array<QRadioButton*, 4> choices_{};
     std::vector<QMetaObject::Connection> listening_;
     bool queued_ = false;

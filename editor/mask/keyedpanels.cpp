@@ -6,7 +6,7 @@
 #include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
 #include "toolkit/errors.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <new>
 

@@ -2,9 +2,10 @@
 #include "editor/mask/keypicker.h"
 
 #include "editor/panels/panelset.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
+#include <QWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -47,12 +48,12 @@ void KeyPicker::Stop()
         qApp->removeEventFilter(this);
 }
 
-tk::PictureBox* KeyPicker::PanelOf(QObject* watched) const
+tk::Panel* KeyPicker::PanelOf(QObject* watched) const
 {
-    for (tk::PictureBox* p :
+    for (tk::Panel* p :
          {panels_.Picture1, panels_.Picture2, panels_.Picture1Copy, panels_.PicImage, panels_.PicMask,
           panels_.PicScaleImage, panels_.PicScaleMask, panels_.PicDatei, panels_.PicIcon})
-        if (p && watched == p)
+        if (p && watched == static_cast<QObject*>(p->Widget()))
             return p;
     return nullptr;
 }
@@ -64,7 +65,7 @@ bool KeyPicker::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick: {
         if (!picking_)
             break;
-        tk::PictureBox* panel = PanelOf(watched);
+        tk::Panel* panel = PanelOf(watched);
         if (!panel)
             break;
         const QPointF at = static_cast<QMouseEvent*>(event)->position();

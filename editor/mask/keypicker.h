@@ -11,7 +11,7 @@
 
 struct PanelSet;
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class KeyPicker : public QObject {
@@ -33,7 +33,7 @@ protected:
 
 private:
     // One of the window's picture panels, or nullptr.
-    tk::PictureBox* PanelOf(QObject* watched) const;
+    tk::Panel* PanelOf(QObject* watched) const;
     void Stop();
 
     const PanelSet& panels_;

@@ -7,7 +7,7 @@
 #include "editor/mask/tolerancewindow.h"
 #include "editor/panels/panelset.h"
 #include "maskbuild/keyrulecounts.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -210,7 +210,7 @@ void MaskMenu::ShowStatusBar(bool shown)
         window_.resize(before.width(), before.height() + (shown ? grow : -grow));
 }
 
-QString MaskMenu::LoupeLines(const tk::PictureBox* panel, QPoint p)
+QString MaskMenu::LoupeLines(const tk::Panel* panel, QPoint p)
 {
     return probe_.Lines(panels_, keys_.Rule(), panel, p);
 }

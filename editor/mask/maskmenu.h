@@ -19,7 +19,7 @@
 class EdgesWindow;
 class KeyPicker;
 namespace tk {
-class PictureBox;
+class Panel;
 }
 class KeySettings;
 class QAction;
@@ -52,7 +52,7 @@ public:
     QLabel* StatusLine() const { return status_; }
 
     // For the loupe: the soft alpha at a point of the picture's panels.
-    QString LoupeLines(const tk::PictureBox* panel, QPoint p);
+    QString LoupeLines(const tk::Panel* panel, QPoint p);
 
     // A picture was opened: the counts change.
     void PictureOpened() { ShowCounts(); }

@@ -4,14 +4,14 @@
 #include "editor/panels/panelset.h"
 #include "maskbuild/classify.h"
 #include "maskbuild/softedge.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
 #include <QCoreApplication>
 
 using namespace ModBitmap;
 
-QString SoftProbe::Lines(const PanelSet& w, const KeyRule& rule, const tk::PictureBox* panel, QPoint p)
+QString SoftProbe::Lines(const PanelSet& w, const KeyRule& rule, const tk::Panel* panel, QPoint p)
 {
     const KeyRule r = rule.Held();
     if (r.edges != Edges::Soft || r.edgeDistance <= r.tolerance)

@@ -14,7 +14,7 @@
 
 struct PanelSet;
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class SoftProbe {
@@ -23,7 +23,7 @@ public:
     // picture's panels whose pixel of PicDatei is a soft edge pixel under
     // `rule`; empty anywhere else. The classes of the picture are made
     // once for each picture and rule.
-    QString Lines(const PanelSet& panels, const ModBitmap::KeyRule& rule, const tk::PictureBox* panel, QPoint p);
+    QString Lines(const PanelSet& panels, const ModBitmap::KeyRule& rule, const tk::Panel* panel, QPoint p);
 
 private:
     ModBitmap::KeyClasses classes_;

@@ -114,10 +114,11 @@ void CreateLabels(QWidget* client)
 
 void CreatePanels(QWidget* client, PanelSet& panels)
 {
-    auto make = [&](tk::PictureBox*& slot, const PanelSpec& p, QWidget* parent, QPoint origin) {
-        slot = new PictureBox(parent, p.back, p.fore);
-        slot->setObjectName(QString::fromLatin1(p.name));
-        slot->move(origin + QPoint(Px(p.left), Px(p.top)));
+    auto make = [&](tk::Panel*& slot, const PanelSpec& p, QWidget* parent, QPoint origin) {
+        auto* box = new PictureBox(parent, p.back, p.fore);
+        box->setObjectName(QString::fromLatin1(p.name));
+        box->move(origin + QPoint(Px(p.left), Px(p.top)));
+        slot = box;
         slot->SetWidth(Px(p.width));
         slot->SetHeight(Px(p.height));
         slot->SetAutoRedraw(p.autoRedraw);
@@ -131,7 +132,7 @@ void CreatePanels(QWidget* client, PanelSet& panels)
     // The inverse mask must be white and black whatever the palette: the
     // cut-out image is the picture ANDed with it.
     make(panels.PicDummy, {"PicDummy", 5130, 7650, 645, 465, kWhite, kBlack, false, false}, client, {});
-    panels.PicDummy->setVisible(false);
+    panels.PicDummy->Widget()->setVisible(false);
     make(panels.PicScaleMask, {"PicScaleMask", 8865, 3420, 1920, 1830, kWhite, kBlack, false, true}, client, {});
     make(panels.PicScaleImage, {"PicScaleImage", 5085, 4095, 2235, 2145, kBlack, kBlack, true, true}, client, {});
     make(panels.PicMask, {"PicMask", 8775, 225, 1965, 2010, kWhite, kBlack, false, true}, client, {});
@@ -156,7 +157,13 @@ void CreatePanels(QWidget* client, PanelSet& panels)
 std::vector<std::pair<QWidget*, QLabel*>> LabelledPanels(QWidget* client, const PanelSet& p)
 {
     auto label = [&](const char* name) { return client->findChild<QLabel*>(QString::fromLatin1(name)); };
-    return {{p.Picture1, label("Label8")},     {p.PicMask, label("Label3")},  {p.PicImage, label("Label2")},
-            {p.Picture1Copy, label("Label7")}, {p.Picture2, label("Label1")}, {p.PicScaleImage, label("Label4")},
-            {p.PicScaleMask, label("Label5")}, {p.PicDatei, label("Label6")}, {p.Picture3, label("Label9")}};
+    return {{p.Picture1->Widget(), label("Label8")},
+            {p.PicMask->Widget(), label("Label3")},
+            {p.PicImage->Widget(), label("Label2")},
+            {p.Picture1Copy->Widget(), label("Label7")},
+            {p.Picture2->Widget(), label("Label1")},
+            {p.PicScaleImage->Widget(), label("Label4")},
+            {p.PicScaleMask->Widget(), label("Label5")},
+            {p.PicDatei->Widget(), label("Label6")},
+            {p.Picture3, label("Label9")}};
 }

@@ -2,7 +2,7 @@
 #include "editor/panels/panelhelp.h"
 
 #include "editor/panels/panelset.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -14,8 +14,8 @@ namespace {
 // A panel is a picture to assistive technology, not a filler.
 QAccessibleInterface* PanelAccessible(const QString& /*key*/, QObject* object)
 {
-    if (auto* panel = qobject_cast<tk::PictureBox*>(object))
-        return new QAccessibleWidget(panel, QAccessible::Graphic);
+    if (auto* panel = dynamic_cast<tk::Panel*>(object))
+        return new QAccessibleWidget(panel->Widget(), QAccessible::Graphic);
     return nullptr;
 }
 
@@ -42,29 +42,31 @@ void DescribePanels(const PanelSet& w)
         const char* description; // to be translated
     };
     const Row rows[] = {
-        {w.Picture1, "Picture1",
+        {w.Picture1->Widget(), "Picture1",
          QT_TRANSLATE_NOOP(
              "PanelHelp",
              "The working picture: the cut-out image drawn on white. Mark, lift and drag pieces here")},
-        {w.Picture2, "Picture2",
+        {w.Picture2->Widget(), "Picture2",
          QT_TRANSLATE_NOOP("PanelHelp",
                            "The view: the whole picture, or the marked piece over the view's background")},
-        {w.Picture1Copy, "Picture1Copy",
+        {w.Picture1Copy->Widget(), "Picture1Copy",
          QT_TRANSLATE_NOOP("PanelHelp", "The picture without the piece being moved, drawn on white")},
-        {w.PicImage, "PicImage",
+        {w.PicImage->Widget(), "PicImage",
          QT_TRANSLATE_NOOP("PanelHelp",
                            "The cut-out image: black where the picture is white (transparent), the picture "
                            "elsewhere")},
-        {w.PicMask, "PicMask",
+        {w.PicMask->Widget(), "PicMask",
          QT_TRANSLATE_NOOP("PanelHelp",
                            "The mask: white where the picture is white (transparent), black elsewhere")},
-        {w.PicScaleImage, "PicScaleImage", QT_TRANSLATE_NOOP("PanelHelp", "The marked piece's cut-out image")},
-        {w.PicScaleMask, "PicScaleMask",
+        {w.PicScaleImage->Widget(), "PicScaleImage",
+         QT_TRANSLATE_NOOP("PanelHelp", "The marked piece's cut-out image")},
+        {w.PicScaleMask->Widget(), "PicScaleMask",
          QT_TRANSLATE_NOOP("PanelHelp", "The marked piece's mask: white where it is transparent")},
-        {w.PicDatei, "PicDatei", QT_TRANSLATE_NOOP("PanelHelp", "The picture file as it was read")},
-        {w.PicDummy, "PicDummy",
+        {w.PicDatei->Widget(), "PicDatei", QT_TRANSLATE_NOOP("PanelHelp", "The picture file as it was read")},
+        {w.PicDummy->Widget(), "PicDummy",
          QT_TRANSLATE_NOOP("PanelHelp", "The inverse mask: black where the picture is white, white elsewhere")},
-        {w.PicIcon, "Thumbnail", QT_TRANSLATE_NOOP("PanelHelp", "The working picture scaled to fit 32 × 32")},
+        {w.PicIcon->Widget(), "Thumbnail",
+         QT_TRANSLATE_NOOP("PanelHelp", "The working picture scaled to fit 32 × 32")},
         {w.Picture3, QT_TRANSLATE_NOOP("PanelHelp", "Thumbnail frame"),
          QT_TRANSLATE_NOOP("PanelHelp", "The frame around the thumbnail")},
     };

@@ -5,19 +5,19 @@
 
 class QFrame;
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 struct PanelSet {
-    tk::PictureBox* Picture1 = nullptr;
-    tk::PictureBox* Picture2 = nullptr;
-    tk::PictureBox* Picture1Copy = nullptr;
-    tk::PictureBox* PicImage = nullptr;
-    tk::PictureBox* PicMask = nullptr;
-    tk::PictureBox* PicScaleImage = nullptr;
-    tk::PictureBox* PicScaleMask = nullptr;
-    tk::PictureBox* PicDatei = nullptr;
-    tk::PictureBox* PicDummy = nullptr;
+    tk::Panel* Picture1 = nullptr;
+    tk::Panel* Picture2 = nullptr;
+    tk::Panel* Picture1Copy = nullptr;
+    tk::Panel* PicImage = nullptr;
+    tk::Panel* PicMask = nullptr;
+    tk::Panel* PicScaleImage = nullptr;
+    tk::Panel* PicScaleMask = nullptr;
+    tk::Panel* PicDatei = nullptr;
+    tk::Panel* PicDummy = nullptr;
     QFrame* Picture3 = nullptr;
-    tk::PictureBox* PicIcon = nullptr;
+    tk::Panel* PicIcon = nullptr;
 };

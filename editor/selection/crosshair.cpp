@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/selection/crosshair.h"
 
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QPainter>
 
@@ -13,7 +13,7 @@ constexpr int kArm = 7; // screen pixels each way from the picture pixel
 
 } // namespace
 
-CrossHair::CrossHair(tk::PictureBox& panel) : QWidget(&panel), panel_(panel)
+CrossHair::CrossHair(tk::Panel& panel) : QWidget(panel.Widget()), panel_(panel)
 {
     setObjectName(QStringLiteral("markingCursor"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -25,7 +25,7 @@ CrossHair::CrossHair(tk::PictureBox& panel) : QWidget(&panel), panel_(panel)
 void CrossHair::ShowAt(QPoint at, const QPoint* from)
 {
     at_ = at;
-    setGeometry(panel_.rect());
+    setGeometry(panel_.Widget()->rect());
     QString where = tr("x %1, y %2").arg(at.x()).arg(at.y());
     if (from)
         where = tr("marking from x %1, y %2 to x %3, y %4").arg(from->x()).arg(from->y()).arg(at.x()).arg(at.y());

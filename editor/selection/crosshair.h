@@ -9,13 +9,13 @@
 #include <QWidget>
 
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class CrossHair : public QWidget {
     Q_OBJECT
 public:
-    explicit CrossHair(tk::PictureBox& panel);
+    explicit CrossHair(tk::Panel& panel);
 
     // Shows the cross-hair at picture pixel `at`; `from` is where the
     // marking under way began, if one is.
@@ -25,6 +25,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    tk::PictureBox& panel_;
+    tk::Panel& panel_;
     QPoint at_;
 };

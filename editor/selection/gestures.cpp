@@ -8,7 +8,7 @@
 #include "toolkit/gdi.h"
 #include "toolkit/limits.h"
 #include "toolkit/numbers.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "editor/selection/crosshair.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QKeyEvent>
 #include <QWidget>

@@ -5,8 +5,8 @@
 #include "editor/selection/selectionhost.h"
 #include "editor/selection/transparentdraw.h"
 #include "toolkit/gdi.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
 #include <QImage>
 
@@ -112,7 +112,7 @@ void Selection::DiscardSelection()
     host_.PicUpdate(kShowPicture);
     if (s_.Tool == kMarkTool)
         UpdatePointer();
-    for (PictureBox* p : {p_.Picture1, p_.Picture2, p_.PicIcon})
+    for (Panel* p : {p_.Picture1, p_.Picture2, p_.PicIcon})
         p->Refresh();
 }
 

@@ -2,11 +2,11 @@
 #include "editor/selection/transparentdraw.h"
 
 #include "toolkit/gdi.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 using namespace tk;
 
-void DrawTransparent(PictureBox* dest, int x, int y, int w, int h, PictureBox* mask, PictureBox* image)
+void DrawTransparent(Panel* dest, int x, int y, int w, int h, Panel* mask, Panel* image)
 {
     // The mask's black clears the destination where the image is opaque;
     // the image, black where it is transparent, then XORs in only there.

@@ -4,10 +4,9 @@
 // a panel.
 
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 // Draws the w x h block of a cut-out at (x, y) of dest, transparently: AND
 // with its mask, then XOR with its image.
-void DrawTransparent(tk::PictureBox* dest, int x, int y, int w, int h, tk::PictureBox* mask,
-                     tk::PictureBox* image);
+void DrawTransparent(tk::Panel* dest, int x, int y, int w, int h, tk::Panel* mask, tk::Panel* image);

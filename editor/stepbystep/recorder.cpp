@@ -2,8 +2,8 @@
 #include "editor/stepbystep/recorder.h"
 
 #include "toolkit/gdi.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 #include "toolkit/picturetiles.h"
 
 #include <QApplication>
@@ -99,7 +99,7 @@ int Recorder::SourceOf(const Transfer& t) const
         return panels_.IndexOf(t.source);
     // A picture handed from panel to panel: the panel it came from.
     for (int i = 0; i < panels_.Count(); ++i) {
-        const PictureBox* p = panels_.At(i);
+        const Panel* p = panels_.At(i);
         if (p->Picture().Handle() == t.picture->Handle() || p->Image().Handle() == t.picture->Handle())
             return i;
     }
@@ -130,7 +130,7 @@ void Recorder::Before(const Transfer& t)
     open_.rop = t.rop;
     open_.color = t.color;
     if (open_.dest >= 0) {
-        const PictureBox* d = panels_.At(open_.dest);
+        const Panel* d = panels_.At(open_.dest);
         open_.destBefore = PanelShot{d->Picture(), TilesOnly(d->Image()), d->Width(), d->Height()};
     }
     if (StartsMove(open_) && std::int64_t(open_.rect.width()) * open_.rect.height() >= keepLiftBelow_)

@@ -3,7 +3,7 @@
 
 #include "editor/panels/panelset.h"
 #include "toolkit/errors.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/picturetiles.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ int StepPanels::IndexOf(const QWidget* w) const
     if (!w)
         return -1;
     for (std::size_t i = 0; i < panels_.size(); ++i)
-        if (panels_[i] == w)
+        if (panels_[i] && panels_[i]->Widget() == w)
             return int(i);
     return -1;
 }
@@ -46,7 +46,7 @@ PanelShots StepPanels::Take() const
 {
     PanelShots shots;
     shots.reserve(panels_.size());
-    for (PictureBox* p : panels_)
+    for (Panel* p : panels_)
         shots.push_back(PanelShot{p->Picture(), TilesOnly(p->Image()), p->Width(), p->Height()});
     return shots;
 }

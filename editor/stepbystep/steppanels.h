@@ -12,7 +12,7 @@
 struct PanelSet;
 class QWidget;
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class StepPanels {
@@ -20,7 +20,7 @@ public:
     explicit StepPanels(const PanelSet& panels);
 
     int Count() const { return int(panels_.size()); }
-    tk::PictureBox* At(int i) const { return panels_[std::size_t(i)]; }
+    tk::Panel* At(int i) const { return panels_[std::size_t(i)]; }
     // -1 when `w` is none of them.
     int IndexOf(const QWidget* w) const;
     static QString Name(int i);
@@ -32,5 +32,5 @@ public:
     bool PutBack(const PanelShots& shots) const;
 
 private:
-    std::vector<tk::PictureBox*> panels_;
+    std::vector<tk::Panel*> panels_;
 };

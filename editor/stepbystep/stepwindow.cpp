@@ -7,7 +7,7 @@
 #include "editor/stepbystep/recorder.h"
 #include "editor/stepbystep/stepoutline.h"
 #include "editor/view/besidewindow.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -294,7 +294,8 @@ void StepWindow::ShowRow(int row)
     if (row < 0 || row >= last) {
         ReturnToPresent();
         if (row == last && last >= 0)
-            outline_->Show(rows[std::size_t(last)].dest >= 0 ? panels_.At(rows[std::size_t(last)].dest) : nullptr,
+            outline_->Show(rows[std::size_t(last)].dest >= 0 ? panels_.At(rows[std::size_t(last)].dest)->Widget()
+                                                             : nullptr,
                            rows[std::size_t(last)].rect);
     } else if (rows[std::size_t(row)].after.empty()) {
         // An earlier drag move: its pictures are not kept.
@@ -305,7 +306,7 @@ void StepWindow::ShowRow(int row)
         panels_.PutBack(rows[std::size_t(row)].after);
         shownRow_ = row;
         const StepRow& r = rows[std::size_t(row)];
-        outline_->Show(r.dest >= 0 ? panels_.At(r.dest) : nullptr, r.rect);
+        outline_->Show(r.dest >= 0 ? panels_.At(r.dest)->Widget() : nullptr, r.rect);
     }
     if (rows_->currentRow() != shownRow_) {
         const QSignalBlocker quiet(rows_);

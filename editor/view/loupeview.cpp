@@ -3,7 +3,7 @@
 
 #include "editor/view/panelpixels.h"
 #include "editor/view/probe.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -42,7 +42,7 @@ LoupeView::LoupeView(QWidget* parent) : QWidget(parent)
     setAccessibleDescription(tr("The pixels around the probed point, magnified"));
 }
 
-void LoupeView::Show(const PictureBox* panel, QPoint centre)
+void LoupeView::Show(const tk::Panel* panel, QPoint centre)
 {
     if (panel == panel_ && centre == centre_ && probe_ == centre)
         return;
@@ -202,15 +202,15 @@ bool LoupeView::Forward(QMouseEvent* event)
         return false;
     // The panel hears of the pointer in its screen pixels, whatever its zoom.
     const QPointF at(target_->ToScreen(CellAt(event->position())));
-    QMouseEvent forwarded(event->type(), at, target_->mapToGlobal(at), event->button(), event->buttons(),
+    QMouseEvent forwarded(event->type(), at, target_->Widget()->mapToGlobal(at), event->button(), event->buttons(),
                           event->modifiers());
     forwarding_ = true;
-    QCoreApplication::sendEvent(target_, &forwarded);
+    QCoreApplication::sendEvent(target_->Widget(), &forwarded);
     forwarding_ = false;
     // Picture1's pointer tells whether a press would grab or mark; show it
     // here too.
-    if (target_->testAttribute(Qt::WA_SetCursor))
-        setCursor(target_->cursor());
+    if (target_->Widget()->testAttribute(Qt::WA_SetCursor))
+        setCursor(target_->Widget()->cursor());
     else
         unsetCursor();
     emit Forwarded();

@@ -15,7 +15,7 @@
 #include <array>
 
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class LoupeView : public QWidget {
@@ -30,8 +30,8 @@ public:
 
     // Shows `panel` with its pixel `centre` in the middle; nullptr shows
     // nothing.
-    void Show(const tk::PictureBox* panel, QPoint centre);
-    const tk::PictureBox* Panel() const { return panel_; }
+    void Show(const tk::Panel* panel, QPoint centre);
+    const tk::Panel* Panel() const { return panel_; }
     QPoint Centre() const { return centre_; }
     // The outlined pixel, in panel coordinates.
     void SetProbe(QPoint p);
@@ -45,7 +45,7 @@ public:
     void SetHighlight(bool on);
 
     // Picture1, to which the view hands the mouse while it shows it.
-    void SetWorkTarget(tk::PictureBox* target) { target_ = target; }
+    void SetWorkTarget(tk::Panel* target) { target_ = target; }
 
     // The panel's pixels changed inside r: repaint the cells over them.
     void PanelChanged(const QRect& r);
@@ -83,8 +83,8 @@ private:
     bool Forward(QMouseEvent* event);
     void Magnify(const QImage& block, QImage& out, int cx0, int cy0) const;
 
-    const tk::PictureBox* panel_ = nullptr;
-    tk::PictureBox* target_ = nullptr;
+    const tk::Panel* panel_ = nullptr;
+    tk::Panel* target_ = nullptr;
     QPoint centre_;
     QPoint probe_;
     int zoom_ = kFirstZoom;

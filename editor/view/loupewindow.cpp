@@ -115,7 +115,7 @@ void LoupeWindow::createKeys()
     connect(KeyAction(Key::PreviousNearWhite), &QAction::triggered, this, [this] { StepNearWhite(-1); });
 }
 
-std::vector<PictureBox*> LoupeWindow::Panels() const
+std::vector<Panel*> LoupeWindow::Panels() const
 {
     return {panels_.Picture1,      panels_.Picture2,     panels_.Picture1Copy, panels_.PicImage, panels_.PicMask,
             panels_.PicScaleImage, panels_.PicScaleMask, panels_.PicDatei,     panels_.PicIcon};
@@ -145,9 +145,9 @@ void LoupeWindow::Listen(bool on)
         a->setEnabled(on);
     if (!on)
         return;
-    for (PictureBox* p : Panels()) {
-        listening_.push_back(connect(p, &PictureBox::MouseMove, this, &LoupeWindow::OnPanelMove));
-        listening_.push_back(connect(p, &PictureBox::Changed, this, &LoupeWindow::OnPanelChanged));
+    for (Panel* p : Panels()) {
+        listening_.push_back(connect(PictureBox::Of(p), &PictureBox::MouseMove, this, &LoupeWindow::OnPanelMove));
+        listening_.push_back(connect(PictureBox::Of(p), &PictureBox::Changed, this, &LoupeWindow::OnPanelChanged));
     }
     // Listening for the open goes by Listening() itself.
 }
@@ -160,7 +160,7 @@ void LoupeWindow::PictureOpened()
 
 void LoupeWindow::OnPanelMove(int /*Button*/, int /*Shift*/, float X, float Y)
 {
-    auto* panel = qobject_cast<PictureBox*>(sender());
+    auto* panel = dynamic_cast<Panel*>(sender());
     // Moves the loupe hands to Picture1 itself must not recentre it under
     // the mouse that is working in it.
     if (!panel || view_->Forwarding())
@@ -168,7 +168,7 @@ void LoupeWindow::OnPanelMove(int /*Button*/, int /*Shift*/, float X, float Y)
     Track(panel, QPoint(int(std::floor(X)), int(std::floor(Y))));
 }
 
-void LoupeWindow::Track(const PictureBox* panel, QPoint p)
+void LoupeWindow::Track(const Panel* panel, QPoint p)
 {
     if (pinned_)
         return;
@@ -178,7 +178,7 @@ void LoupeWindow::Track(const PictureBox* panel, QPoint p)
 
 void LoupeWindow::OnPanelChanged(const QRect& r)
 {
-    if (sender() == view_->Panel())
+    if (view_->Panel() && sender() == view_->Panel()->Widget())
         view_->PanelChanged(r);
     ScheduleText();
 }
@@ -212,7 +212,7 @@ void LoupeWindow::StepNearWhite(int direction)
 {
     // The search runs in the panel shown when it holds colours of the
     // picture, else in the working picture.
-    const PictureBox* panel = view_->Panel();
+    const Panel* panel = view_->Panel();
     if (panel != panels_.Picture1 && panel != panels_.Picture1Copy && panel != panels_.PicImage &&
         panel != panels_.PicDatei)
         panel = panels_.Picture1;

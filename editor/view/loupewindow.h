@@ -23,7 +23,7 @@ namespace ModBitmap {
 struct KeyCounts;
 }
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class LoupeWindow : public QWidget {
@@ -33,7 +33,7 @@ public:
     using Counts = std::function<const ModBitmap::KeyCounts*()>;
     // More to say about a panel's point (what the key rule makes of it), one
     // line a line; empty for nothing.
-    using MoreLines = std::function<QString(const tk::PictureBox* panel, QPoint p)>;
+    using MoreLines = std::function<QString(const tk::Panel* panel, QPoint p)>;
     // A tool window of `window`, probing its panels and its selection.
     LoupeWindow(QWidget& window, const PanelSet& panels, const SelectionState& selection, Counts counts);
     ~LoupeWindow() override;
@@ -44,7 +44,7 @@ public:
 
     // Shows `panel`'s pixel p, as when the mouse moves there; a pinned
     // loupe stays where it is.
-    void Track(const tk::PictureBox* panel, QPoint p);
+    void Track(const tk::Panel* panel, QPoint p);
     bool Pinned() const { return pinned_; }
     void SetPinned(bool on);
     // Moves to the next (or previous) near-white pixel and pins there.
@@ -68,7 +68,7 @@ public:
 signals:
     void Shown(bool shown);
     // The loupe was pinned on pixel p of `panel`.
-    void PinnedAt(const tk::PictureBox* panel, QPoint p);
+    void PinnedAt(const tk::Panel* panel, QPoint p);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,7 +82,7 @@ private:
     void ScheduleText();
     void RefreshText();
     // The panels whose pixels the probe reads.
-    std::vector<tk::PictureBox*> Panels() const;
+    std::vector<tk::Panel*> Panels() const;
 
     QWidget& window_;
     const PanelSet& panels_;

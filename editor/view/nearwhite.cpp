@@ -2,7 +2,7 @@
 #include "editor/view/nearwhite.h"
 
 #include "editor/view/probe.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/pixelruns.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ bool NearWhiteWord(std::uint32_t px)
 
 } // namespace
 
-std::optional<QPoint> FindNearWhite(const PictureBox& panel, QPoint from, SearchDirection direction)
+std::optional<QPoint> FindNearWhite(const Panel& panel, QPoint from, SearchDirection direction)
 {
     const StdPicture snapshot = panel.Image();
     if (snapshot.IsEmpty())

@@ -8,7 +8,7 @@
 #include <optional>
 
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 enum class SearchDirection { Forward, Backward };
@@ -16,4 +16,4 @@ enum class SearchDirection { Forward, Backward };
 // The first near-white pixel after `from` (before it, backward), wrapping
 // round the panel's end; `from` itself comes last. Nothing when the panel
 // holds none.
-std::optional<QPoint> FindNearWhite(const tk::PictureBox& panel, QPoint from, SearchDirection direction);
+std::optional<QPoint> FindNearWhite(const tk::Panel& panel, QPoint from, SearchDirection direction);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/view/panelpixels.h"
 
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/pixelruns.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 
 using namespace tk;
 
-std::optional<Color> PixelAt(const PictureBox& panel, QPoint p)
+std::optional<Color> PixelAt(const Panel& panel, QPoint p)
 {
     if (p.x() < 0 || p.y() < 0 || p.x() >= panel.Width() || p.y() >= panel.Height())
         return std::nullopt;
@@ -19,7 +19,7 @@ std::optional<Color> PixelAt(const PictureBox& panel, QPoint p)
     return c;
 }
 
-void ReadBlock(const PictureBox& panel, const QRect& r, std::uint32_t outside, QImage& out)
+void ReadBlock(const Panel& panel, const QRect& r, std::uint32_t outside, QImage& out)
 {
     if (out.size() != r.size() || out.format() != QImage::Format_RGB32)
         out = QImage(r.size(), QImage::Format_RGB32);

@@ -12,12 +12,12 @@
 #include <optional>
 
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 // The colour at p, or nothing when p lies outside the panel.
-std::optional<tk::Color> PixelAt(const tk::PictureBox& panel, QPoint p);
+std::optional<tk::Color> PixelAt(const tk::Panel& panel, QPoint p);
 
 // Block r of the panel as RGB32 words into `out` (resized to r's size when
 // it differs); pixels outside the panel become `outside` (a stored word).
-void ReadBlock(const tk::PictureBox& panel, const QRect& r, std::uint32_t outside, QImage& out);
+void ReadBlock(const tk::Panel& panel, const QRect& r, std::uint32_t outside, QImage& out);

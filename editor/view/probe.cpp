@@ -3,8 +3,8 @@
 
 #include "editor/view/panelpixels.h"
 #include "maskbuild/keycounts.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -27,11 +27,11 @@ bool NearWhite(Color c)
     return ModBitmap::NearKey(c & 0xFFFFFFu, kWhite);
 }
 
-QString PanelCaption(const PanelSet& w, const PictureBox* panel)
+QString PanelCaption(const PanelSet& w, const Panel* panel)
 {
     if (panel == w.PicIcon)
         return QStringLiteral("Thumbnail");
-    return panel->objectName();
+    return panel->Name();
 }
 
 namespace {
@@ -90,7 +90,7 @@ std::optional<QPoint> InFloatingPiece(const ProbeSource& w, QPoint p)
 
 // A point of the picture: the four panels that show it, and how the
 // working pixel came about.
-void PicturePoint(const ProbeSource& w, const PictureBox* panel, QPoint p, QStringList& lines)
+void PicturePoint(const ProbeSource& w, const Panel* panel, QPoint p, QStringList& lines)
 {
     const std::optional<Color> file = PixelAt(*w.PicDatei, p);
     const std::optional<Color> mask = PixelAt(*w.PicMask, p);
@@ -133,11 +133,11 @@ void PicturePoint(const ProbeSource& w, const PictureBox* panel, QPoint p, QStri
         lines << QCoreApplication::translate("Probe", "near white: stays opaque");
 }
 
-void PiecePoint(const ProbeSource& w, const PictureBox* panel, QPoint p, Color c, QStringList& lines)
+void PiecePoint(const ProbeSource& w, const Panel* panel, QPoint p, Color c, QStringList& lines)
 {
     const std::optional<Color> mask = PixelAt(*w.PicScaleMask, p);
     const bool image = panel == w.PicScaleImage;
-    lines << ColourLine(panel->objectName(), c, mask);
+    lines << ColourLine(panel->Name(), c, mask);
     lines << (image ? QCoreApplication::translate("Probe", "the marked piece's cut-out image")
                     : QCoreApplication::translate("Probe", "the marked piece's mask"));
     const SelectionState& s = w.State();
@@ -166,7 +166,7 @@ void ViewPoint(const ProbeSource& w, QPoint p, Color c, QStringList& lines)
 
 } // namespace
 
-QString ProbeText(const ProbeSource& w, const PictureBox* panel, QPoint p)
+QString ProbeText(const ProbeSource& w, const Panel* panel, QPoint p)
 {
     QStringList lines;
     if (!panel)
@@ -188,7 +188,7 @@ QString ProbeText(const ProbeSource& w, const PictureBox* panel, QPoint p)
         lines << ColourLine(QStringLiteral("Thumbnail"), own, std::nullopt)
               << QCoreApplication::translate("Probe", "the working picture scaled to fit 32 × 32");
     else
-        lines << ColourLine(panel->objectName(), own, std::nullopt);
+        lines << ColourLine(panel->Name(), own, std::nullopt);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -16,7 +16,7 @@ namespace ModBitmap {
 struct KeyCounts;
 }
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 // What the probe reads: the window's panels and its selection fields.
@@ -33,10 +33,10 @@ QString HexColor(tk::Color c);
 // Every channel at least 0xF0, and not exactly white.
 bool NearWhite(tk::Color c);
 // The name a panel is shown with (the thumbnail reads "Thumbnail").
-QString PanelCaption(const PanelSet& w, const tk::PictureBox* panel);
+QString PanelCaption(const PanelSet& w, const tk::Panel* panel);
 
 // The probe's lines, one a line, for point p of `panel`.
-QString ProbeText(const ProbeSource& w, const tk::PictureBox* panel, QPoint p);
+QString ProbeText(const ProbeSource& w, const tk::Panel* panel, QPoint p);
 
 // "4,812 transparent pixels (37.2 %) · 96 near-white pixels stay opaque".
 QString CountsLine(const ModBitmap::KeyCounts& counts);

@@ -4,8 +4,8 @@
 #include "editor/panels/panelset.h"
 #include "loader/loadpicture.h"
 #include "toolkit/numbers.h"
+#include "toolkit/panel.h"
 #include "toolkit/picture.h"
-#include "toolkit/picturebox.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "editor/panels/panellayout.h"
 #include "editor/stepbystep/stepwindow.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -108,8 +108,9 @@ void ViewMenu::SetLoupeLines(LoupeWindow::MoreLines more)
 void ViewMenu::Link()
 {
     if (loupe_ && steps_)
-        QObject::connect(loupe_, &LoupeWindow::PinnedAt, steps_,
-                         [s = steps_](const tk::PictureBox* panel, QPoint p) { s->ChoosePanelPixel(panel, p); });
+        QObject::connect(loupe_, &LoupeWindow::PinnedAt, steps_, [s = steps_](const tk::Panel* panel, QPoint p) {
+            s->ChoosePanelPixel(panel ? panel->Widget() : nullptr, p);
+        });
 }
 
 void ViewMenu::PictureOpened()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/zoom/autoscroll.h"
 
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -30,15 +30,15 @@ int Along(QScrollBar* bar, int want, int lo, int hi, int viewSide)
 
 } // namespace
 
-AutoScroll::AutoScroll(tk::PictureBox& panel, QScrollArea& area, std::function<bool()> held)
-    : QObject(&panel), panel_(panel), area_(area), held_(std::move(held))
+AutoScroll::AutoScroll(tk::Panel& panel, QScrollArea& area, std::function<bool()> held)
+    : QObject(panel.Widget()), panel_(panel), area_(area), held_(std::move(held))
 {
     timer_.setInterval(kTickMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (!Tick())
             timer_.stop();
     });
-    panel_.installEventFilter(this);
+    panel_.Widget()->installEventFilter(this);
 }
 
 int AutoScroll::Speed(int distance)
@@ -58,7 +58,7 @@ QPoint AutoScroll::Step(QPoint inView) const
     };
     const int dx = want(inView.x(), view.left(), view.right());
     const int dy = want(inView.y(), view.top(), view.bottom());
-    const QRect picture(panel_.mapTo(area_.widget(), QPoint(0, 0)), panel_.size());
+    const QRect picture(panel_.Widget()->mapTo(area_.widget(), QPoint(0, 0)), panel_.Widget()->size());
     return QPoint(Along(area_.horizontalScrollBar(), dx, picture.left(), picture.right() + 1, view.width()),
                   Along(area_.verticalScrollBar(), dy, picture.top(), picture.bottom() + 1, view.height()));
 }
@@ -73,9 +73,9 @@ bool AutoScroll::Tick()
     area_.horizontalScrollBar()->setValue(area_.horizontalScrollBar()->value() + step.x());
     area_.verticalScrollBar()->setValue(area_.verticalScrollBar()->value() + step.y());
     // The picture moved under a pointer that stood still.
-    const QPointF at = panel_.mapFromGlobal(global_);
+    const QPointF at = panel_.Widget()->mapFromGlobal(global_);
     QMouseEvent move(QEvent::MouseMove, at, global_, Qt::NoButton, buttons_, modifiers_);
-    QCoreApplication::sendEvent(&panel_, &move);
+    QCoreApplication::sendEvent(panel_.Widget(), &move);
     return true;
 }
 

@@ -13,14 +13,14 @@
 
 class QScrollArea;
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class AutoScroll : public QObject {
     Q_OBJECT
 public:
     // `held` tells whether a gesture is under way on `panel`.
-    AutoScroll(tk::PictureBox& panel, QScrollArea& area, std::function<bool()> held);
+    AutoScroll(tk::Panel& panel, QScrollArea& area, std::function<bool()> held);
 
     // How far one tick scrolls for a pointer `distance` pixels out.
     static int Speed(int distance);
@@ -36,7 +36,7 @@ private:
     // pointer is in the viewport.
     QPoint Step(QPoint inView) const;
 
-    tk::PictureBox& panel_;
+    tk::Panel& panel_;
     QScrollArea& area_;
     std::function<bool()> held_;
     QTimer timer_;

@@ -3,7 +3,7 @@
 
 #include "editor/panels/panellayout.h"
 #include "editor/panels/panelset.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-using tk::PictureBox;
+using tk::Panel;
 
 namespace {
 
@@ -30,9 +30,9 @@ int Clamped(int step)
 PanelZoom::PanelZoom(const PanelSet& panels, PanelLayout& layout, QObject* parent)
     : QObject(parent), panels_(panels), layout_(layout)
 {
-    for (PictureBox* p : Zoomed())
+    for (Panel* p : Zoomed())
         if (p)
-            p->installEventFilter(this);
+            p->Widget()->installEventFilter(this);
 }
 
 QString PanelZoom::StepName(tk::Zoom z)
@@ -40,7 +40,7 @@ QString PanelZoom::StepName(tk::Zoom z)
     return z.Down() > 1 ? QStringLiteral("1/%1").arg(z.Down()) : QString::number(z.Up());
 }
 
-std::vector<PictureBox*> PanelZoom::Zoomed() const
+std::vector<Panel*> PanelZoom::Zoomed() const
 {
     // The thumbnail shows the picture scaled to its own square and keeps it.
     const PanelSet& p = panels_;
@@ -52,7 +52,7 @@ void PanelZoom::Apply(int step)
 {
     step_ = step;
     const tk::Zoom z = Current();
-    for (PictureBox* p : Zoomed())
+    for (Panel* p : Zoomed())
         if (p)
             p->SetZoom(z);
     layout_.SetZoomed(!z.IsOne());
@@ -66,24 +66,25 @@ void PanelZoom::SetStep(int step)
         Apply(step);
 }
 
-void PanelZoom::SetStepAbout(int step, const PictureBox* panel, QPointF at)
+void PanelZoom::SetStepAbout(int step, const Panel* panel, QPointF at)
 {
     step = Clamped(step);
     if (step == step_)
         return;
     QScrollArea* area = layout_.Area();
     QWidget* viewport = area->viewport();
-    const QPointF inView = QPointF(panel->mapTo(viewport, QPoint(0, 0))) + at;
+    const QPointF inView = QPointF(panel->Widget()->mapTo(viewport, QPoint(0, 0))) + at;
     const QPointF picture = at / Current().Factor();
     Apply(step);
-    const QPointF now = QPointF(panel->mapTo(area->widget(), QPoint(0, 0))) + picture * Current().Factor();
+    const QPointF now =
+        QPointF(panel->Widget()->mapTo(area->widget(), QPoint(0, 0))) + picture * Current().Factor();
     area->horizontalScrollBar()->setValue(int(std::lround(now.x() - inView.x())));
     area->verticalScrollBar()->setValue(int(std::lround(now.y() - inView.y())));
 }
 
 void PanelZoom::Fit()
 {
-    const PictureBox* p = panels_.Picture1;
+    const Panel* p = panels_.Picture1;
     if (p->Width() == 0 || p->Height() == 0) {
         One();
         return;
@@ -98,7 +99,7 @@ void PanelZoom::Fit()
     SetStep(best);
 }
 
-bool PanelZoom::Wheel(const PictureBox* panel, QWheelEvent* wheel)
+bool PanelZoom::Wheel(const Panel* panel, QWheelEvent* wheel)
 {
     wheelRest_ += wheel->angleDelta().y();
     const int notches = wheelRest_ / kWheelNotch;
@@ -116,5 +117,8 @@ bool PanelZoom::eventFilter(QObject* watched, QEvent* event)
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (!(wheel->modifiers() & Qt::ControlModifier))
         return false;
-    return Wheel(static_cast<PictureBox*>(watched), wheel);
+    for (const Panel* p : Zoomed())
+        if (p && p->Widget() == watched)
+            return Wheel(p, wheel);
+    return false;
 }

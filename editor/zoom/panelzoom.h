@@ -14,7 +14,7 @@
 class PanelLayout;
 struct PanelSet;
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 class PanelZoom : public QObject {
@@ -31,7 +31,7 @@ public:
     void SetStep(int step);
     // The same, keeping the picture point under `at` (a point of `panel`,
     // in its widget pixels) where it is in the scrolling area.
-    void SetStepAbout(int step, const tk::PictureBox* panel, QPointF at);
+    void SetStepAbout(int step, const tk::Panel* panel, QPointF at);
     void In() { SetStep(step_ + 1); }
     void Out() { SetStep(step_ - 1); }
     void One() { SetStep(tk::kZoomOneStep); }
@@ -49,9 +49,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::vector<tk::PictureBox*> Zoomed() const;
+    std::vector<tk::Panel*> Zoomed() const;
     void Apply(int step);
-    bool Wheel(const tk::PictureBox* panel, class QWheelEvent* wheel);
+    bool Wheel(const tk::Panel* panel, class QWheelEvent* wheel);
 
     const PanelSet& panels_;
     PanelLayout& layout_;

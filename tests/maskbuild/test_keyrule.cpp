@@ -12,10 +12,11 @@
 #include "maskbuild/softedge.h"
 #include "support/images.h"
 #include "support/panels.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 
 #include <random>
@@ -511,10 +512,14 @@ INSTANTIATE_TEST_SUITE_P(Edges, KeyRuleDisc,
 
 // The panels as the window sets them up.
 struct Panels {
-    tk::PictureBox source{nullptr, tk::kSysWindowBackground, tk::kSysWindowText};
-    tk::PictureBox mask{nullptr, kWhite, kBlack};
-    tk::PictureBox inverse{nullptr, kWhite, kBlack};
-    tk::PictureBox image{nullptr, kBlack, kBlack};
+    const std::unique_ptr<tk::Panel> source_ = tk::NewPanel(tk::kSysWindowBackground, tk::kSysWindowText);
+    const std::unique_ptr<tk::Panel> mask_ = tk::NewPanel(kWhite, kBlack);
+    const std::unique_ptr<tk::Panel> inverse_ = tk::NewPanel(kWhite, kBlack);
+    const std::unique_ptr<tk::Panel> image_ = tk::NewPanel(kBlack, kBlack);
+    tk::Panel& source = *source_;
+    tk::Panel& mask = *mask_;
+    tk::Panel& inverse = *inverse_;
+    tk::Panel& image = *image_;
 
     explicit Panels(const QImage& img)
     {

@@ -5,7 +5,7 @@
 #include "maskbuild/modbitmap.h"
 #include "support/panels.h"
 #include "toolkit/gdi.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,14 @@ namespace {
 // The four panels as the window sets them up: the source reads like the
 // loaded-file panel, the outputs have the mask technique's own colours.
 struct Panels {
-    tk::PictureBox source{nullptr, tk::kSysWindowBackground, tk::kSysWindowText};
-    tk::PictureBox mask{nullptr, kWhite, kBlack};
-    tk::PictureBox inverse{nullptr, kWhite, kBlack};
-    tk::PictureBox image{nullptr, kBlack, kBlack};
+    const std::unique_ptr<tk::Panel> source_ = tk::NewPanel(tk::kSysWindowBackground, tk::kSysWindowText);
+    const std::unique_ptr<tk::Panel> mask_ = tk::NewPanel(kWhite, kBlack);
+    const std::unique_ptr<tk::Panel> inverse_ = tk::NewPanel(kWhite, kBlack);
+    const std::unique_ptr<tk::Panel> image_ = tk::NewPanel(kBlack, kBlack);
+    tk::Panel& source = *source_;
+    tk::Panel& mask = *mask_;
+    tk::Panel& inverse = *inverse_;
+    tk::Panel& image = *image_;
 
     Panels()
     {
@@ -54,7 +58,7 @@ struct Panels {
 // black; any other gives black, white and the source colour.
 void ExpectOutputsFollowTheRule(const Panels& p, const QImage& src)
 {
-    for (const tk::PictureBox* out : {&p.mask, &p.inverse, &p.image}) {
+    for (const tk::Panel* out : {&p.mask, &p.inverse, &p.image}) {
         ASSERT_EQ(out->Width(), src.width());
         ASSERT_EQ(out->Height(), src.height());
         ASSERT_EQ(Kept(*out).size(), src.size());
@@ -99,7 +103,7 @@ TEST_P(MaskBuildTable, OutputsFollowTheKeyRule)
     if (c.oldW > 0) {
         const QImage old =
             MakeImage(c.oldW, c.oldH, [](int x, int y) { return Color(0x123456 + x * 7 + y * 131); });
-        for (tk::PictureBox* out : {&p.mask, &p.inverse, &p.image}) {
+        for (tk::Panel* out : {&p.mask, &p.inverse, &p.image}) {
             out->SetWidth(c.oldW);
             out->SetHeight(c.oldH);
             out->SetPicture(tk::StdPicture(old));
@@ -113,7 +117,7 @@ TEST_P(MaskBuildTable, OutputsFollowTheKeyRule)
     if (c.oldW > 0) {
         // The old background picture is gone too, so a later Cls cannot
         // bring the old content back.
-        for (tk::PictureBox* out : {&p.mask, &p.inverse, &p.image})
+        for (tk::Panel* out : {&p.mask, &p.inverse, &p.image})
             EXPECT_TRUE(out->Picture().IsEmpty());
     }
 }
@@ -326,7 +330,7 @@ TEST_P(MaskRowsTable, GivesWhatThePlainBuilderGives)
         p->inverse.SetBackColor(c.inverseBack);
         p->inverse.SetForeColor(c.inverseFore);
         // Old content the builder must replace.
-        for (tk::PictureBox* out : {&p->mask, &p->inverse, &p->image}) {
+        for (tk::Panel* out : {&p->mask, &p->inverse, &p->image}) {
             out->SetWidth(c.w + 3);
             out->SetHeight(2);
             out->Line(0, 0, 2, 1, tk::BoxFill::Filled, 0x00FF00);
@@ -351,7 +355,7 @@ TEST_P(MaskRowsTable, GivesWhatThePlainBuilderGives)
                         std::pair{&plain.image, &rows.image}}) {
         ASSERT_EQ(b->Width(), a->Width());
         ASSERT_EQ(b->Height(), a->Height());
-        EXPECT_TRUE(Kept(*b) == Kept(*a)) << b->objectName().toStdString();
+        EXPECT_TRUE(Kept(*b) == Kept(*a)) << b->Name().toStdString();
         EXPECT_TRUE(b->Picture().IsEmpty());
     }
     EXPECT_EQ(tk::GetBkColor(rows.source.hDC()), tk::GetBkColor(plain.source.hDC()));

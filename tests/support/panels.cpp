@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "support/panels.h"
 
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 namespace testsupport {
 
-QImage Kept(const tk::PictureBox& p)
+QImage Kept(const tk::Panel& p)
 {
     return p.Image().image();
 }
 
-tk::Color PanelColor(const tk::PictureBox& p, int x, int y)
+tk::Color PanelColor(const tk::Panel& p, int x, int y)
 {
     return ColorAt(Kept(p), x, y);
 }

@@ -6,13 +6,13 @@
 #include "support/images.h"
 
 namespace tk {
-class PictureBox;
+class Panel;
 }
 
 namespace testsupport {
 
 // The panel's kept image.
-QImage Kept(const tk::PictureBox& p);
-tk::Color PanelColor(const tk::PictureBox& p, int x, int y);
+QImage Kept(const tk::Panel& p);
+tk::Color PanelColor(const tk::Panel& p, int x, int y);
 
 } // namespace testsupport

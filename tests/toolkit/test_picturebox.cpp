@@ -21,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -78,6 +79,32 @@ void Fill(PictureBox& p, int w, int h, const std::function<Color(int, int)>& f)
 }
 
 } // namespace
+
+// ---- The panel interface ---------------------------------------------------
+
+// A panel of its own is a panel widget without a parent, in the colours
+// asked for; through the interface it is the same widget, under its name.
+TEST(PanelInterface, NewPanelIsAParentlessWidgetInItsColours)
+{
+    const std::unique_ptr<Panel> panel = NewPanel(kGreen, kRed);
+    PictureBox* box = PictureBox::Of(panel.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Widget(), static_cast<QWidget*>(box));
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    EXPECT_EQ(panel->BackColor(), kGreen);
+    EXPECT_EQ(panel->ForeColor(), kRed);
+    EXPECT_EQ(panel->Width(), 0);
+    box->setObjectName(QStringLiteral("PicMask"));
+    EXPECT_EQ(panel->Name(), QStringLiteral("PicMask"));
+    panel->SetWidth(3);
+    panel->SetHeight(2);
+    EXPECT_EQ(box->size(), QSize(3, 2));
+    EXPECT_EQ(PanelColor(*panel, 2, 1), kGreen);
+    // The defaults are the panel widget's own.
+    const std::unique_ptr<Panel> plain = NewPanel();
+    EXPECT_EQ(plain->BackColor(), kWhite);
+    EXPECT_EQ(plain->ForeColor(), kBlack);
+}
 
 // ---- Picture, Image and Cls -------------------------------------------------
 

@@ -3,7 +3,7 @@
 
 #include "support/panels.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace gesturetest {
@@ -195,7 +196,8 @@ QImage Overlay(const QImage& onto, const Rasters& selection, QPoint at)
 
 QImage WithFrame(const QImage& picture, int x1, int y1, int x2, int y2)
 {
-    tk::PictureBox p;
+    const std::unique_ptr<tk::Panel> owned = tk::NewPanel();
+    tk::Panel& p = *owned;
     p.SetWidth(picture.width());
     p.SetHeight(picture.height());
     p.SetPicture(tk::StdPicture(picture));
@@ -287,12 +289,12 @@ std::vector<int> Fields(const SelectionState& s)
             s.GrabLeft, s.GrabTop, s.GrabRight, s.GrabBottom, s.FrameShown};
 }
 
-QWidget* PanelWidget(tk::PictureBox* panel)
+QWidget* PanelWidget(tk::Panel* panel)
 {
-    return panel;
+    return panel->Widget();
 }
 
-std::vector<tk::PictureBox*> AllPanels(const Form1& w)
+std::vector<tk::Panel*> AllPanels(const Form1& w)
 {
     return {w.Picture1,      w.Picture2,     w.Picture1Copy, w.PicImage, w.PicMask,
             w.PicScaleImage, w.PicScaleMask, w.PicDatei,     w.PicDummy, w.PicIcon};
@@ -304,11 +306,11 @@ Snapshot Take(const Form1& w)
     // The change mark follows the picture once the event loop has run; the
     // tests ask IsChanged() for it.
     s.caption = w.windowTitle().remove(QStringLiteral("[*]"));
-    for (const tk::PictureBox* p : AllPanels(w)) {
+    for (const tk::Panel* p : AllPanels(w)) {
         s.kept.push_back(Kept(*p));
         s.background.push_back(p->Picture().image());
         s.sizes.push_back(QSize(p->Width(), p->Height()));
-        s.names.push_back(p->objectName().toStdString());
+        s.names.push_back(p->Name().toStdString());
     }
     s.state = Fields(w.State());
     return s;
@@ -342,7 +344,7 @@ testing::AssertionResult Unchanged(const Form1& w, const Snapshot& before)
 std::vector<bool> BracketPanels(const Form1& w)
 {
     std::vector<bool> on;
-    for (const tk::PictureBox* p :
+    for (const tk::Panel* p :
          {w.Picture1, w.Picture2, w.Picture1Copy, w.PicImage, w.PicMask, w.PicScaleImage, w.PicScaleMask})
         on.push_back(p->AutoRedraw());
     return on;

@@ -148,9 +148,9 @@ testing::AssertionResult Invariants(const Form1& w, bool markingInProgress);
 std::vector<int> Fields(const SelectionState& s);
 
 // Every panel of the window, the hidden ones included.
-std::vector<tk::PictureBox*> AllPanels(const Form1& w);
+std::vector<tk::Panel*> AllPanels(const Form1& w);
 // The panel as the widget that receives the mouse.
-QWidget* PanelWidget(tk::PictureBox* panel);
+QWidget* PanelWidget(tk::Panel* panel);
 
 // Everything a command may change, to check that a refused one changes
 // none of it.

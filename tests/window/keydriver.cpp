@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "keydriver.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QApplication>
 #include <QTest>
@@ -24,13 +24,13 @@ void Key(QWidget& w, Qt::Key key, Qt::KeyboardModifiers mods)
 testing::AssertionResult SameWindow(const Form1& w, const gesturetest::Snapshot& expected, Fields fields)
 {
     const gesturetest::Snapshot now = gesturetest::Take(w);
-    const std::vector<tk::PictureBox*> panels = gesturetest::AllPanels(w);
+    const std::vector<tk::Panel*> panels = gesturetest::AllPanels(w);
     // Every panel that differs, not only the first: which of them do tells
     // where a state went wrong.
     testing::AssertionResult failed = testing::AssertionFailure();
     bool any = false;
     for (std::size_t i = 0; i < panels.size(); ++i) {
-        const std::string name = panels[i]->objectName().toStdString();
+        const std::string name = panels[i]->Name().toStdString();
         if (now.sizes[i] != expected.sizes[i]) {
             failed << name << " is " << now.sizes[i].width() << " x " << now.sizes[i].height() << ", expected "
                    << expected.sizes[i].width() << " x " << expected.sizes[i].height() << "; ";

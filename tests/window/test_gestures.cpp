@@ -3,7 +3,7 @@
 // Picture1 and checked against a model of image and mask.
 #include "gesturedriver.h"
 #include "support/panels.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 // The harness builds one program per test_*.cpp; the driver comes along.
 
@@ -480,7 +480,7 @@ TEST(Buttons, APressWhileAnotherButtonIsHeldAndItsReleaseAreIgnored)
         for (const auto panel : {&Form1::Picture1, &Form1::Picture1Copy, &Form1::PicImage, &Form1::PicMask,
                                  &Form1::PicScaleImage, &Form1::PicScaleMask, &Form1::Picture2})
             EXPECT_TRUE(SameImage(Kept(*(with.w.*panel)), Kept(*(without.w.*panel))))
-                << (with.w.*panel)->objectName().toStdString();
+                << (with.w.*panel)->Name().toStdString();
     }
 }
 

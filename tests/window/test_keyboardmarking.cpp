@@ -6,7 +6,7 @@
 #include "gesturedriver.h"
 #include "keydriver.h"
 #include "support/panels.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST(KeyboardMarking, MarksAsTheMouseWouldAndTheKeysThenMoveIt)
     Form1 mouse;
     ASSERT_TRUE(OpenPicture(mouse, dir, PatternPicture(40, 30)));
     mouse.MenuItem(1)->trigger();
-    GestureDriver d(mouse.Picture1);
+    GestureDriver d(mouse.Picture1->Widget());
     Play(d, {To(3, 8), Down(3, 8), To(21, 17), Up()});
 
     Form1 w;

@@ -5,7 +5,7 @@
 #include "gesturedriver.h"
 #include "keydriver.h"
 #include "support/panels.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "maskbuild/keycounts.h"
 #include "support/images.h"
 #include "support/paintspy.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,7 @@ TEST(Probe, TextForEachKindOfPixelBeforeAndAfterALift)
     // Mark the block and one white column beside it, lift it and let it
     // float with its white column over the pale pixel.
     w.MenuItem(1)->trigger();
-    GestureDriver d(w.Picture1);
+    GestureDriver d(w.Picture1->Widget());
     Play(d, {Down(10, 2), To(12, 4), To(15, 6), Up(), To(11, 3), Down(11, 3), To(15, 8), Up()});
     ASSERT_EQ(w.State().Lifted, -1);
     ASSERT_TRUE(CornersAre(w.State(), {14, 7, 19, 11}));
@@ -178,7 +179,7 @@ TEST(Probe, ViewShowingTheMarkedPieceGivesItsArithmetic)
     Form1 w;
     ASSERT_TRUE(OpenPicture(w, dir, ProbePicture()));
     w.MenuItem(1)->trigger();
-    GestureDriver d(w.Picture1);
+    GestureDriver d(w.Picture1->Widget());
     Play(d, {Down(10, 2), To(15, 6), Up()});
     ASSERT_EQ(w.State().Marked, -1);
     const QString bg = HexColor(w.Picture2->BackColor());
@@ -320,7 +321,8 @@ TEST(LoupeView, ZoomStepsFromEightWithinTwoAndThirtyTwo)
 TEST(LoupeView, CellsGridOutlineAndNearWhiteMarks)
 {
     // A panel of our own: pixel (x, y) is blue, except one near-white pixel.
-    tk::PictureBox panel(nullptr, kWhite, kBlack);
+    const std::unique_ptr<tk::Panel> owned = tk::NewPanel(kWhite, kBlack);
+    tk::Panel& panel = *owned;
     panel.SetAutoSize(true);
     panel.SetPicture(
         tk::StdPicture(MakeImage(40, 40, [](int x, int y) { return x == 21 && y == 20 ? kNearWhite : kBlue; })));
@@ -363,7 +365,8 @@ TEST(LoupeView, CellsGridOutlineAndNearWhiteMarks)
 
 TEST(LoupeView, OutsideThePanelIsGreyAndMapsBack)
 {
-    tk::PictureBox panel(nullptr, kWhite, kBlack);
+    const std::unique_ptr<tk::Panel> owned = tk::NewPanel(kWhite, kBlack);
+    tk::Panel& panel = *owned;
     panel.SetAutoSize(true);
     panel.SetPicture(tk::StdPicture(MakeImage(4, 4, [](int, int) { return kBlue; })));
     LoupeView v;
@@ -449,7 +452,7 @@ TEST(LoupeWindow, FollowsTheMouseOverPanelsUntilPinned)
     ASSERT_TRUE(OpenPicture(w, dir, ProbePicture()));
     LoupeWindow* l = w.Loupe();
     l->show();
-    GestureDriver onMask(w.PicMask);
+    GestureDriver onMask(w.PicMask->Widget());
     onMask.Move({2.4, 2.6});
     EXPECT_EQ(l->View()->Panel(), w.PicMask);
     EXPECT_EQ(l->View()->Centre(), QPoint(2, 2));
@@ -457,7 +460,7 @@ TEST(LoupeWindow, FollowsTheMouseOverPanelsUntilPinned)
     EXPECT_TRUE(l->ProbeLines().contains(QStringLiteral("near white: stays opaque")));
 
     l->KeyAction(LoupeWindow::Key::Pin)->trigger();
-    GestureDriver onPicture(w.Picture1);
+    GestureDriver onPicture(w.Picture1->Widget());
     onPicture.Move({5, 5});
     EXPECT_EQ(l->View()->Panel(), w.PicMask);
     EXPECT_TRUE(l->ProbeLines().startsWith(QStringLiteral("PicMask  x 2, y 2\n")));
@@ -480,7 +483,7 @@ TEST(LoupeWindow, F3StepsThroughTheNearWhitePixelsAndPins)
     ASSERT_TRUE(OpenPicture(w, dir, ProbePicture()));
     LoupeWindow* l = w.Loupe();
     l->show();
-    GestureDriver(w.Picture1).Move({0, 0});
+    GestureDriver(w.Picture1->Widget()).Move({0, 0});
     std::vector<QPoint> seen;
     for (int i = 0; i < 3; ++i) {
         l->KeyAction(LoupeWindow::Key::NextNearWhite)->trigger();
@@ -493,7 +496,7 @@ TEST(LoupeWindow, F3StepsThroughTheNearWhitePixelsAndPins)
     EXPECT_EQ(l->View()->Probe(), QPoint(18, 8));
     EXPECT_TRUE(l->ProbeLines().startsWith(QStringLiteral("Picture1  x 18, y 8\n")));
     // Pinned: the mouse can leave.
-    GestureDriver(w.Picture1).Move({1, 1});
+    GestureDriver(w.Picture1->Widget()).Move({1, 1});
     EXPECT_EQ(l->View()->Probe(), QPoint(18, 8));
 }
 
@@ -506,7 +509,8 @@ struct SearchCase {
 
 TEST(NearWhiteSearch, ReadingOrderWrappingRound)
 {
-    tk::PictureBox panel(nullptr, kWhite, kBlack);
+    const std::unique_ptr<tk::Panel> owned = tk::NewPanel(kWhite, kBlack);
+    tk::Panel& panel = *owned;
     panel.SetAutoSize(true);
     // 300 wide, so rows span three tiles; near white at (5, 0), (299, 1)
     // and (130, 200).
@@ -544,7 +548,7 @@ TEST(LoupeWindow, RepaintsOnlyTheCellsThatChanged)
     LoupeWindow* l = w.Loupe();
     l->show();
     QApplication::processEvents();
-    GestureDriver(w.PicMask).Move({100, 100});
+    GestureDriver(w.PicMask->Widget()).Move({100, 100});
     QApplication::processEvents();
     testsupport::PaintSpy spy;
     l->View()->installEventFilter(&spy);
@@ -589,13 +593,13 @@ TEST(WorkingInTheLoupe, GesturesActOnPicture1AsTheSameGesturesOnPicture1)
     ASSERT_TRUE(OpenPicture(viaLoupe, dir, picture));
     LoupeWindow* l = viaLoupe.Loupe();
     l->show();
-    GestureDriver(viaLoupe.Picture1).Move({20, 15});
+    GestureDriver(viaLoupe.Picture1->Widget()).Move({20, 15});
     LoupeView* v = l->View();
     ASSERT_EQ(v->Panel(), viaLoupe.Picture1);
     const QPoint centre = v->Centre();
     v->SetZoom(4); // the whole picture and more in view
 
-    GestureDriver onPicture(direct.Picture1);
+    GestureDriver onPicture(direct.Picture1->Widget());
     GestureDriver onLoupe(v);
     direct.MenuItem(1)->trigger();
     viaLoupe.MenuItem(1)->trigger();
@@ -635,7 +639,7 @@ TEST(WorkingInTheLoupe, GesturesActOnPicture1AsTheSameGesturesOnPicture1)
         Play(onLoupe, {mapped});
         ASSERT_TRUE(SameSnapshot(Take(viaLoupe), Take(direct)));
         EXPECT_EQ(viaLoupe.Picture1->MousePointer(), direct.Picture1->MousePointer());
-        EXPECT_EQ(Shape(v), Shape(viaLoupe.Picture1));
+        EXPECT_EQ(Shape(v), Shape(viaLoupe.Picture1->Widget()));
         // Working in it does not move the view.
         EXPECT_EQ(v->Centre(), centre);
     }
@@ -650,7 +654,7 @@ TEST(WorkingInTheLoupe, OtherPanelsTakeNoGesture)
     w.MenuItem(1)->trigger();
     LoupeWindow* l = w.Loupe();
     l->show();
-    GestureDriver(w.PicMask).Move({10, 10});
+    GestureDriver(w.PicMask->Widget()).Move({10, 10});
     const Snapshot before = Take(w);
     GestureDriver onLoupe(l->View());
     Play(onLoupe, {Down(InView(*l->View(), {5, 5}).x(), InView(*l->View(), {5, 5}).y()), To(100, 100), Up()});

@@ -4,7 +4,7 @@
 #include "editor/form1.h"
 #include "maskbuild/modbitmap.h"
 #include "support/panels.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 

@@ -128,9 +128,9 @@ protected:
         w_.MenuItem(0)->trigger();
     }
 
-    void Move(float x, float y, int held = 0) { emit w_.Picture1->MouseMove(held, 0, x, y); }
-    void Press(float x, float y) { emit w_.Picture1->MouseDown(tk::kLeftButton, 0, x, y); }
-    void Release(float x, float y) { emit w_.Picture1->MouseUp(tk::kLeftButton, 0, x, y); }
+    void Move(float x, float y, int held = 0) { emit tk::PictureBox::Of(w_.Picture1)->MouseMove(held, 0, x, y); }
+    void Press(float x, float y) { emit tk::PictureBox::Of(w_.Picture1)->MouseDown(tk::kLeftButton, 0, x, y); }
+    void Release(float x, float y) { emit tk::PictureBox::Of(w_.Picture1)->MouseUp(tk::kLeftButton, 0, x, y); }
     void Mark(float x1, float y1, float x2, float y2)
     {
         Move(x1, y1);
@@ -163,9 +163,9 @@ TEST_F(OpenTest, GoodPictureBecomesTheCompositeOnWhite)
     ASSERT_TRUE(messages_.empty()) << messages_[0].text.toStdString();
 
     EXPECT_EQ(w_.windowTitle(), QStringLiteral("Velumbra - sprite.bmp"));
-    for (tk::PictureBox* p : {w_.PicDatei, w_.Picture1, w_.Picture1Copy, w_.PicImage, w_.PicMask, w_.Picture2}) {
-        EXPECT_EQ(p->Width(), 23) << p->objectName().toStdString();
-        EXPECT_EQ(p->Height(), 17) << p->objectName().toStdString();
+    for (tk::Panel* p : {w_.PicDatei, w_.Picture1, w_.Picture1Copy, w_.PicImage, w_.PicMask, w_.Picture2}) {
+        EXPECT_EQ(p->Width(), 23) << p->Name().toStdString();
+        EXPECT_EQ(p->Height(), 17) << p->Name().toStdString();
     }
     EXPECT_TRUE(SameImage(Kept(*w_.PicDatei), pic));
 
@@ -185,9 +185,9 @@ TEST_F(OpenTest, GoodPictureBecomesTheCompositeOnWhite)
     EXPECT_TRUE(SameImage(Kept(*w_.Picture2), pic));
 
     // The bracket is closed again and the inverse panel is cleared.
-    for (tk::PictureBox* p : {w_.PicDatei, w_.Picture1, w_.Picture2, w_.Picture1Copy, w_.PicImage, w_.PicMask,
-                              w_.PicScaleImage, w_.PicScaleMask, w_.PicDummy})
-        EXPECT_FALSE(p->AutoRedraw()) << p->objectName().toStdString();
+    for (tk::Panel* p : {w_.PicDatei, w_.Picture1, w_.Picture2, w_.Picture1Copy, w_.PicImage, w_.PicMask,
+                         w_.PicScaleImage, w_.PicScaleMask, w_.PicDummy})
+        EXPECT_FALSE(p->AutoRedraw()) << p->Name().toStdString();
 }
 
 TEST_F(OpenTest, DialogIsAskedWithItsFixedSettings)
@@ -423,12 +423,12 @@ TEST_P(BadFiles, OneMessageNamingTheFileAndNothingChanges)
     const Snapshot before = Take(w_);
     // Whether each panel keeps its drawing is part of what must not change:
     // the file's panel keeps it only while a load is under way.
-    const std::vector<tk::PictureBox*> panels = {w_.Picture1,     w_.Picture2, w_.Picture1Copy,
-                                                 w_.PicImage,     w_.PicMask,  w_.PicScaleImage,
-                                                 w_.PicScaleMask, w_.PicDatei, w_.PicDummy};
+    const std::vector<tk::Panel*> panels = {w_.Picture1,     w_.Picture2, w_.Picture1Copy,
+                                            w_.PicImage,     w_.PicMask,  w_.PicScaleImage,
+                                            w_.PicScaleMask, w_.PicDatei, w_.PicDummy};
     const auto kept = [&] {
         std::vector<bool> on;
-        for (const tk::PictureBox* p : panels)
+        for (const tk::Panel* p : panels)
             on.push_back(p->AutoRedraw());
         return on;
     };

@@ -7,7 +7,7 @@
 #include "support/images.h"
 #include "support/questions.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "editor/panels/panellayout.h"
 #include "gesturedriver.h"
 #include "support/images.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +53,15 @@ void SideBySide(Form1& w, bool on)
 std::vector<std::pair<QWidget*, QLabel*>> Labelled(const Form1& w)
 {
     auto label = [&](const char* n) { return w.Client()->findChild<QLabel*>(QString::fromLatin1(n)); };
-    return {{w.Picture1, label("Label8")},     {w.PicMask, label("Label3")},  {w.PicImage, label("Label2")},
-            {w.Picture1Copy, label("Label7")}, {w.Picture2, label("Label1")}, {w.PicScaleImage, label("Label4")},
-            {w.PicScaleMask, label("Label5")}, {w.PicDatei, label("Label6")}, {w.Picture3, label("Label9")}};
+    return {{w.Picture1->Widget(), label("Label8")},
+            {w.PicMask->Widget(), label("Label3")},
+            {w.PicImage->Widget(), label("Label2")},
+            {w.Picture1Copy->Widget(), label("Label7")},
+            {w.Picture2->Widget(), label("Label1")},
+            {w.PicScaleImage->Widget(), label("Label4")},
+            {w.PicScaleMask->Widget(), label("Label5")},
+            {w.PicDatei->Widget(), label("Label6")},
+            {w.Picture3, label("Label9")}};
 }
 
 testing::AssertionResult NoneCoversAnother(const Form1& w)
@@ -114,12 +120,12 @@ TEST(PanelLayout, SideBySideFollowsTheWindowWidth)
     ASSERT_TRUE(OpenPicture(w, dir, PatternPicture(200, 150)));
     SideBySide(w, true);
     QApplication::processEvents();
-    const int narrowRows = w.PicDatei->y() / w.Picture1->y();
+    const int narrowRows = w.PicDatei->Widget()->y() / w.Picture1->Widget()->y();
     w.resize(w.width() + 1200, w.height());
     QApplication::processEvents();
     EXPECT_TRUE(NoneCoversAnother(w));
     // A wider window holds more columns: PicDatei, eighth, moves up.
-    EXPECT_LT(w.PicDatei->y(), w.Picture1->y() * narrowRows);
+    EXPECT_LT(w.PicDatei->Widget()->y(), w.Picture1->Widget()->y() * narrowRows);
 }
 
 TEST(PanelLayout, TheDesignedLayoutShowsNoScrollBarsForPicturesThatFit)
@@ -149,8 +155,8 @@ TEST(PanelLayout, ABigPictureScrollsWithWheelAndShiftWheel)
     ASSERT_TRUE(OpenPicture(w, dir, MakeImage(1920, 1080, [](int x, int y) { return Color(x ^ y) & 0xFF; })));
     QApplication::processEvents();
     QScrollArea* area = w.Layout()->Area();
-    EXPECT_GE(w.Client()->width(), w.Picture1->geometry().right() + 1);
-    EXPECT_GE(w.Client()->height(), w.Picture1->geometry().bottom() + 1);
+    EXPECT_GE(w.Client()->width(), w.Picture1->Widget()->geometry().right() + 1);
+    EXPECT_GE(w.Client()->height(), w.Picture1->Widget()->geometry().bottom() + 1);
     QScrollBar* across = area->horizontalScrollBar();
     QScrollBar* down = area->verticalScrollBar();
     EXPECT_TRUE(across->isVisible());
@@ -177,14 +183,14 @@ TEST(PanelLayout, ABigPictureScrollsWithWheelAndShiftWheel)
     w.resize(400, 300);
     QApplication::processEvents();
     EXPECT_LT(area->viewport()->width(), 400);
-    EXPECT_EQ(w.Picture1->pos(), QPoint(3, 48));
+    EXPECT_EQ(w.Picture1->Widget()->pos(), QPoint(3, 48));
     EXPECT_EQ(across->maximum(), w.Client()->width() - area->viewport()->width());
     w.resize(777, 544);
     QApplication::processEvents();
     w.resize(w.width() + 300, w.height() + 200);
     QApplication::processEvents();
     EXPECT_EQ(area->viewport()->width(), 777 + 300 - down->width());
-    EXPECT_EQ(w.Picture1->pos(), QPoint(3, 48));
+    EXPECT_EQ(w.Picture1->Widget()->pos(), QPoint(3, 48));
 }
 
 TEST(PanelLayout, AGrownWindowShowsThePanelsInTheirPlacesOverTheWindowBackground)
@@ -208,8 +214,8 @@ TEST(PanelLayout, GesturesAndCommandsWorkTheSameSideBySide)
     ASSERT_TRUE(OpenPicture(designed, dir, picture));
     ASSERT_TRUE(OpenPicture(grid, dir, picture));
     SideBySide(grid, true);
-    ASSERT_NE(grid.Picture1->pos(), designed.Picture1->pos());
-    GestureDriver a(designed.Picture1), b(grid.Picture1);
+    ASSERT_NE(grid.Picture1->Widget()->pos(), designed.Picture1->Widget()->pos());
+    GestureDriver a(designed.Picture1->Widget()), b(grid.Picture1->Widget());
     designed.MenuItem(1)->trigger();
     grid.MenuItem(1)->trigger();
     const std::vector<Step> script = {
@@ -253,21 +259,21 @@ TEST(PanelHelp, EveryPanelSaysWhatItHolds)
     };
     for (const Described& d : table) {
         SCOPED_TRACE(d.panel);
-        auto* panel = w.findChild<tk::PictureBox*>(QString::fromLatin1(d.panel));
+        auto* panel = dynamic_cast<tk::Panel*>(w.findChild<QWidget*>(QString::fromLatin1(d.panel)));
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->accessibleName(), QString::fromLatin1(d.name));
+        EXPECT_EQ(panel->Widget()->accessibleName(), QString::fromLatin1(d.name));
         if (d.description) {
-            EXPECT_EQ(panel->accessibleDescription(), QString::fromLatin1(d.description));
+            EXPECT_EQ(panel->Widget()->accessibleDescription(), QString::fromLatin1(d.description));
         }
-        EXPECT_FALSE(panel->accessibleDescription().isEmpty());
-        EXPECT_TRUE(panel->toolTip().contains(panel->accessibleDescription().toHtmlEscaped()));
-        EXPECT_TRUE(panel->toolTip().contains(QString::fromLatin1(d.name)));
+        EXPECT_FALSE(panel->Widget()->accessibleDescription().isEmpty());
+        EXPECT_TRUE(panel->Widget()->toolTip().contains(panel->Widget()->accessibleDescription().toHtmlEscaped()));
+        EXPECT_TRUE(panel->Widget()->toolTip().contains(QString::fromLatin1(d.name)));
         // What a screen reader gets: a named picture, not a filler.
-        QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(panel);
+        QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(panel->Widget());
         ASSERT_NE(acc, nullptr);
         EXPECT_EQ(acc->role(), QAccessible::Graphic);
         EXPECT_EQ(acc->text(QAccessible::Name), QString::fromLatin1(d.name));
-        EXPECT_EQ(acc->text(QAccessible::Description), panel->accessibleDescription());
+        EXPECT_EQ(acc->text(QAccessible::Description), panel->Widget()->accessibleDescription());
     }
 }
 
@@ -310,8 +316,8 @@ TEST(PanelHelp, NoHelpCoversPicture1WhileTheMarkToolIsOnOrAPieceFloats)
         ASSERT_TRUE(s.Start(c.tool));
         s.w.show();
         Play(s.d, c.steps);
-        EXPECT_EQ(HelpShows(s.w.Picture1), c.shows);
-        EXPECT_TRUE(HelpShows(s.w.PicMask));
+        EXPECT_EQ(HelpShows(s.w.Picture1->Widget()), c.shows);
+        EXPECT_TRUE(HelpShows(s.w.PicMask->Widget()));
         for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
             if (s.d.Held() & b)
                 s.d.Release(b);

@@ -8,7 +8,7 @@
 #include "support/panels.h"
 #include "toolkit/color.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 

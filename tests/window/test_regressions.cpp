@@ -8,7 +8,7 @@
 #include "toolkit/msgbox.h"
 
 #include "support/panels.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/savepicture.h"
 
 #include <gtest/gtest.h>

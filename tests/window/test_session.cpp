@@ -10,7 +10,7 @@
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ testing::AssertionResult StateInRange(const SelectionState& s)
     return testing::AssertionSuccess();
 }
 
-QSize SizeOf(const tk::PictureBox& p)
+QSize SizeOf(const tk::Panel& p)
 {
     return QSize(p.Width(), p.Height());
 }
@@ -133,19 +133,19 @@ testing::AssertionResult Holds(const Form1& w)
     if (auto r = StateInRange(s); !r)
         return r;
     const QSize picture = SizeOf(*w.Picture1);
-    for (const tk::PictureBox* p : {w.Picture1Copy, w.PicImage, w.PicMask})
+    for (const tk::Panel* p : {w.Picture1Copy, w.PicImage, w.PicMask})
         if (SizeOf(*p) != picture)
             return testing::AssertionFailure()
-                   << p->objectName().toStdString() << " is " << p->Width() << " x " << p->Height()
-                   << ", Picture1 " << picture.width() << " x " << picture.height();
+                   << p->Name().toStdString() << " is " << p->Width() << " x " << p->Height() << ", Picture1 "
+                   << picture.width() << " x " << picture.height();
     if (auto r = MaskAndImageAgree(Kept(*w.PicImage), Kept(*w.PicMask), "PicImage over PicMask"); !r)
         return r;
     if (s.Marked != 0 || s.Lifted != 0) {
         const QSize marked(s.X2 - s.X1, s.Y2 - s.Y1);
-        for (const tk::PictureBox* p : {w.PicScaleImage, w.PicScaleMask})
+        for (const tk::Panel* p : {w.PicScaleImage, w.PicScaleMask})
             if (SizeOf(*p) != marked)
                 return testing::AssertionFailure()
-                       << p->objectName().toStdString() << " is " << p->Width() << " x " << p->Height()
+                       << p->Name().toStdString() << " is " << p->Width() << " x " << p->Height()
                        << ", the selection " << marked.width() << " x " << marked.height();
         if (auto r = MaskAndImageAgree(Kept(*w.PicScaleImage), Kept(*w.PicScaleMask),
                                        "PicScaleImage over PicScaleMask");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/form1.h"
 #include "support/images.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 

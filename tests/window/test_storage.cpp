@@ -7,7 +7,7 @@
 #include "support/panels.h"
 #include "toolkit/internal/keptimage.h"
 #include "toolkit/internal/tiledimage.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ bool SameWords(const QImage& a, const QImage& b)
     return true;
 }
 
-std::vector<tk::PictureBox*> Panels(Form1& w)
+std::vector<tk::Panel*> Panels(Form1& w)
 {
     return {w.Picture1, w.Picture1Copy, w.Picture2, w.PicIcon,       w.PicDatei,
             w.PicDummy, w.PicImage,     w.PicMask,  w.PicScaleImage, w.PicScaleMask};
@@ -76,9 +76,9 @@ testing::AssertionResult SameWindows(Form1& tiled, Form1& plain)
             continue;
         const testing::AssertionResult same = SameImage(ka, kb);
         if (!same)
-            return testing::AssertionFailure() << a[i]->objectName().toStdString() << ": " << same.message();
+            return testing::AssertionFailure() << a[i]->Name().toStdString() << ": " << same.message();
         if (a[i]->Picture().IsEmpty() != b[i]->Picture().IsEmpty())
-            return testing::AssertionFailure() << a[i]->objectName().toStdString() << ": the pictures differ";
+            return testing::AssertionFailure() << a[i]->Name().toStdString() << ": the pictures differ";
     }
     return testing::AssertionSuccess();
 }
@@ -239,16 +239,16 @@ TEST(Storage, ADragMoveRepaintsOnlyAroundTheSelection)
     QApplication::processEvents();
 
     testsupport::PaintSpy p1, p2;
-    s.w.Picture1->installEventFilter(&p1);
-    s.w.Picture2->installEventFilter(&p2);
+    s.w.Picture1->Widget()->installEventFilter(&p1);
+    s.w.Picture2->Widget()->installEventFilter(&p2);
     const QRect before(s.w.State().X1, s.w.State().Y1, s.w.State().SelW, s.w.State().SelH);
     s.d.Move({355, 262});
     const QRect after(s.w.State().X1, s.w.State().Y1, s.w.State().SelW, s.w.State().SelH);
     ASSERT_NE(before, after);
     QApplication::processEvents(); // the queued repaint requests, then the paints
     QApplication::processEvents();
-    s.w.Picture1->removeEventFilter(&p1);
-    s.w.Picture2->removeEventFilter(&p2);
+    s.w.Picture1->Widget()->removeEventFilter(&p1);
+    s.w.Picture2->Widget()->removeEventFilter(&p2);
 
     // Picture2 lies under a picture this large and may see no paint at all.
     const QRegion allowed = TilesMeeting(before) | TilesMeeting(after);

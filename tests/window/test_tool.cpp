@@ -3,7 +3,7 @@
 // floats, and marking the whole picture.
 #include "gesturedriver.h"
 #include "support/panels.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 // The harness builds one program per test_*.cpp; the driver comes along.
 
@@ -159,8 +159,8 @@ TEST(MenuCommands, DropTheSelectionFirst)
             EXPECT_TRUE(SameImage(Kept(*s.w.Picture1Copy), Composite(expected)));
             // The screen shows the drop at once, even with kept drawing off
             // after a drag: no stale frame or piece waits for a refresh.
-            for (const tk::PictureBox* p : {s.w.Picture1, s.w.PicImage, s.w.PicMask, s.w.Picture1Copy})
-                EXPECT_TRUE(p->PendingRect().isEmpty()) << p->objectName().toStdString();
+            for (const tk::Panel* p : {s.w.Picture1, s.w.PicImage, s.w.PicMask, s.w.Picture1Copy})
+                EXPECT_TRUE(p->PendingRect().isEmpty()) << p->Name().toStdString();
             // The next press marks afresh instead of grabbing.
             Play(s.d, {To(15, 12), Down(15, 12), To(30, 25), Up()});
             EXPECT_TRUE(CornersAre(st, {15, 12, 30, 25}));
@@ -278,7 +278,7 @@ TEST(MenuCommands, DuringAHeldGestureEndTheGestureFirst)
             for (const auto panel : {&Form1::Picture1, &Form1::Picture1Copy, &Form1::PicImage, &Form1::PicMask,
                                      &Form1::PicScaleImage, &Form1::PicScaleMask, &Form1::Picture2})
                 EXPECT_TRUE(SameImage(Kept(*(with.w.*panel)), Kept(*(without.w.*panel))))
-                    << (with.w.*panel)->objectName().toStdString();
+                    << (with.w.*panel)->Name().toStdString();
         }
     }
 }

@@ -82,9 +82,9 @@ protected:
         ASSERT_EQ(w_->Picture1->Width(), img.width());
     }
 
-    void Move(float x, float y, int held = 0) { emit w_->Picture1->MouseMove(held, 0, x, y); }
-    void Press(float x, float y) { emit w_->Picture1->MouseDown(tk::kLeftButton, 0, x, y); }
-    void Release(float x, float y) { emit w_->Picture1->MouseUp(tk::kLeftButton, 0, x, y); }
+    void Move(float x, float y, int held = 0) { emit tk::PictureBox::Of(w_->Picture1)->MouseMove(held, 0, x, y); }
+    void Press(float x, float y) { emit tk::PictureBox::Of(w_->Picture1)->MouseDown(tk::kLeftButton, 0, x, y); }
+    void Release(float x, float y) { emit tk::PictureBox::Of(w_->Picture1)->MouseUp(tk::kLeftButton, 0, x, y); }
     void Mark(float x1, float y1, float x2, float y2)
     {
         Move(x1, y1);

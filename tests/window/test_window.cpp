@@ -38,12 +38,12 @@ Color FromQ(const QColor& q)
 
 void Press(Form1& w, float x, float y, int button)
 {
-    emit w.Picture1->MouseDown(button, 0, x, y);
+    emit tk::PictureBox::Of(w.Picture1)->MouseDown(button, 0, x, y);
 }
 
 void Release(Form1& w, float x, float y, int button)
 {
-    emit w.Picture1->MouseUp(button, 0, x, y);
+    emit tk::PictureBox::Of(w.Picture1)->MouseUp(button, 0, x, y);
 }
 
 struct Placement {
@@ -83,7 +83,7 @@ TEST(WindowLayout, PanelsAndLabelsSitWhereDesigned)
         auto* widget = client->findChild<QWidget*>(QString::fromLatin1(p.name), Qt::FindDirectChildrenOnly);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), p.rect);
-        if (auto* panel = qobject_cast<tk::PictureBox*>(widget)) {
+        if (auto* panel = dynamic_cast<tk::Panel*>(widget)) {
             // What the program reads from a panel is its on-screen size.
             EXPECT_EQ(panel->Width(), p.rect.width());
             EXPECT_EQ(panel->Height(), p.rect.height());
@@ -101,13 +101,13 @@ TEST(WindowLayout, PanelsAndLabelsSitWhereDesigned)
     }
 
     // The thumbnail sits inside the frame's border.
-    ASSERT_EQ(w.PicIcon->parentWidget(), w.Picture3);
-    EXPECT_EQ(w.PicIcon->pos() - w.Picture3->contentsRect().topLeft(), QPoint(6, 6));
-    EXPECT_EQ(w.PicIcon->size(), QSize(32, 32));
+    ASSERT_EQ(w.PicIcon->Widget()->parentWidget(), w.Picture3);
+    EXPECT_EQ(w.PicIcon->Widget()->pos() - w.Picture3->contentsRect().topLeft(), QPoint(6, 6));
+    EXPECT_EQ(w.PicIcon->Widget()->size(), QSize(32, 32));
     EXPECT_EQ(w.PicIcon->Width(), 32);
     EXPECT_EQ(w.PicIcon->Height(), 32);
     EXPECT_GT(w.Picture3->frameWidth(), 0);
-    EXPECT_TRUE(w.Picture3->contentsRect().contains(w.PicIcon->geometry()));
+    EXPECT_TRUE(w.Picture3->contentsRect().contains(w.PicIcon->Widget()->geometry()));
 
     auto* label1 = client->findChild<QLabel*>(QStringLiteral("Label1"));
     ASSERT_NE(label1, nullptr);
@@ -240,7 +240,7 @@ TEST_F(WindowColours, PanelsHaveTheirDesignedColoursAndSettings)
 
     Form1 w;
     struct Row {
-        tk::PictureBox* panel;
+        tk::Panel* panel;
         const char* name;
         Color back, fore;
         bool autoRedraw, autoSize;
@@ -261,7 +261,7 @@ TEST_F(WindowColours, PanelsHaveTheirDesignedColoursAndSettings)
     for (const Row& r : table) {
         SCOPED_TRACE(r.name);
         ASSERT_NE(r.panel, nullptr);
-        EXPECT_EQ(r.panel->objectName(), QString::fromLatin1(r.name));
+        EXPECT_EQ(r.panel->Name(), QString::fromLatin1(r.name));
         EXPECT_EQ(r.panel->BackColor(), r.back);
         EXPECT_EQ(r.panel->ForeColor(), r.fore);
         // Monochrome transfers take their two colours from the device.
@@ -333,7 +333,7 @@ TEST(WindowLoad, CaptionIconStateAndPlacement)
     EXPECT_NEAR(w.frameGeometry().top(), room.height() / 3.0, 1.0);
 }
 
-const std::vector<tk::PictureBox*> BracketPanels(const Form1& w)
+const std::vector<tk::Panel*> BracketPanels(const Form1& w)
 {
     return {w.Picture1, w.Picture2, w.Picture1Copy, w.PicImage, w.PicMask, w.PicScaleImage, w.PicScaleMask};
 }
@@ -348,20 +348,20 @@ TEST(DrawingBracket, SelectAllOpensItAndAMouseUpThatEndsNoMarkingClosesIt)
 
     w.MenuItem(3)->trigger();
     w.MenuItem(3)->trigger(); // a plain switch: opening twice needs one close
-    for (tk::PictureBox* p : BracketPanels(w))
-        EXPECT_TRUE(p->AutoRedraw()) << p->objectName().toStdString();
+    for (tk::Panel* p : BracketPanels(w))
+        EXPECT_TRUE(p->AutoRedraw()) << p->Name().toStdString();
     EXPECT_FALSE(w.PicDummy->AutoRedraw());
     EXPECT_TRUE(w.PicIcon->AutoRedraw());
     EXPECT_TRUE(w.PicDatei->AutoRedraw());
 
     // The middle button ends no marking, so its release runs EndDraw.
     Press(w, 5, 5, tk::kMiddleButton);
-    for (tk::PictureBox* p : BracketPanels(w))
-        EXPECT_TRUE(p->AutoRedraw()) << p->objectName().toStdString();
+    for (tk::Panel* p : BracketPanels(w))
+        EXPECT_TRUE(p->AutoRedraw()) << p->Name().toStdString();
     Release(w, 5, 5, tk::kMiddleButton);
-    for (tk::PictureBox* p : BracketPanels(w)) {
-        EXPECT_FALSE(p->AutoRedraw()) << p->objectName().toStdString();
-        EXPECT_TRUE(p->PendingRect().isEmpty()) << p->objectName().toStdString();
+    for (tk::Panel* p : BracketPanels(w)) {
+        EXPECT_FALSE(p->AutoRedraw()) << p->Name().toStdString();
+        EXPECT_TRUE(p->PendingRect().isEmpty()) << p->Name().toStdString();
     }
     EXPECT_FALSE(w.PicDatei->AutoRedraw());
     EXPECT_FALSE(w.PicDummy->AutoRedraw());
@@ -373,12 +373,12 @@ TEST(DrawingBracket, LeftPressWithoutToolOpensAndItsReleaseCloses)
     Form1 w;
     ASSERT_EQ(w.State().Tool, 0);
     Press(w, 20, 20, tk::kLeftButton);
-    for (tk::PictureBox* p : BracketPanels(w))
-        EXPECT_TRUE(p->AutoRedraw()) << p->objectName().toStdString();
+    for (tk::Panel* p : BracketPanels(w))
+        EXPECT_TRUE(p->AutoRedraw()) << p->Name().toStdString();
     EXPECT_FALSE(w.PicDatei->AutoRedraw());
     Release(w, 20, 20, tk::kLeftButton);
-    for (tk::PictureBox* p : BracketPanels(w))
-        EXPECT_FALSE(p->AutoRedraw()) << p->objectName().toStdString();
+    for (tk::Panel* p : BracketPanels(w))
+        EXPECT_FALSE(p->AutoRedraw()) << p->Name().toStdString();
     EXPECT_EQ(w.State().FrameShown, 0);
 }
 
@@ -388,7 +388,7 @@ TEST(WindowUnload, ClosingClearsTheSevenPanelsDrawing)
     w.show();
     QApplication::processEvents();
     struct Row {
-        tk::PictureBox* panel;
+        tk::Panel* panel;
         bool cleared;
     };
     const std::vector<Row> table = {
@@ -410,7 +410,7 @@ TEST(WindowUnload, ClosingClearsTheSevenPanelsDrawing)
 
     EXPECT_TRUE(w.close());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        SCOPED_TRACE(table[i].panel->objectName().toStdString());
+        SCOPED_TRACE(table[i].panel->Name().toStdString());
         EXPECT_EQ(Kept(*table[i].panel), table[i].cleared ? backgrounds[i] : drawn[i]);
         // EndDraw ran last: nothing keeps drawing and nothing waits; the
         // hidden inverse panel is not in the bracket.
@@ -431,8 +431,8 @@ TEST(WindowUnload, ClosingWithAFloatingSelectionAsksNothing)
     ASSERT_EQ(w.State().Marked, -1);
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
-    for (tk::PictureBox* p : BracketPanels(w))
-        EXPECT_FALSE(p->AutoRedraw()) << p->objectName().toStdString();
+    for (tk::Panel* p : BracketPanels(w))
+        EXPECT_FALSE(p->AutoRedraw()) << p->Name().toStdString();
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 #include "support/panels.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -481,7 +481,7 @@ TEST_F(MaskTest, EscapeGivesUpPicking)
     ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
     Item(w, "mnuKeyFromPicture")->trigger();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.Picture1, &esc);
+    QCoreApplication::sendEvent(w.Picture1->Widget(), &esc);
     EXPECT_FALSE(w.Mask().Picker()->Picking());
     GestureDriver d(PanelWidget(w.Picture1));
     Play(d, {Down(1, 1), Up()});

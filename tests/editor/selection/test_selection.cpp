@@ -4,7 +4,7 @@
 #include "editor/panels/panelset.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionhost.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +34,14 @@ public:
 struct Rig {
     Rig()
     {
-        for (tk::PictureBox** p :
+        for (tk::Panel** p :
              {&panels.Picture1, &panels.Picture2, &panels.Picture1Copy, &panels.PicImage, &panels.PicMask,
               &panels.PicScaleImage, &panels.PicScaleMask, &panels.PicDatei, &panels.PicDummy, &panels.PicIcon}) {
-            owned.push_back(std::make_unique<tk::PictureBox>());
+            owned.push_back(tk::NewPanel());
             *p = owned.back().get();
         }
     }
-    std::vector<std::unique_ptr<tk::PictureBox>> owned;
+    std::vector<std::unique_ptr<tk::Panel>> owned;
     PanelSet panels;
     QuietHost host;
     Selection selection{panels, host};

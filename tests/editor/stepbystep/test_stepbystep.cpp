@@ -13,7 +13,7 @@
 #include "gesturedriver.h"
 #include "support/panels.h"
 #include "toolkit/gdi.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <QAction>
 #include <QApplication>

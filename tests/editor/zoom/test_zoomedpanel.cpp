@@ -5,8 +5,8 @@
 // reduction follows drawing made after it was first shown.
 #include "support/images.h"
 #include "support/panels.h"
-#include "toolkit/picture.h"
 #include "toolkit/picturebox.h"
+#include "toolkit/picture.h"
 #include "toolkit/zoom.h"
 
 #include <gtest/gtest.h>

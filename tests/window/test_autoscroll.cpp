@@ -6,7 +6,7 @@
 #include "editor/panels/panellayout.h"
 #include "editor/zoom/autoscroll.h"
 #include "gesturedriver.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -32,19 +32,19 @@ TEST(AutoScroll, ScrollsToThePicturesEdgeAndTheMarkingFollows)
     w.resize(700, 500);
     w.show();
     QApplication::processEvents();
-    auto* scroll = w.Picture1->findChild<AutoScroll*>();
+    auto* scroll = w.Picture1->Widget()->findChild<AutoScroll*>();
     ASSERT_NE(scroll, nullptr);
     QScrollArea* area = w.Layout()->Area();
     QScrollBar* across = area->horizontalScrollBar();
     ASSERT_EQ(across->value(), 0);
 
-    GestureDriver d(w.Picture1);
+    GestureDriver d(w.Picture1->Widget());
     d.Move({20, 20});
     EXPECT_FALSE(scroll->Tick()) << "no gesture, no scrolling";
     w.MenuItem(1)->trigger(); // "Markieren"
     Play(d, {To(20, 20), Down(20, 20)});
     // Held past the viewport's right edge.
-    const QPoint out = w.Picture1->mapFrom(area->viewport(), QPoint(area->viewport()->width() + 50, 40));
+    const QPoint out = w.Picture1->Widget()->mapFrom(area->viewport(), QPoint(area->viewport()->width() + 50, 40));
     d.Move(QPointF(out));
     int ticks = 0;
     int last = across->value();
@@ -54,11 +54,13 @@ TEST(AutoScroll, ScrollsToThePicturesEdgeAndTheMarkingFollows)
         ++ticks;
     }
     ASSERT_GT(ticks, 0);
-    const int pictureRight = w.Picture1->mapTo(area->widget(), QPoint(w.Picture1->width(), 0)).x();
+    const int pictureRight =
+        w.Picture1->Widget()->mapTo(area->widget(), QPoint(w.Picture1->Widget()->width(), 0)).x();
     EXPECT_EQ(across->value(), std::min(across->maximum(), pictureRight - area->viewport()->width()))
         << "the picture's right edge shows at the view's right edge";
     // The marking's corner went along with the view, under the pointer.
-    const int under = int(w.Picture1->mapFrom(area->viewport(), QPoint(area->viewport()->width() + 50, 40)).x());
+    const int under =
+        int(w.Picture1->Widget()->mapFrom(area->viewport(), QPoint(area->viewport()->width() + 50, 40)).x());
     EXPECT_EQ(w.State().X2, under);
     Play(d, {Up()});
     EXPECT_FALSE(scroll->Tick()) << "released";

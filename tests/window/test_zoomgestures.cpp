@@ -8,7 +8,7 @@
 #include "editor/view/loupewindow.h"
 #include "gesturedriver.h"
 #include "support/panels.h"
-#include "toolkit/picturebox.h"
+#include "toolkit/panel.h"
 #include "toolkit/zoom.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ Outcome MarkLiftDragDrop(tk::Zoom z)
     ZoomTo(w, z);
     EXPECT_EQ(w.Picture1->Zoom(), z);
     w.MenuItem(1)->trigger(); // "Markieren"
-    GestureDriver d(w.Picture1);
+    GestureDriver d(w.Picture1->Widget());
     // Even picture pixels: a reduction by two reaches only those.
     Play(d, {To(Over(w, {6, 4}).x(), Over(w, {6, 4}).y()), Down(Over(w, {6, 4}).x(), Over(w, {6, 4}).y()),
              To(Over(w, {36, 28}).x(), Over(w, {36, 28}).y()), Up()});
@@ -128,7 +128,7 @@ TEST(ZoomGestures, ItemsStepAndTellTheZoom)
     item("viewZoomOne")->trigger();
     EXPECT_EQ(w.Picture1->Zoom(), tk::Zoom::Times(1));
     EXPECT_EQ(w.Layout()->Shown(), PanelLayout::Arrangement::Designed);
-    EXPECT_EQ(w.Picture1->size(), QSize(24, 24));
+    EXPECT_EQ(w.Picture1->Widget()->size(), QSize(24, 24));
     for (int i = 0; i < 5; ++i)
         item("viewZoomOut")->trigger();
     EXPECT_EQ(w.Picture1->Zoom(), tk::Zoom::Over(8)) << "stops at the smallest step";
@@ -145,12 +145,12 @@ TEST(ZoomGestures, CtrlWheelZoomsAboutThePointer)
     QScrollArea* area = w.Layout()->Area();
     auto wheel = [&](QPoint picturePixel, int delta) {
         const QPointF at = QPointF(w.Picture1->ToScreen(picturePixel)) + QPointF(0.5, 0.5);
-        QWheelEvent e(at, w.Picture1->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+        QWheelEvent e(at, w.Picture1->Widget()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w.Picture1, &e);
+        QApplication::sendEvent(w.Picture1->Widget(), &e);
     };
     auto inView = [&](QPoint picturePixel) {
-        return w.Picture1->mapTo(area->viewport(), w.Picture1->ToScreen(picturePixel));
+        return w.Picture1->Widget()->mapTo(area->viewport(), w.Picture1->ToScreen(picturePixel));
     };
     w.findChild<QAction*>(QStringLiteral("viewZoomIn"))->trigger();
     area->horizontalScrollBar()->setValue(300);
@@ -167,9 +167,9 @@ TEST(ZoomGestures, CtrlWheelZoomsAboutThePointer)
     wheel(pixel, -60);
     EXPECT_EQ(w.Picture1->Zoom(), tk::Zoom::Times(3));
     // Without Ctrl the wheel scrolls as ever.
-    QWheelEvent plain(QPointF(5, 5), w.Picture1->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+    QWheelEvent plain(QPointF(5, 5), w.Picture1->Widget()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w.Picture1, &plain);
+    QApplication::sendEvent(w.Picture1->Widget(), &plain);
     EXPECT_EQ(w.Picture1->Zoom(), tk::Zoom::Times(3));
 }
 
@@ -182,7 +182,7 @@ TEST(ZoomGestures, TheLoupeReadsThePicturePixelUnderTheZoomedPointer)
     w.Loupe()->show();
     for (const tk::Zoom z : {tk::Zoom::Times(8), tk::Zoom::Over(2)}) {
         ZoomTo(w, z);
-        GestureDriver d(w.Picture1);
+        GestureDriver d(w.Picture1->Widget());
         d.Move(Over(w, {12, 8}));
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
