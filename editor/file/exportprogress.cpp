@@ -40,9 +40,10 @@ tk::PngProgress ExportProgress::Bands()
 tk::PngGoOn ExportProgress::Band(int done, int total)
 {
     if (!dialog_ && clock_.elapsed() >= g_delayMs) {
-        dialog_ = std::make_unique<QProgressDialog>(tr("Writing \u201C%1\u201D\u2026").arg(name_), tr("Abbrechen"),
-                                                    0, total, window_);
-        dialog_->setWindowTitle(tr("Velumbra - Export"));
+        dialog_ = std::make_unique<QProgressDialog>(tr("Writing \u201C%1\u201D\u2026").arg(name_), tr("Cancel"), 0,
+                                                    total, window_);
+        // Titled as the open's progress is, the same in every language.
+        dialog_->setWindowTitle(QStringLiteral("Velumbra - Export"));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setAutoReset(false);
         dialog_->setAutoClose(false);

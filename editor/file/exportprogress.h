@@ -2,7 +2,8 @@
 #pragma once
 // What a long export shows while the PNG is encoded: the busy pointer at
 // once, and once the encode has taken about half a second, a small window
-// with a progress bar and "Abbrechen" (Esc cancels too), in the style of
+// with a progress bar and a button to cancel ("Abbrechen"; Esc cancels
+// too), in the style of
 // the open's. The window repaints meanwhile; it takes no other input until
 // the export is done.
 

@@ -92,7 +92,7 @@ TEST_F(ExportProgressTest, ACancelLeavesNoFileAndNothingChanged)
         WhenTheProgressShows([](QProgressDialog& d) {
             const auto* button = d.findChild<QPushButton*>();
             ASSERT_NE(button, nullptr);
-            EXPECT_EQ(button->text(), QStringLiteral("Abbrechen"));
+            EXPECT_EQ(button->text(), QCoreApplication::translate("ExportProgress", "Cancel"));
             d.cancel();
         });
         Run(action, path);
