@@ -41,10 +41,14 @@ ViewAlphaSources ViewAlphaSources::Take(const PanelSet& p, const ModBitmap::KeyR
     s.scaleMask = p.PicScaleMask->Image();
     s.scaleImage = p.PicScaleImage->Image();
     s.back = tk::ToStored(tk::ResolveColor(p.Picture2->BackColor()));
-    s.pictureMask = p.PicMask->Image();
-    s.pictureImage = p.PicImage->Image();
-    s.source = p.PicDatei->Picture();
     s.rule = rule;
+    // Held only where they are used: a copy keeps their tiles from being
+    // given back as later edits replace them.
+    if (rule.Held() != ModBitmap::KeyRule()) {
+        s.pictureMask = p.PicMask->Image();
+        s.pictureImage = p.PicImage->Image();
+        s.source = p.PicDatei->Picture();
+    }
     return s;
 }
 
