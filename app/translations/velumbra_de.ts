@@ -1046,6 +1046,30 @@ Try &apos;velumbra --help&apos; for more information.
         <comment>the decimal point</comment>
         <translation>,</translation>
     </message>
+    <message>
+        <source>covered: the mask is black here</source>
+        <translation>verdeckt: die Maske ist hier schwarz</translation>
+    </message>
+    <message>
+        <source>shows through: the mask is white here</source>
+        <translation>scheint durch: die Maske ist hier weiß</translation>
+    </message>
+    <message>
+        <source>shows through changed: the mask is white here, but the image is not black</source>
+        <translation>scheint verändert durch: die Maske ist hier weiß, aber das Bild nicht schwarz</translation>
+    </message>
+    <message>
+        <source>mixed: the mask is neither white nor black here, some bits of each are kept</source>
+        <translation>gemischt: die Maske ist hier weder weiß noch schwarz, von beiden bleiben einige Bits</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>Weiß</translation>
+    </message>
+    <message>
+        <source>background</source>
+        <translation>Hintergrund</translation>
+    </message>
 </context>
 <context>
     <name>RecentFiles</name>
