@@ -330,6 +330,17 @@ falschen Argument.
     </message>
 </context>
 <context>
+    <name>ExportProgress</name>
+    <message>
+        <source>Writing “%1”…</source>
+        <translation>„%1“ wird geschrieben…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>FileDrop</name>
     <message>
         <source>Cannot open “%1”: only local files and file:// URLs can be opened.</source>
