@@ -19,7 +19,7 @@ APP_PID=$!
 rw_wait_window
 rw_wait_caption "Velumbra - huge.png"
 
-rw_focus
+rw_focus "$WIN"
 rw_key ctrl+a
 # Over the block, press, drag by (30, 20) in steps, release.
 rw_p1 40 35
