@@ -77,12 +77,15 @@ Form1::~Form1() = default;
 void Form1::createPanels()
 {
     CreatePanels(Client(), *this);
-    connect(PictureBox::Of(Picture1), &PictureBox::MouseDown, this,
-            [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseDown(b, sh, x, y); });
-    connect(PictureBox::Of(Picture1), &PictureBox::MouseMove, this,
-            [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseMove(b, sh, x, y); });
-    connect(PictureBox::Of(Picture1), &PictureBox::MouseUp, this,
-            [this](int b, int sh, float x, float y) { gestures_.OneButtonGate_MouseUp(b, sh, x, y); });
+    connect(PictureBox::Of(Picture1), &PictureBox::MouseDown, this, [this](int b, int sh, float x, float y) {
+        undo_.AllOrNothing([&] { gestures_.OneButtonGate_MouseDown(b, sh, x, y); });
+    });
+    connect(PictureBox::Of(Picture1), &PictureBox::MouseMove, this, [this](int b, int sh, float x, float y) {
+        undo_.AllOrNothing([&] { gestures_.OneButtonGate_MouseMove(b, sh, x, y); });
+    });
+    connect(PictureBox::Of(Picture1), &PictureBox::MouseUp, this, [this](int b, int sh, float x, float y) {
+        undo_.AllOrNothing([&] { gestures_.OneButtonGate_MouseUp(b, sh, x, y); });
+    });
     layout_->Capture(LabelledPanels(Client(), *this));
     // The help would hide what the user marks and drags.
     Picture1->Widget()->installEventFilter(
@@ -101,7 +104,13 @@ void Form1::createActions()
         QAction* a = edit->addAction(captions[i]);
         a->setObjectName(QStringLiteral("mnuEdit_%1").arg(i));
         a->setShortcut(keys[i]);
-        connect(a, &QAction::triggered, this, [this, i] { mnuEdit_Click(std::int16_t(i)); });
+        connect(a, &QAction::triggered, this, [this, i] {
+            // Öffnen replaces the window whole and tells of its own faults.
+            if (i == kOeffnen)
+                mnuEdit_Click(std::int16_t(i));
+            else
+                undo_.AllOrNothing([&] { mnuEdit_Click(std::int16_t(i)); });
+        });
         mnuEdit_[std::size_t(i)] = a;
     }
     mnuEdit_[1]->setCheckable(true); // checked while the mark tool is on

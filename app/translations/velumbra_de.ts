@@ -1450,6 +1450,14 @@ Try &apos;velumbra --help&apos; for more information.
         <source>&amp;Wiederholen</source>
         <translation>&amp;Wiederholen</translation>
     </message>
+    <message>
+        <source>there is not enough memory for it</source>
+        <translation>dafür reicht der Speicher nicht</translation>
+    </message>
+    <message>
+        <source>This step could not be done: %1. The picture is as it was.</source>
+        <translation>Dieser Schritt war nicht möglich: %1. Das Bild ist wie zuvor.</translation>
+    </message>
 </context>
 <context>
     <name>ViewMenu</name>

@@ -40,7 +40,7 @@ void ClipboardCommands::createPasteAction(QMenu* bearbeiten)
     QAction* paste = bearbeiten->addAction(tr("&Einfügen"));
     paste->setObjectName(QStringLiteral("mnuPaste"));
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    QObject::connect(paste, &QAction::triggered, paste, [this] { Paste(); });
+    QObject::connect(paste, &QAction::triggered, paste, [this] { undo_.AllOrNothing([this] { Paste(); }); });
 }
 
 void ClipboardCommands::Paste()

@@ -6,6 +6,8 @@
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionkeys.h"
+#include "toolkit/errors.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/panel.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturetiles.h"
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <utility>
 
 using namespace tk;
@@ -162,6 +166,54 @@ void UndoRedo::CloseChange()
 
 void UndoRedo::Undo()
 {
+    AllOrNothing([this] { UndoStep(); });
+}
+
+void UndoRedo::Redo()
+{
+    AllOrNothing([this] { RedoStep(); });
+}
+
+bool UndoRedo::AllOrNothing(const std::function<void()>& step)
+{
+    QString why;
+    try {
+        // States share their tiles with the panels: keeping the window as
+        // it is costs a few small blocks, not its pixels.
+        const WindowState before = CaptureState();
+        History history = history_;
+        const std::optional<PiecePlace> laid = laidAt_;
+        try {
+            step();
+            return true;
+        } catch (const std::bad_alloc&) {
+            why = QCoreApplication::translate("UndoRedo", "there is not enough memory for it");
+        } catch (const ToolkitError& e) {
+            why = QString::fromStdString(e.what());
+        }
+        PutBackRefused(before, std::move(history), laid);
+    } catch (const std::bad_alloc&) {
+        // Not even the window as it is could be kept: nothing was done.
+        why = QCoreApplication::translate("UndoRedo", "there is not enough memory for it");
+    }
+    MsgBox(p_.Picture1->Widget()->window(), MsgIcon::Warning, QStringLiteral("Velumbra"),
+           QCoreApplication::translate("UndoRedo", "This step could not be done: %1. The picture is as it was.")
+               .arg(why));
+    return false;
+}
+
+void UndoRedo::PutBackRefused(const WindowState& before, History history, std::optional<PiecePlace> laid)
+{
+    history_ = std::move(history);
+    laidAt_ = laid;
+    // The panels take back tiles they held a moment ago; a piece panel
+    // that grew goes back to its old size, which needs no new pixels.
+    RestoreState(before);
+    UpdateEditActions();
+}
+
+void UndoRedo::UndoStep()
+{
     if (!KeysReachPicture())
         return;
     gestures_.EndHeldGesture();
@@ -175,7 +227,7 @@ void UndoRedo::Undo()
     UpdateEditActions();
 }
 
-void UndoRedo::Redo()
+void UndoRedo::RedoStep()
 {
     if (!KeysReachPicture())
         return;

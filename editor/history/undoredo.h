@@ -57,6 +57,12 @@ public:
     void Undo();
     void Redo();
 
+    // Runs one step of the window (a command, a press, a move, a release)
+    // whole or not at all: when it runs out of memory, the window and the
+    // history are put back as they were before it, the user is told, and
+    // false is returned.
+    bool AllOrNothing(const std::function<void()>& step);
+
     // The window as it is now, its panels sharing their tiles.
     WindowState Snapshot() const { return CaptureState(); }
     // The window put back as `state` holds it, with a new history, and
@@ -82,6 +88,10 @@ private:
     void UpdateEditActions();
     // Closes the open step with `after`; tells when older steps went.
     void CloseStep(WindowState after, bool floating, PiecePlace place);
+    void UndoStep();
+    void RedoStep();
+    // The step refused: the window as `before` holds it, with `history`.
+    void PutBackRefused(const WindowState& before, History history, std::optional<PiecePlace> laid);
 
     const PanelSet& p_;
     Selection& sel_;
