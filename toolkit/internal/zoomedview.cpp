@@ -171,6 +171,7 @@ bool ZoomedView::Reduce(const TiledImage& image, int down, const QRect& r)
     ++reduces_;
     jobs_.clear();
     const Zoom zoom = Zoom::Over(down);
+    const QRect seen = zoom.PictureRect(shown) & image.Rect();
     for (int by = shown.top() / kReducedSide; by <= shown.bottom() / kReducedSide; ++by)
         for (int bx = shown.left() / kReducedSide; bx <= shown.right() / kReducedSide; ++bx) {
             const int b = by * cols_ + bx;
@@ -183,7 +184,9 @@ bool ZoomedView::Reduce(const TiledImage& image, int down, const QRect& r)
             ColorSurface dst;
             int k = 0;
             image.ForEachTile(from, [&](int i, const QRect& part) {
-                if (block.serials[std::size_t(k)] != image.Serial(i)) {
+                // Only the tiles on the screen: a block at the edge of the
+                // view is finished when more of it shows.
+                if (part.intersects(seen) && block.serials[std::size_t(k)] != image.Serial(i)) {
                     if (!dst.bits) // bits() is not to be called on the pool's threads
                         dst = ColorSurface{reinterpret_cast<std::uint32_t*>(block.pixels.bits()),
                                            block.pixels.bytesPerLine(), kReducedSide, kReducedSide};
@@ -194,7 +197,7 @@ bool ZoomedView::Reduce(const TiledImage& image, int down, const QRect& r)
         }
     if (jobs_.empty())
         return true;
-    image.Realise(zoom.PictureRect(shown) & image.Rect());
+    image.Realise(seen);
     std::int64_t pixels = 0;
     for (const Job& job : jobs_)
         pixels += std::int64_t(job.part.width()) * job.part.height();

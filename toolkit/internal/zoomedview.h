@@ -6,9 +6,9 @@
 // pixels, and from kGridFrom on shades the block's top row and left column
 // so that the picture pixels can be told apart. A reduction shows the
 // average of each block of picture pixels (a box filter). Its pixels are
-// made in square blocks of screen pixels, when the screen first shows a
-// block and again for the tiles under it that changed since: repaints only
-// copy them. A bounded number of blocks is kept, the ones shown longest
+// kept in square blocks of screen pixels, each tile's part made when the
+// screen first shows that tile and again when the tile changes: repaints
+// only copy them. A bounded number of blocks is kept, the ones shown longest
 // ago giving way first, so that scrolling over a large picture does not
 // keep all of it reduced.
 
