@@ -133,3 +133,24 @@ TEST(ZoomedView, KeepsFewBlocksWhileScrollingAndRemakesThoseLetGo)
     EXPECT_TRUE(SameImage(view.Render(image, Zoom::Over(4), quarter), Model(picture, 4).copy(quarter)));
     EXPECT_EQ(view.BlocksHeld(), held);
 }
+
+TEST(ZoomedView, FilledTilesShowTheirColourBesideDrawnOnes)
+{
+    // A fill's tiles are reduced without reading them; the drawn tile and
+    // the part tiles at the edges beside them must still agree.
+    TiledImage image(700, 333, 0xFF3A7BC1u);
+    ASSERT_FALSE(image.IsNull());
+    const QImage noise = Noise(tk::kTileSide, tk::kTileSide, 9);
+    const int drawn = image.TileAt(200, 150);
+    const tk::ColorSurface s = image.Write(drawn, tk::Contents::Overwrite);
+    ASSERT_NE(s.bits, nullptr);
+    for (int y = 0; y < s.height; ++y)
+        std::copy_n(reinterpret_cast<const std::uint32_t*>(noise.constScanLine(y)), s.width, s.Row(y));
+    const QImage picture = image.ToQImage().copy();
+    for (const int d : {2, 8}) {
+        SCOPED_TRACE(d);
+        ZoomedView view;
+        const QImage model = Model(picture, d);
+        EXPECT_TRUE(SameImage(view.Render(image, Zoom::Over(d), model.rect()), model));
+    }
+}

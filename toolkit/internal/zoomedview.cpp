@@ -211,11 +211,18 @@ void ZoomedView::RunJob(const TiledImage& image, const Job& job)
 {
     // A tile's side is a multiple of every reduction, so each screen pixel
     // averages picture pixels of one tile only.
-    const ColorSurface src = image.Read(job.tile);
     const QPoint tile = image.TileRect(job.tile).topLeft();
     const QPoint to =
         QPoint(job.part.left() / reducedDown_, job.part.top() / reducedDown_) - BlockRect(job.block).topLeft();
-    BoxReduce(src, job.part.translated(-tile), reducedDown_, job.dst, to);
+    std::uint32_t word = 0;
+    if (image.Solid(job.tile, word)) { // a fill's tile averages to its colour: nothing to read
+        const QSize side(Zoom::Over(reducedDown_).ScreenSide(job.part.width()),
+                         Zoom::Over(reducedDown_).ScreenSide(job.part.height()));
+        for (int y = 0; y < side.height(); ++y)
+            std::fill_n(job.dst.Row(to.y() + y) + to.x(), side.width(), kOpaque | word);
+        return;
+    }
+    BoxReduce(image.Read(job.tile), job.part.translated(-tile), reducedDown_, job.dst, to);
 }
 
 } // namespace tk
