@@ -201,7 +201,8 @@ bool ZoomedView::Reduce(const TiledImage& image, int down, const QRect& r)
     std::int64_t pixels = 0;
     for (const Job& job : jobs_)
         pixels += std::int64_t(job.part.width()) * job.part.height();
-    ForEachInParallel(jobs_.size(), pixels, [&](std::size_t k) { RunJob(image, jobs_[k]); });
+    ForEachInParallel(
+        jobs_.size(), pixels, [&](std::size_t k) { RunJob(image, jobs_[k]); }, Runs::Short);
     for (const Job& job : jobs_)
         blocks_[std::size_t(job.block)].serials[std::size_t(job.index)] = image.Serial(job.tile);
     return true;
