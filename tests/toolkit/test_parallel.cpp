@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,10 +38,16 @@ bool EndsInTime(Work work)
 
 TEST(Parallel, CallsEveryIndexOnce)
 {
-    std::vector<std::atomic<int>> calls(1000);
-    tk::ForEachInParallel(calls.size(), kManyPixels, [&](std::size_t i) { calls[i].fetch_add(1); });
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        EXPECT_EQ(calls[i].load(), 1) << i;
+    // Counts that do and do not divide into the runs.
+    for (const tk::Runs runs : {tk::Runs::OneAThread, tk::Runs::Short})
+        for (const std::size_t n : {std::size_t(1000), std::size_t(67), std::size_t(3)}) {
+            SCOPED_TRACE(std::to_string(n) + (runs == tk::Runs::Short ? " in short runs" : " one run a thread"));
+            std::vector<std::atomic<int>> calls(n);
+            tk::ForEachInParallel(
+                calls.size(), kManyPixels, [&](std::size_t i) { calls[i].fetch_add(1); }, runs);
+            for (std::size_t i = 0; i < calls.size(); ++i)
+                EXPECT_EQ(calls[i].load(), 1) << i;
+        }
 }
 
 // Each outer index, on whichever worker runs it, starts an inner loop of

@@ -20,6 +20,9 @@ namespace {
 constexpr std::int64_t kParallelPixels = 1 << 20;
 // Memory, not arithmetic, limits these loops: more threads only contend.
 constexpr int kMaxThreads = 8;
+// Runs a thread when they are short: enough for the free threads to take
+// over a held-up one's share, few enough that taking one costs little.
+constexpr std::size_t kShortRuns = 8;
 
 // A few threads of our own: work queued behind other users of Qt's global
 // pool would hold the interface thread waiting. The calling thread takes
@@ -148,7 +151,7 @@ private:
 
 } // namespace
 
-void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f)
+void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f, Runs split)
 {
     // Asked once: the count is a system call.
     static const int available = std::min(kMaxThreads, QThread::idealThreadCount());
@@ -160,8 +163,9 @@ void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<v
             f(i);
         return;
     }
-    // Contiguous runs of tiles, one a thread.
-    const std::size_t per = (n + std::size_t(threads) - 1) / std::size_t(threads);
+    // Contiguous runs of tiles, one a thread, or kShortRuns a thread.
+    const std::size_t wanted = std::size_t(threads) * (split == Runs::Short ? kShortRuns : 1);
+    const std::size_t per = (n + wanted - 1) / wanted;
     const std::size_t runs = (n + per - 1) / per;
     Helpers::Get().Run(runs, threads - 1, [&](std::size_t r) {
         const std::size_t end = std::min(n, (r + 1) * per);

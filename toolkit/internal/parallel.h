@@ -12,8 +12,14 @@
 
 namespace tk {
 
+// How the indices are dealt out: one contiguous run a thread, or many
+// short runs, each taken by whichever thread is free, so that a thread the
+// system holds up delays the batch by one short run only.
+enum class Runs { OneAThread, Short };
+
 // Calls f(i) for every i in [0, n), each once, and returns when all are
 // done. `pixels` is the work in all; below a threshold everything runs here.
-void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f);
+void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f,
+                       Runs runs = Runs::OneAThread);
 
 } // namespace tk

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/internal/zoomedview.h"
 
+#include "toolkit/internal/boxfilter.h"
 #include "toolkit/internal/parallel.h"
 
 #include "toolkit/color.h"
@@ -19,9 +20,14 @@ std::uint32_t GridShade(std::uint32_t stored)
 
 void ZoomedView::Forget()
 {
+    for (Block& block : blocks_)
+        if (!block.pixels.isNull())
+            spare_.push_back(std::move(block.pixels));
     blocks_.clear();
-    serials_.clear();
     reducedDown_ = 0;
+    // A paint that showed more blocks than are kept needed them once.
+    for (; held_ > kKeptReduced && !spare_.empty(); --held_)
+        spare_.pop_back();
 }
 
 void ZoomedView::Show(QPainter& painter, const QRegion& region, const TiledImage& image, Zoom zoom)
@@ -38,7 +44,7 @@ void ZoomedView::Show(QPainter& painter, const QRegion& region, const TiledImage
             if (!Reduce(image, zoom.Down(), r))
                 painter.fillRect(r, Qt::gray); // no memory: nothing of the picture shows there
             else
-                DrawReduced(painter, image, zoom.Down(), r);
+                DrawReduced(painter, r);
             continue;
         }
         const QImage pixels = Enlarged(image, zoom.Up(), r);
@@ -49,12 +55,23 @@ void ZoomedView::Show(QPainter& painter, const QRegion& region, const TiledImage
     }
 }
 
-void ZoomedView::DrawReduced(QPainter& painter, const TiledImage& image, int down, const QRect& r) const
+QRect ZoomedView::BlockRect(int b) const
 {
-    const QRect from = Zoom::Over(down).PictureRect(r) & image.Rect();
-    image.ForEachTile(from, [&](int i, const QRect&) {
-        painter.drawImage(Zoom::Over(down).ToScreen(image.TileRect(i).topLeft()), blocks_[std::size_t(i)]);
-    });
+    return QRect((b % cols_) * kReducedSide, (b / cols_) * kReducedSide, kReducedSide, kReducedSide) &
+           QRect(QPoint(), screen_);
+}
+
+void ZoomedView::DrawReduced(QPainter& painter, const QRect& r) const
+{
+    const QRect shown = r & QRect(QPoint(), screen_);
+    if (shown.isEmpty())
+        return;
+    for (int by = shown.top() / kReducedSide; by <= shown.bottom() / kReducedSide; ++by)
+        for (int bx = shown.left() / kReducedSide; bx <= shown.right() / kReducedSide; ++bx) {
+            const int b = by * cols_ + bx;
+            const QRect at = BlockRect(b);
+            painter.drawImage(at.topLeft(), blocks_[std::size_t(b)].pixels, QRect(QPoint(), at.size()));
+        }
 }
 
 QImage ZoomedView::Render(const TiledImage& image, Zoom zoom, const QRect& r)
@@ -68,7 +85,7 @@ QImage ZoomedView::Render(const TiledImage& image, Zoom zoom, const QRect& r)
         return out;
     QPainter p(&out);
     p.translate(-r.topLeft());
-    DrawReduced(p, image, zoom.Down(), r);
+    DrawReduced(p, r);
     return out;
 }
 
@@ -97,84 +114,116 @@ QImage ZoomedView::Enlarged(const TiledImage& image, int up, const QRect& r) con
     return out;
 }
 
-bool ZoomedView::Reduce(const TiledImage& image, int down, const QRect& r)
+void ZoomedView::Prepare(const TiledImage& image, int down)
 {
-    if (reducedDown_ != down || reducedOf_ != image.Rect().size() || reducedSide_ != image.TileSide() ||
-        serials_.size() != std::size_t(image.TileCount())) {
-        Forget();
-        reducedDown_ = down;
-        reducedOf_ = image.Rect().size();
-        reducedSide_ = image.TileSide();
-        serials_.assign(std::size_t(image.TileCount()), 0);
-        blocks_.assign(std::size_t(image.TileCount()), QImage());
-    }
-    const QRect from = Zoom::Over(down).PictureRect(r) & image.Rect();
-    std::vector<int> stale;
-    bool had = true;
-    image.ForEachTile(from, [&](int i, const QRect&) {
-        if (serials_[std::size_t(i)] == image.Serial(i))
-            return;
-        QImage& block = blocks_[std::size_t(i)];
-        if (block.isNull()) {
-            const QRect t = image.TileRect(i);
-            block = QImage(Zoom::Over(down).ScreenSide(t.width()), Zoom::Over(down).ScreenSide(t.height()),
-                           QImage::Format_RGB32);
-        }
-        had = had && !block.isNull();
-        stale.push_back(i);
-    });
-    if (!had)
-        return false;
-    if (stale.empty())
+    if (reducedDown_ == down && reducedOf_ == image.Rect().size() && reducedSide_ == image.TileSide())
+        return;
+    Forget();
+    reducedDown_ = down;
+    reducedOf_ = image.Rect().size();
+    reducedSide_ = image.TileSide();
+    const Zoom zoom = Zoom::Over(down);
+    screen_ = QSize(zoom.ScreenSide(image.Width()), zoom.ScreenSide(image.Height()));
+    cols_ = (screen_.width() + kReducedSide - 1) / kReducedSide;
+    const int rows = (screen_.height() + kReducedSide - 1) / kReducedSide;
+    blocks_.resize(std::size_t(cols_) * std::size_t(rows));
+}
+
+bool ZoomedView::Take(int b)
+{
+    QImage& pixels = blocks_[std::size_t(b)].pixels;
+    if (!spare_.empty()) {
+        pixels = std::move(spare_.back());
+        spare_.pop_back();
         return true;
-    image.Realise(from);
-    const std::int64_t side = image.TileSide();
-    ForEachInParallel(stale.size(), std::int64_t(stale.size()) * side * side,
-                      [&](std::size_t k) { ReduceTile(image, down, stale[k]); });
-    for (int i : stale)
-        serials_[std::size_t(i)] = image.Serial(i);
+    }
+    if (held_ < kKeptReduced) {
+        pixels = QImage(kReducedSide, kReducedSide, QImage::Format_RGB32);
+        held_ += pixels.isNull() ? 0 : 1;
+        return !pixels.isNull();
+    }
+    // The least recently shown block not needed by this paint.
+    int oldest = -1;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        const Block& o = blocks_[i];
+        if (!o.pixels.isNull() && o.shown < reduces_ &&
+            (oldest < 0 || o.shown < blocks_[std::size_t(oldest)].shown))
+            oldest = int(i);
+    }
+    if (oldest < 0) { // this paint shows more than the kept blocks: one more
+        pixels = QImage(kReducedSide, kReducedSide, QImage::Format_RGB32);
+        held_ += pixels.isNull() ? 0 : 1;
+        return !pixels.isNull();
+    }
+    Block& old = blocks_[std::size_t(oldest)];
+    pixels = std::move(old.pixels);
+    old.pixels = QImage();
+    old.serials.clear();
     return true;
 }
 
-void ZoomedView::ReduceTile(const TiledImage& image, int down, int tile)
+bool ZoomedView::Reduce(const TiledImage& image, int down, const QRect& r)
+{
+    Prepare(image, down);
+    const QRect shown = r & QRect(QPoint(), screen_);
+    if (shown.isEmpty())
+        return true;
+    ++reduces_;
+    jobs_.clear();
+    const Zoom zoom = Zoom::Over(down);
+    const QRect seen = zoom.PictureRect(shown) & image.Rect();
+    for (int by = shown.top() / kReducedSide; by <= shown.bottom() / kReducedSide; ++by)
+        for (int bx = shown.left() / kReducedSide; bx <= shown.right() / kReducedSide; ++bx) {
+            const int b = by * cols_ + bx;
+            Block& block = blocks_[std::size_t(b)];
+            block.shown = reduces_;
+            if (block.pixels.isNull() && !Take(b))
+                return false;
+            const QRect from = zoom.PictureRect(BlockRect(b)) & image.Rect();
+            block.serials.resize(image.TilesMeeting(from), 0);
+            ColorSurface dst;
+            int k = 0;
+            image.ForEachTile(from, [&](int i, const QRect& part) {
+                // Only the tiles on the screen: a block at the edge of the
+                // view is finished when more of it shows.
+                if (part.intersects(seen) && block.serials[std::size_t(k)] != image.Serial(i)) {
+                    if (!dst.bits) // bits() is not to be called on the pool's threads
+                        dst = ColorSurface{reinterpret_cast<std::uint32_t*>(block.pixels.bits()),
+                                           block.pixels.bytesPerLine(), kReducedSide, kReducedSide};
+                    jobs_.push_back(Job{b, i, k, part, dst});
+                }
+                ++k;
+            });
+        }
+    if (jobs_.empty())
+        return true;
+    image.Realise(seen);
+    std::int64_t pixels = 0;
+    for (const Job& job : jobs_)
+        pixels += std::int64_t(job.part.width()) * job.part.height();
+    ForEachInParallel(
+        jobs_.size(), pixels, [&](std::size_t k) { RunJob(image, jobs_[k]); }, Runs::Short);
+    for (const Job& job : jobs_)
+        blocks_[std::size_t(job.block)].serials[std::size_t(job.index)] = image.Serial(job.tile);
+    return true;
+}
+
+void ZoomedView::RunJob(const TiledImage& image, const Job& job)
 {
     // A tile's side is a multiple of every reduction, so each screen pixel
-    // averages picture pixels of one tile only, and the tile's block of
-    // screen pixels starts where its first picture pixel shows; the last row and column of
-    // the picture may leave it fewer than down x down of them. Red and blue
-    // are summed together in one word, green in another: a block holds at
-    // most 64 pixels, whose sums stay below 2^14 in their halves.
-    const ColorSurface src = image.Read(tile);
-    const QRect t = image.TileRect(tile);
-    const int outW = (t.width() + down - 1) / down;
-    const auto cols = std::size_t(outW);
-    std::vector<std::uint32_t> rb(cols), g(cols);
-    for (int oy = 0; oy * down < t.height(); ++oy) {
-        std::fill(rb.begin(), rb.end(), 0u);
-        std::fill(g.begin(), g.end(), 0u);
-        const int rows = std::min(down, t.height() - oy * down);
-        for (int y = oy * down; y < oy * down + rows; ++y) {
-            const std::uint32_t* s = src.Row(y);
-            for (int ox = 0, x = 0; ox < outW; ++ox) {
-                const int end = std::min(x + down, t.width());
-                std::uint32_t sumRb = 0, sumG = 0;
-                for (; x < end; ++x) {
-                    sumRb += s[x] & 0xFF00FFu;
-                    sumG += s[x] & 0x00FF00u;
-                }
-                rb[std::size_t(ox)] += sumRb;
-                g[std::size_t(ox)] += sumG >> 8;
-            }
-        }
-        auto* d = reinterpret_cast<std::uint32_t*>(blocks_[std::size_t(tile)].scanLine(oy));
-        for (int ox = 0; ox < outW; ++ox) {
-            const std::uint32_t n = std::uint32_t(rows * std::min(down, t.width() - ox * down));
-            const std::uint32_t sumRb = rb[std::size_t(ox)];
-            const std::uint32_t r = ((sumRb >> 16) + n / 2) / n, b = ((sumRb & 0xFFFFu) + n / 2) / n;
-            const std::uint32_t gg = (g[std::size_t(ox)] + n / 2) / n;
-            d[ox] = kOpaque | (r << 16) | (gg << 8) | b;
-        }
+    // averages picture pixels of one tile only.
+    const QPoint tile = image.TileRect(job.tile).topLeft();
+    const QPoint to =
+        QPoint(job.part.left() / reducedDown_, job.part.top() / reducedDown_) - BlockRect(job.block).topLeft();
+    std::uint32_t word = 0;
+    if (image.Solid(job.tile, word)) { // a fill's tile averages to its colour: nothing to read
+        const QSize side(Zoom::Over(reducedDown_).ScreenSide(job.part.width()),
+                         Zoom::Over(reducedDown_).ScreenSide(job.part.height()));
+        for (int y = 0; y < side.height(); ++y)
+            std::fill_n(job.dst.Row(to.y() + y) + to.x(), side.width(), kOpaque | word);
+        return;
     }
+    BoxReduce(image.Read(job.tile), job.part.translated(-tile), reducedDown_, job.dst, to);
 }
 
 } // namespace tk
