@@ -134,6 +134,28 @@ TEST_P(SharedExport, EveryKindFollowsTheRule)
     }
 }
 
+// Each kind made straight from the picture is, byte for byte and in the
+// same format, the export of the three rasters the window's panels hold
+// under the same rule (the soft picture with alpha has no raster form).
+TEST_P(SharedExport, IsTheRastersExportOfTheSameRule)
+{
+    const KeyRule& rule = GetParam().rule;
+    for (const QSize size : {QSize(3, 2), QSize(61, 47)}) {
+        const tk::StdPicture p(Patchy(size.width(), size.height(), rule.key, 11u));
+        const ModBitmap::KeyedRasters r = ModBitmap::MakeKeyedRasters(p, rule);
+        for (ExportKind kind :
+             {ExportKind::Composite, ExportKind::Transparent, ExportKind::Mask, ExportKind::CutOut}) {
+            if (kind == ExportKind::Transparent && rule.edges == Edges::Soft)
+                continue;
+            const QImage want = ExportImage(r.image, r.mask, kind);
+            const ModBitmap::Exported got = ExportImage(p, rule, kind);
+            EXPECT_EQ(got.image.format(), want.format()) << int(kind);
+            EXPECT_EQ(got.image, want) << int(kind);
+            EXPECT_EQ(got.counts, r.counts) << int(kind);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, SharedExport,
     testing::Values(ExportCase{"Defaults", KeyRule()},
