@@ -161,8 +161,13 @@ bool PictureFile::ShowKeyed(ModBitmap::MaskRows* rows, Carry carry)
     p_.PicDummy->SetAutoRedraw(true);
     const ModBitmap::KeyRule rule = keys_.Rule();
     const bool keyed = MakeKeyedPanels(p_, rule, rows);
-    counts_ = std::make_unique<ModBitmap::KeyCounts>(rows ? rows->CountKeyPixels(*p_.PicDatei, rule.key)
-                                                          : ModBitmap::CountKeyPixels(*p_.PicDatei, rule.key));
+    // The counts are of the picture as read, by the key colour alone: a
+    // re-key that keeps the colour (the tolerance slider) keeps them.
+    if (rows || !counts_ || countedKey_ != rule.key) {
+        counts_ = std::make_unique<ModBitmap::KeyCounts>(rows ? rows->CountKeyPixels(*p_.PicDatei, rule.key)
+                                                              : ModBitmap::CountKeyPixels(*p_.PicDatei, rule.key));
+        countedKey_ = rule.key;
+    }
     p_.PicMask->Refresh();
     p_.PicImage->Refresh();
 

@@ -9,6 +9,7 @@
 #include "editor/file/recentfiles.h"
 #include "editor/file/saveexport.h"
 #include "editor/file/windowcaption.h"
+#include "toolkit/color.h"
 #include "toolkit/commondialog.h"
 
 #include <QString>
@@ -109,6 +110,7 @@ private:
     tk::CommonDialog saveDialog_;
     QString picturePath_;                          // the opened or last saved file; empty before any
     std::unique_ptr<ModBitmap::KeyCounts> counts_; // none before the first open
+    tk::Color countedKey_ = tk::kWhite;            // the key counts_ was counted for
     WindowCaption caption_;
     RecentFiles recent_;
     FileDrop* drop_;            // owned by the window
