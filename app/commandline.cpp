@@ -109,7 +109,8 @@ Picture PictureFrom(const QByteArray& arg)
             const QByteArray host = rest.mid(2, slash < 0 ? -1 : slash - 2);
             if (!host.isEmpty() && host.toLower() != "localhost")
                 return {{},
-                        QStringLiteral("cannot open %1: it names a file on another computer (%2)")
+                        QCoreApplication::translate("CommandLine",
+                                                    "cannot open %1: it names a file on another computer (%2)")
                             .arg(Quoted(arg), QString::fromLocal8Bit(host))};
             rest = slash < 0 ? QByteArray() : rest.mid(slash);
         }
@@ -119,13 +120,16 @@ Picture PictureFrom(const QByteArray& arg)
                                        rest.indexOf('#') < 0 ? rest.size() : rest.indexOf('#'));
         const std::optional<QByteArray> path = PercentDecoded(rest.left(end));
         if (!path || !path->startsWith('/') || path->contains('\0'))
-            return {{}, QStringLiteral("cannot open %1: it is not a valid file URL").arg(Quoted(arg))};
+            return {{},
+                    QCoreApplication::translate("CommandLine", "cannot open %1: it is not a valid file URL")
+                        .arg(Quoted(arg))};
         return {*path, {}};
     }
     if (HasScheme(arg))
-        return {
-            {},
-            QStringLiteral("cannot open %1: only local files and file:// URLs can be opened").arg(Quoted(arg))};
+        return {{},
+                QCoreApplication::translate("CommandLine",
+                                            "cannot open %1: only local files and file:// URLs can be opened")
+                    .arg(Quoted(arg))};
     return {arg, {}};
 }
 
@@ -135,12 +139,6 @@ CommandLine Failed(QString error)
     cl.action = CommandAction::Error;
     cl.error = std::move(error);
     return cl;
-}
-
-// New texts for the user go through Qt's translation.
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("CommandLine", text);
 }
 
 // The export's options, collected as they come; checked together at the end.
@@ -227,7 +225,7 @@ std::optional<QString> ExportOption(const QByteArray& arg, int argc, const char*
     ExportRequest& r = x.request;
     if (name == "--from-border") {
         if (eq >= 0)
-            return Tr("the option '--from-border' takes no value");
+            return QCoreApplication::translate("CommandLine", "the option '--from-border' takes no value");
         r.rule.reach = ModBitmap::Reach::FromBorder;
         return QString();
     }
@@ -236,11 +234,12 @@ std::optional<QString> ExportOption(const QByteArray& arg, int argc, const char*
         value = arg.mid(eq + 1);
     } else {
         if (++i >= argc)
-            return Tr("the option %1 needs a value").arg(Quoted(name));
+            return QCoreApplication::translate("CommandLine", "the option %1 needs a value").arg(Quoted(name));
         value = QByteArray(argv[i]);
     }
     const auto bad = [&](const char* expected) {
-        return Tr("%1 is no value for %2 (%3)").arg(Quoted(value), Quoted(name), QString::fromLatin1(expected));
+        return QCoreApplication::translate("CommandLine", "%1 is no value for %2 (%3)")
+            .arg(Quoted(value), Quoted(name), QString::fromLatin1(expected));
     };
     if (name == "--export") {
         const std::optional<ExportTarget> t = TargetNamed(value);
@@ -274,11 +273,11 @@ std::optional<QString> ExportOption(const QByteArray& arg, int argc, const char*
         r.sides = *sides;
     } else if (name == "--output-dir") {
         if (value.isEmpty())
-            return Tr("the option '--output-dir' needs a folder");
+            return QCoreApplication::translate("CommandLine", "the option '--output-dir' needs a folder");
         r.outputDir = value;
     } else { // -o, --output
         if (value.isEmpty())
-            return Tr("the option %1 needs a file name").arg(Quoted(name));
+            return QCoreApplication::translate("CommandLine", "the option %1 needs a file name").arg(Quoted(name));
         r.output = value;
     }
     return QString();
@@ -289,18 +288,22 @@ CommandLine ExportCommand(ExportOptions& x, const QList<QByteArray>& pictures)
 {
     ExportRequest& r = x.request;
     if (!x.asked)
-        return Failed(Tr("the option %1 needs --export").arg(Quoted(x.given.front())));
+        return Failed(QCoreApplication::translate("CommandLine", "the option %1 needs --export")
+                          .arg(Quoted(x.given.front())));
     if (pictures.isEmpty())
-        return Failed(Tr("--export needs at least one picture"));
+        return Failed(QCoreApplication::translate("CommandLine", "--export needs at least one picture"));
     if (!r.output.isEmpty() && !r.outputDir.isEmpty())
-        return Failed(Tr("give either -o or --output-dir, not both"));
+        return Failed(QCoreApplication::translate("CommandLine", "give either -o or --output-dir, not both"));
     if (!r.output.isEmpty() && pictures.size() > 1)
-        return Failed(Tr("-o names one output: with %1 pictures use --output-dir").arg(pictures.size()));
+        return Failed(
+            QCoreApplication::translate("CommandLine", "-o names one output: with %1 pictures use --output-dir")
+                .arg(pictures.size()));
     if (r.target != ExportTarget::Icon && x.given.contains("--sizes"))
-        return Failed(Tr("--sizes is for --export icon"));
+        return Failed(QCoreApplication::translate("CommandLine", "--sizes is for --export icon"));
     const char* extension = r.target == ExportTarget::Icon ? ".ico" : ".png";
     if (!r.output.isEmpty() && !r.output.toLower().endsWith(extension))
-        return Failed(Tr("the output %1 must end in %2").arg(Quoted(r.output), QLatin1String(extension)));
+        return Failed(QCoreApplication::translate("CommandLine", "the output %1 must end in %2")
+                          .arg(Quoted(r.output), QLatin1String(extension)));
     if (r.target == ExportTarget::Icon && r.sides.empty())
         r.sides.assign(std::begin(ModBitmap::kIconSides), std::end(ModBitmap::kIconSides));
     for (const QByteArray& arg : pictures) {
@@ -308,7 +311,7 @@ CommandLine ExportCommand(ExportOptions& x, const QList<QByteArray>& pictures)
         if (!p.error.isEmpty())
             return Failed(p.error);
         if (p.path.isEmpty())
-            return Failed(Tr("an empty picture name was given"));
+            return Failed(QCoreApplication::translate("CommandLine", "an empty picture name was given"));
         r.files.append(p.path);
     }
     CommandLine cl;
@@ -357,10 +360,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             continue;
         if (Contains(kQtOptionsWithValue, nameView)) {
             if (eq < 0 && ++i >= argc)
-                return Failed(QStringLiteral("the option %1 needs a value").arg(Quoted(arg)));
+                return Failed(
+                    QCoreApplication::translate("CommandLine", "the option %1 needs a value").arg(Quoted(arg)));
             continue;
         }
-        return Failed(QStringLiteral("unknown option %1").arg(Quoted(arg)));
+        return Failed(QCoreApplication::translate("CommandLine", "unknown option %1").arg(Quoted(arg)));
     }
 
     CommandLine cl;
@@ -379,7 +383,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (!p.error.isEmpty())
             return Failed(p.error);
         if (p.path.isEmpty())
-            return Failed(QStringLiteral("an empty picture name was given"));
+            return Failed(QCoreApplication::translate("CommandLine", "an empty picture name was given"));
         if (n == 0)
             cl.picture = p.path;
         else
@@ -390,41 +394,43 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
 
 QString HelpText()
 {
-    return QStringLiteral("Usage: velumbra [OPTION]... [PICTURE]\n"
-                          "  or:  velumbra --export KIND [EXPORT OPTION]... PICTURE...\n"
-                          "Shows, step by step, how a picture is drawn with a transparent colour\n"
-                          "(white) by the mask technique.\n"
-                          "\n"
-                          "  PICTURE        a picture file to open at start (PNG, BMP, GIF, JPEG, ICO,\n"
-                          "                 PPM, TIFF, WebP and more), or a file:// URL naming one\n"
-                          "  -h, --help     show this help and exit\n"
-                          "  -v, --version  show the version and exit\n"
-                          "  --             what follows is a picture, even if it begins with '-'\n"
-                          "\n"
-                          "Qt's own options (-platform, -style, -display and the like) are passed\n"
-                          "to Qt.\n"
-                          "\n"
-                          "Exit status: 0 when the window was closed, 1 when an error made it close,\n"
-                          "2 for a wrong argument.\n") +
-           Tr("\n"
-              "Without a window, --export writes for each PICTURE what the window's\n"
-              "\"Exportieren\" writes, byte for byte, and prints one line a picture:\n"
-              "  --export KIND      transparent (PNG with alpha), mask (1-bit PNG),\n"
-              "                     cutout (PNG, black where transparent) or icon (.ico)\n"
-              "  --key COLOUR       the transparent colour: white (the default), magenta,\n"
-              "                     black or #RRGGBB\n"
-              "  --tolerance N      the largest channel difference from the key that still\n"
-              "                     counts as key, 0 to 255 (default 0)\n"
-              "  --from-border      only key pixels joined to the picture's border\n"
-              "  --edges RULE       pixels near the key: keep (default), key (transparent)\n"
-              "                     or soft (partly transparent in a transparent PNG)\n"
-              "  --sizes LIST       the icon's sides, from 16,24,32,48,64,256 (default all)\n"
-              "  -o, --output FILE  the output file, for one PICTURE\n"
-              "  --output-dir DIR   the folder the outputs go to; otherwise each goes beside\n"
-              "                     its picture, named PICTURE-transparent.png,\n"
-              "                     PICTURE-mask.png, PICTURE-cutout.png or PICTURE.ico\n"
-              "It needs no display. Exit status: 0 when every picture was written, 1 when\n"
-              "any failed (the others are still written), 2 for a wrong argument.\n");
+    return QCoreApplication::translate(
+               "CommandLine", "Usage: velumbra [OPTION]... [PICTURE]\n"
+                              "  or:  velumbra --export KIND [EXPORT OPTION]... PICTURE...\n"
+                              "Shows, step by step, how a picture is drawn with a transparent colour\n"
+                              "(white) by the mask technique.\n"
+                              "\n"
+                              "  PICTURE        a picture file to open at start (PNG, BMP, GIF, JPEG, ICO,\n"
+                              "                 PPM, TIFF, WebP and more), or a file:// URL naming one\n"
+                              "  -h, --help     show this help and exit\n"
+                              "  -v, --version  show the version and exit\n"
+                              "  --             what follows is a picture, even if it begins with '-'\n"
+                              "\n"
+                              "Qt's own options (-platform, -style, -display and the like) are passed\n"
+                              "to Qt.\n"
+                              "\n"
+                              "Exit status: 0 when the window was closed, 1 when an error made it close,\n"
+                              "2 for a wrong argument.\n") +
+           QCoreApplication::translate(
+               "CommandLine", "\n"
+                              "Without a window, --export writes for each PICTURE what the window's\n"
+                              "\"Exportieren\" writes, byte for byte, and prints one line a picture:\n"
+                              "  --export KIND      transparent (PNG with alpha), mask (1-bit PNG),\n"
+                              "                     cutout (PNG, black where transparent) or icon (.ico)\n"
+                              "  --key COLOUR       the transparent colour: white (the default), magenta,\n"
+                              "                     black or #RRGGBB\n"
+                              "  --tolerance N      the largest channel difference from the key that still\n"
+                              "                     counts as key, 0 to 255 (default 0)\n"
+                              "  --from-border      only key pixels joined to the picture's border\n"
+                              "  --edges RULE       pixels near the key: keep (default), key (transparent)\n"
+                              "                     or soft (partly transparent in a transparent PNG)\n"
+                              "  --sizes LIST       the icon's sides, from 16,24,32,48,64,256 (default all)\n"
+                              "  -o, --output FILE  the output file, for one PICTURE\n"
+                              "  --output-dir DIR   the folder the outputs go to; otherwise each goes beside\n"
+                              "                     its picture, named PICTURE-transparent.png,\n"
+                              "                     PICTURE-mask.png, PICTURE-cutout.png or PICTURE.ico\n"
+                              "It needs no display. Exit status: 0 when every picture was written, 1 when\n"
+                              "any failed (the others are still written), 2 for a wrong argument.\n");
 }
 
 QString VersionText()

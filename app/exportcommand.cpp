@@ -23,11 +23,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("ExportCommand", text);
-}
-
 const char* SuffixOf(ExportTarget t)
 {
     switch (t) {
@@ -60,15 +55,15 @@ QString Shown(const QString& path)
 
 QString Counts(const tk::StdPicture& picture, const ModBitmap::ClassCounts& c, const ExportRequest& r)
 {
-    QString s = Tr("%1 x %2 pixels, %3 transparent, %4 kept")
+    QString s = QCoreApplication::translate("ExportCommand", "%1 x %2 pixels, %3 transparent, %4 kept")
                     .arg(picture.Width())
                     .arg(picture.Height())
                     .arg(c.key)
                     .arg(c.Kept());
     if (c.soft > 0 && r.target == ExportTarget::Transparent)
-        s += Tr(", %1 soft").arg(c.soft);
+        s += QCoreApplication::translate("ExportCommand", ", %1 soft").arg(c.soft);
     if (c.enclosedKey > 0)
-        s += Tr(", %1 enclosed key kept").arg(c.enclosedKey);
+        s += QCoreApplication::translate("ExportCommand", ", %1 enclosed key kept").arg(c.enclosedKey);
     return s;
 }
 
@@ -90,7 +85,9 @@ Outcome ExportOne(const ExportRequest& r, const QString& input)
     try {
         const QFileInfo in(input), out(output);
         if (out.exists() && in.exists() && out.canonicalFilePath() == in.canonicalFilePath())
-            return {false, Tr("Cannot export \u201C%1\u201D: the output would replace the picture itself.")
+            return {false, QCoreApplication::translate(
+                               "ExportCommand",
+                               "Cannot export \u201C%1\u201D: the output would replace the picture itself.")
                                .arg(Shown(input))};
         const tk::StdPicture picture = tk::LoadPicture(input);
         QString counts;
@@ -122,7 +119,9 @@ Outcome ExportOne(const ExportRequest& r, const QString& input)
         return {false, e.message()};
     } catch (const std::bad_alloc&) {
         return {false,
-                Tr("Cannot export \u201C%1\u201D: there is not enough memory for the picture.").arg(Shown(input))};
+                QCoreApplication::translate(
+                    "ExportCommand", "Cannot export \u201C%1\u201D: there is not enough memory for the picture.")
+                    .arg(Shown(input))};
     }
 }
 
@@ -160,7 +159,9 @@ int RunExport(const ExportRequest& request, std::FILE* out, std::FILE* err)
             const auto [it, fresh] = firstOf.emplace(QDir::cleanPath(output), i);
             if (!fresh)
                 clashes[i] =
-                    Tr("Cannot export \u201C%1\u201D: its output \u201C%2\u201D is that of \u201C%3\u201D.")
+                    QCoreApplication::translate(
+                        "ExportCommand",
+                        "Cannot export \u201C%1\u201D: its output \u201C%2\u201D is that of \u201C%3\u201D.")
                         .arg(Shown(input), Shown(ExportOutputFor(request, input)),
                              Shown(tk::FileNameFromNative(request.files[qsizetype(it->second)])));
         }

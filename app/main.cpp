@@ -34,12 +34,33 @@ public:
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
             tk::MsgBox(nullptr, tk::MsgIcon::Critical, QStringLiteral("Velumbra"),
-                       QStringLiteral("Velumbra has to close: %1").arg(QString::fromLocal8Bit(e.what())));
+                       QCoreApplication::translate("Main", "Velumbra has to close: %1")
+                           .arg(QString::fromLocal8Bit(e.what())));
             QApplication::exit(1);
             return false;
         }
     }
 };
+
+// Answers --help, --version or a wrong argument in the user's language. A
+// plain application holds the translation: answering needs no display.
+int Answer(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    InstallOwnTranslations(app, QLocale());
+    const CommandLine cl = ParseCommandLine(argc, argv);
+    switch (cl.action) {
+    case CommandAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
+    case CommandAction::Version: std::fputs(VersionText().toLocal8Bit().constData(), stdout); return 0;
+    case CommandAction::Error:
+    case CommandAction::Export:
+    case CommandAction::Run: break;
+    }
+    const QString text =
+        QCoreApplication::translate("Main", "velumbra: %1\nTry 'velumbra --help' for more information.\n");
+    std::fputs(text.arg(cl.error).toLocal8Bit().constData(), stderr);
+    return 2;
+}
 
 } // namespace
 
@@ -48,18 +69,16 @@ int main(int argc, char** argv)
     // Read before QApplication exists: it needs a display, and answering
     // --help or refusing a wrong argument must not.
     const CommandLine cl = ParseCommandLine(argc, argv);
-    switch (cl.action) {
-    case CommandAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
-    case CommandAction::Version: std::fputs(VersionText().toLocal8Bit().constData(), stdout); return 0;
-    case CommandAction::Error:
-        std::fprintf(stderr, "velumbra: %s\nTry 'velumbra --help' for more information.\n",
-                     cl.error.toLocal8Bit().constData());
-        return 2;
-    case CommandAction::Export: // no window, no display
+    if (cl.action == CommandAction::Export) {
+        // No window, no display: a plain application holds the translation.
         tk::KeepFreedHeap();
+        QCoreApplication app(argc, argv);
+        InstallOwnTranslations(app, QLocale());
         return RunExport(cl.exportRequest, stdout, stderr);
-    case CommandAction::Run: break;
     }
+    if (cl.action != CommandAction::Run)
+        return Answer(argc, argv);
+
     // Nothing here draws with OpenGL; Qt's xcb GL integration only costs
     // address space at start, and fails there when it is capped.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
@@ -75,6 +94,7 @@ int main(int argc, char** argv)
     // this is the application id).
     QGuiApplication::setDesktopFileName(QStringLiteral(VELUMBRA_APP_ID));
     InstallQtTranslations(app, QLocale());
+    InstallOwnTranslations(app, QLocale());
     tk::StartQtPoolThreads();
 
     // A shutdown or a logout keeps every changed picture as a recovery

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/newwindows.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -21,12 +22,16 @@ void OpenInNewWindows(const QString& program, const QList<QByteArray>& names)
     for (const QByteArray& name : names) {
         // Its own process: a window of its own, and no picture's trouble
         // reaches another's.
-        if (QProcess::startDetached(program, {NewWindowArgument(name, folder)})) {
-            std::fprintf(stderr, "velumbra: one picture at a time; %s is not opened here but in a new window\n",
-                         name.constData());
-        } else {
-            std::fprintf(stderr, "velumbra: one picture at a time; %s is not opened: no new window could start\n",
-                         name.constData());
-        }
+        // The name's exact bytes, valid UTF-8 or not.
+        QByteArray line =
+            QProcess::startDetached(program, {NewWindowArgument(name, folder)})
+                ? QCoreApplication::translate(
+                      "NewWindows", "velumbra: one picture at a time; %1 is not opened here but in a new window\n")
+                      .toLocal8Bit()
+                : QCoreApplication::translate(
+                      "NewWindows",
+                      "velumbra: one picture at a time; %1 is not opened: no new window could start\n")
+                      .toLocal8Bit();
+        std::fputs(line.replace("%1", name).constData(), stderr);
     }
 }

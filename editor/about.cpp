@@ -5,6 +5,7 @@
 #include "editor/windowicon.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,15 +17,15 @@ QMessageBox* CreateAboutBox(QWidget* parent)
 {
     auto* box = new QMessageBox(parent);
     box->setObjectName(QStringLiteral("aboutBox"));
-    box->setWindowTitle(QStringLiteral("Velumbra - About"));
+    box->setWindowTitle(QCoreApplication::translate("About", "Velumbra - About"));
     box->setIconPixmap(VelumbraIcon().pixmap(32, 32));
     box->setTextFormat(Qt::RichText);
     box->setText(QStringLiteral("<b>Velumbra %1</b>").arg(QStringLiteral(VELUMBRA_VERSION)));
-    box->setInformativeText(
-        QStringLiteral("<p>Shows, step by step, how a picture is drawn with a transparent colour by the mask "
-                       "technique.</p>"
-                       "<p>Copyright 2026 The Velumbra developers.<br>"
-                       "Free software under the MIT licence.</p>"));
+    box->setInformativeText(QCoreApplication::translate(
+        "About", "<p>Shows, step by step, how a picture is drawn with a transparent colour by the mask "
+                 "technique.</p>"
+                 "<p>Copyright 2026 The Velumbra developers.<br>"
+                 "Free software under the MIT licence.</p>"));
     box->setStandardButtons(QMessageBox::Ok);
     return box;
 }
@@ -37,9 +38,9 @@ void ShowAbout(QWidget* parent)
 
 void CreateHelpMenu(QMainWindow& window)
 {
-    QMenu* hilfe = window.menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    QMenu* hilfe = window.menuBar()->addMenu(QCoreApplication::translate("About", "&Hilfe"));
     hilfe->setObjectName(QStringLiteral("mnuHilfe"));
-    QAction* about = hilfe->addAction(QStringLiteral("&Über Velumbra"));
+    QAction* about = hilfe->addAction(QCoreApplication::translate("About", "&Über Velumbra"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     about->setMenuRole(QAction::AboutRole);
     QObject::connect(about, &QAction::triggered, &window, [&window] { ShowAbout(&window); });

@@ -35,7 +35,7 @@ using namespace tk;
 namespace {
 
 // The indices of the "&Datei" items, in their order on the menu.
-enum DateiItem : int {
+enum DateiItem {
     kOeffnen = 0,
     kMarkieren = 1,
     kKopieren = 2,
@@ -108,7 +108,7 @@ void Form1::createActions()
     file_.createResultActions(edit);
     icon_.AddTo(edit->findChild<QMenu*>(QStringLiteral("mnuExport")));
 
-    QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    QMenu* bearbeiten = menuBar()->addMenu(tr("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     undo_.createUndoActions(bearbeiten);
     // The status bar shows only while it has something to say.

@@ -39,7 +39,7 @@ class QLabel;
 class QMenu;
 
 // What "Speichern unter…" and the three exports write (editor/file/saveexport.h).
-enum class ResultKind : int;
+enum class ResultKind;
 
 // Where the load event puts a window: centred across the screen, a third of
 // the free height above it. All in twips; divisions truncate toward zero.

@@ -7,6 +7,8 @@
 
 #include <new>
 
+#include <QCoreApplication>
+
 namespace tk {
 
 std::vector<IconEntry> ReadIconEntries(const QString& path)
@@ -17,7 +19,8 @@ std::vector<IconEntry> ReadIconEntries(const QString& path)
         QIODevice& dev = source.Device();
         const std::vector<IconPlace> places = IconPlaces(dev);
         if (places.empty())
-            Refuse(PictureLoadError::Reason::NotAPicture, QStringLiteral("the file is no icon"));
+            Refuse(PictureLoadError::Reason::NotAPicture,
+                   QCoreApplication::translate("Loader", "the file is no icon"));
         std::vector<IconEntry> entries;
         for (const IconPlace& place : places) {
             IconPixels pixels = DecodeIconEntry(dev, place);
@@ -29,7 +32,7 @@ std::vector<IconEntry> ReadIconEntries(const QString& path)
         throw PictureLoadError(r.reason, path, r.detail);
     } catch (const std::bad_alloc&) {
         throw PictureLoadError(PictureLoadError::Reason::OutOfMemory, path,
-                               QStringLiteral("there is not enough memory to open it"));
+                               QCoreApplication::translate("Loader", "there is not enough memory to open it"));
     }
 }
 

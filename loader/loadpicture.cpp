@@ -19,6 +19,7 @@
 #include "toolkit/limits.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -37,7 +38,8 @@ QString ComposeMessage(const QString& path, const QString& detail)
     QString name = QFileInfo(path).fileName();
     if (name.isEmpty())
         name = path;
-    return QStringLiteral("Cannot open \u201C%1\u201D: %2.").arg(DisplayFileName(name), detail);
+    return QCoreApplication::translate("Loader", "Cannot open \u201C%1\u201D: %2.")
+        .arg(DisplayFileName(name), detail);
 }
 
 // 64 Mi pixels at up to 8 bytes a pixel (16-bit channels), in megabytes.
@@ -65,8 +67,10 @@ void RefuseStructure(const Structure& s, Kind kind, const QByteArray& format)
 {
     if (s.ending == Ending::Complete || (s.ending == Ending::LacksEndMarker && kind == Kind::Jpeg))
         return;
-    const QString why = s.why.isEmpty() ? QStringLiteral("ends early") : s.why;
-    Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its %1 data %2").arg(FormatName(format), why));
+    const QString why = s.why.isEmpty() ? QCoreApplication::translate("Loader", "ends early") : s.why;
+    Refuse(
+        Reason::Damaged,
+        QCoreApplication::translate("Loader", "the file is damaged: its %1 data %2").arg(FormatName(format), why));
 }
 
 // Qt's picture of any format as opaque RGB32 over white: in place when it
@@ -108,7 +112,8 @@ QImage DecodeLargestIcon(QIODevice& dev)
     const std::optional<IconPlace> largest = LargestIcon(IconPlaces(dev));
     if (!largest)
         Refuse(Reason::Damaged,
-               QStringLiteral("the file is damaged: its icon directory names no readable picture"));
+               QCoreApplication::translate("Loader",
+                                           "the file is damaged: its icon directory names no readable picture"));
     return DecodeIconEntry(dev, *largest).image;
 }
 
@@ -141,7 +146,7 @@ StdPicture LoadFrom(QIODevice& dev, qint64 bytes, const QString& name, const Row
                     std::optional<Sides>& size)
 {
     if (bytes == 0)
-        Refuse(Reason::NotAPicture, QStringLiteral("the file is empty"));
+        Refuse(Reason::NotAPicture, QCoreApplication::translate("Loader", "the file is empty"));
     const QByteArray head = HeadOf(dev);
     const Kind kind = DetectKind(name, head);
     const QByteArray format = QtFormat(kind);
@@ -188,7 +193,8 @@ StdPicture Refusing(const QString& path, std::optional<Sides>& size, F&& load)
         return load();
     } catch (const Refusal& r) {
         // A reader that ran out of memory does not know the picture's size.
-        if (r.reason == Reason::OutOfMemory && size && !r.detail.contains(QLatin1String("pixels need"))) {
+        if (r.reason == Reason::OutOfMemory && size &&
+            r.detail == QCoreApplication::translate("Loader", "there is not enough memory to open it")) {
             try {
                 RefuseOutOfMemory(*size);
             } catch (const Refusal& sized) {
@@ -198,11 +204,12 @@ StdPicture Refusing(const QString& path, std::optional<Sides>& size, F&& load)
         throw PictureLoadError(r.reason, path, r.detail);
     } catch (const std::bad_alloc&) {
         const QString detail =
-            size ? QStringLiteral("there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
+            size ? QCoreApplication::translate(
+                       "Loader", "there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
                        .arg(size->width)
                        .arg(size->height)
                        .arg(std::max<qint64>(1, qint64(size->width * size->height * 4 / (1024 * 1024))))
-                 : QStringLiteral("there is not enough memory to open it");
+                 : QCoreApplication::translate("Loader", "there is not enough memory to open it");
         throw PictureLoadError(Reason::OutOfMemory, path, detail);
     }
 }

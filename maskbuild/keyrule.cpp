@@ -7,15 +7,6 @@
 
 namespace ModBitmap {
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KeyRule", text);
-}
-
-} // namespace
-
 KeyRule KeyRule::Held() const
 {
     KeyRule r = *this;
@@ -34,9 +25,9 @@ bool KeyRule::IsExactKey() const
 QString KeyName(tk::Color key)
 {
     switch (key & 0x00FFFFFFu) {
-    case tk::kWhite: return Tr("Weiß");
-    case kMagenta: return Tr("Magenta");
-    case tk::kBlack: return Tr("Schwarz");
+    case tk::kWhite: return QCoreApplication::translate("KeyRule", "Weiß");
+    case kMagenta: return QCoreApplication::translate("KeyRule", "Magenta");
+    case tk::kBlack: return QCoreApplication::translate("KeyRule", "Schwarz");
     default: break;
     }
     // Written as people write colours, red first.
@@ -51,13 +42,14 @@ QString KeyName(tk::Color key)
 QString StatusText(const KeyRule& rule)
 {
     const KeyRule r = rule.Held();
-    QString text = Tr("Schlüssel: %1 ±%2").arg(KeyName(r.key)).arg(r.tolerance);
+    QString text =
+        QCoreApplication::translate("KeyRule", "Schlüssel: %1 ±%2").arg(KeyName(r.key)).arg(r.tolerance);
     if (r.reach == Reach::FromBorder)
-        text += Tr(", nur vom Rand her");
+        text += QCoreApplication::translate("KeyRule", ", nur vom Rand her");
     if (r.edges == Edges::ToKey)
-        text += Tr(", Ränder zur Schlüsselfarbe");
+        text += QCoreApplication::translate("KeyRule", ", Ränder zur Schlüsselfarbe");
     else if (r.edges == Edges::Soft)
-        text += Tr(", Ränder weich");
+        text += QCoreApplication::translate("KeyRule", ", Ränder weich");
     return text;
 }
 

@@ -5,15 +5,22 @@
 
 set -euo pipefail
 
+# The tests read the program's English texts: every script runs them in
+# the plain locale, whatever the machine's; a test of the German catalogue
+# sets its own.
+export LANG=C.UTF-8
+unset LANGUAGE LC_ALL LC_MESSAGES
+
 VELUMBRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VELUMBRA_BUILD=$VELUMBRA_ROOT/build
 # Compile jobs and tests at once; lower it on a machine others share.
 VELUMBRA_JOBS=${VELUMBRA_JOBS:-$(nproc)}
 
-# To build and run the program.
+# To build and run the program; Qt's lrelease builds the program's
+# translations and its lupdate checks them against the sources.
 VELUMBRA_BUILD_PACKAGES=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
     libspng-dev zlib1g-dev
     fonts-dejavu-core
 )

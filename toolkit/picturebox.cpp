@@ -9,6 +9,7 @@
 #include "toolkit/numbers.h"
 #include "toolkit/transferlog.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -42,9 +43,10 @@ int ShiftBits(Qt::KeyboardModifiers m)
            ((m & Qt::AltModifier) ? 4 : 0);
 }
 
-std::string SizeText(int w, int h)
+// TEXT, which says "%1 x %2 pixels", with a panel's sides, for an error.
+std::string SizeText(const QString& text, int w, int h)
 {
-    return std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    return text.arg(w).arg(h).toStdString();
 }
 
 } // namespace
@@ -78,7 +80,8 @@ StdPicture PictureBox::Image() const
 void PictureBox::CheckSize(int w, int h)
 {
     if (w < 0 || h < 0 || w > kMaxSide || h > kMaxSide || std::int64_t(w) * h > kMaxPixels)
-        throw ToolkitError("a panel cannot be " + SizeText(w, h));
+        throw ToolkitError(
+            SizeText(QCoreApplication::translate("Toolkit", "a panel cannot be %1 x %2 pixels"), w, h));
 }
 
 void PictureBox::TakeSize(int w, int h)
@@ -96,7 +99,8 @@ void PictureBox::Resize(int w, int h)
     if (w == width_ && h == height_)
         return;
     if (!kept_->Resize(w, h, ToStored(back_)))
-        throw ToolkitError("not enough memory for a panel of " + SizeText(w, h));
+        throw ToolkitError(SizeText(
+            QCoreApplication::translate("Toolkit", "not enough memory for a panel of %1 x %2 pixels"), w, h));
     TakeSize(w, h);
 }
 
@@ -104,7 +108,8 @@ bool PictureBox::Restart(int w, int h, const StdPicture& picture, Color back)
 {
     if (!kept_->Restart(w, h, picture, ToStored(back))) {
         if (w != width_ || h != height_)
-            throw ToolkitError("not enough memory for a panel of " + SizeText(w, h));
+            throw ToolkitError(SizeText(
+                QCoreApplication::translate("Toolkit", "not enough memory for a panel of %1 x %2 pixels"), w, h));
         return false;
     }
     TakeSize(w, h);

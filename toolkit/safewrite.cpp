@@ -3,6 +3,7 @@
 
 #include "toolkit/filename.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -231,7 +232,7 @@ QString WriteThrough(const QByteArray& target, const struct stat& old, const QBy
             ::unlink(backup.constData());
             return Phrase(e);
         }
-        return QStringLiteral("%1; the old contents are kept in \u201C%2\u201D")
+        return QCoreApplication::translate("Toolkit", "%1; the old contents are kept in \u201C%2\u201D")
             .arg(Phrase(e), DisplayFileName(FileNameFromNative(backup)));
     }
     ::unlink(backup.constData());
@@ -258,7 +259,7 @@ QString WriteWholeFile(const QString& path, const QByteArray& bytes)
     if (S_ISDIR(st.st_mode))
         return Phrase(EISDIR);
     if (!S_ISREG(st.st_mode))
-        return QStringLiteral("it is not a regular file");
+        return QCoreApplication::translate("Toolkit", "it is not a regular file");
     // A file the user may not write stays as it is, though the folder
     // would let a new file take its name.
     if (::access(target.constData(), W_OK) != 0)

@@ -4,6 +4,8 @@
 #include "toolkit/pngencoder.h"
 #include "toolkit/savepicture.h"
 
+#include <QCoreApplication>
+
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -138,9 +140,11 @@ void SaveIcon(const std::vector<IconRasters>& entries, const QString& path)
     try {
         bytes = EncodeIcon(entries);
     } catch (const std::bad_alloc&) {
-        throw PictureSaveError(path, QStringLiteral("there is not enough memory to encode the icon"));
+        throw PictureSaveError(
+            path, QCoreApplication::translate("Toolkit", "there is not enough memory to encode the icon"));
     } catch (const std::invalid_argument&) {
-        throw PictureSaveError(path, QStringLiteral("the icon has no entry of a size it can hold"));
+        throw PictureSaveError(
+            path, QCoreApplication::translate("Toolkit", "the icon has no entry of a size it can hold"));
     }
     SaveFileBytes(bytes, path);
 }

@@ -5,6 +5,7 @@
 #include "toolkit/safewrite.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImageWriter>
 
@@ -37,7 +38,7 @@ QByteArray Encode(const QImage& image, const QString& path, const char* format)
         writer.setQuality(100);
     if (!writer.write(image))
         throw PictureSaveError(path,
-                               QStringLiteral("the picture cannot be written as %1: %2")
+                               QCoreApplication::translate("Toolkit", "the picture cannot be written as %1: %2")
                                    .arg(QString::fromLatin1(format).toUpper(), AsPhrase(writer.errorString())));
     return bytes;
 }
@@ -47,18 +48,20 @@ QByteArray Encode(const QImage& image, const QString& path, const char* format)
 PictureSaveError::PictureSaveError(QString path, QString detail)
     : ToolkitError(detail.toStdString()), path_(std::move(path))
 {
-    message_ = QStringLiteral("Cannot save \u201C%1\u201D: %2.").arg(QDir::toNativeSeparators(path_), detail);
+    message_ = QCoreApplication::translate("Toolkit", "Cannot save \u201C%1\u201D: %2.")
+                   .arg(QDir::toNativeSeparators(path_), detail);
 }
 
 void SavePicture(const QImage& image, const QString& path, const char* format)
 {
     if (image.isNull())
-        throw PictureSaveError(path, QStringLiteral("there is no picture to save"));
+        throw PictureSaveError(path, QCoreApplication::translate("Toolkit", "there is no picture to save"));
     QByteArray bytes;
     try {
         bytes = Encode(image, path, format);
     } catch (const std::bad_alloc&) {
-        throw PictureSaveError(path, QStringLiteral("there is not enough memory to encode the picture"));
+        throw PictureSaveError(
+            path, QCoreApplication::translate("Toolkit", "there is not enough memory to encode the picture"));
     }
 
     SaveFileBytes(bytes, path);

@@ -37,7 +37,7 @@ ClipboardCommands::ClipboardCommands(QWidget& window, const PanelSet& panels, Se
 void ClipboardCommands::createPasteAction(QMenu* bearbeiten)
 {
     bearbeiten->addSeparator();
-    QAction* paste = bearbeiten->addAction(QStringLiteral("&Einfügen"));
+    QAction* paste = bearbeiten->addAction(tr("&Einfügen"));
     paste->setObjectName(QStringLiteral("mnuPaste"));
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     QObject::connect(paste, &QAction::triggered, paste, [this] { Paste(); });
@@ -47,8 +47,7 @@ void ClipboardCommands::Paste()
 {
     const ClipboardPicture read = ReadClipboardPicture();
     if (read.picture.isNull()) {
-        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
-               QStringLiteral("Cannot paste: %1.").arg(read.why));
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), tr("Cannot paste: %1.").arg(read.why));
         return;
     }
     PastePicture(read.picture);
@@ -57,17 +56,16 @@ void ClipboardCommands::Paste()
 bool ClipboardCommands::PastePicture(const QImage& picture)
 {
     const auto refuse = [this](const QString& why) {
-        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
-               QStringLiteral("Cannot paste: %1.").arg(why));
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), tr("Cannot paste: %1.").arg(why));
         return false;
     };
     if (picture.isNull())
-        return refuse(QStringLiteral("the clipboard holds no picture"));
+        return refuse(tr("the clipboard holds no picture"));
     const int w = picture.width();
     const int h = picture.height();
     if (w > kMaxSide || h > kMaxSide || std::int64_t(w) * h > kMaxPixels)
-        return refuse(QStringLiteral("the clipboard's picture is %1 x %2 pixels; at most %3 pixels a side and %4 "
-                                     "pixels in all can be pasted")
+        return refuse(tr("the clipboard's picture is %1 x %2 pixels; at most %3 pixels a side and %4 "
+                         "pixels in all can be pasted")
                           .arg(w)
                           .arg(h)
                           .arg(kMaxSide)
@@ -78,7 +76,7 @@ bool ClipboardCommands::PastePicture(const QImage& picture)
     } catch (const std::bad_alloc&) {
     }
     if (piece.image.isNull())
-        return refuse(QStringLiteral("there is not enough memory for the picture"));
+        return refuse(tr("there is not enough memory for the picture"));
 
     // Where the piece goes: the last mouse position over p_.Picture1, held
     // inside the picture and where the piece's far corner fits 16 bits.
@@ -122,13 +120,13 @@ void ClipboardCommands::CopyView()
     // and the panels stay as they are, and the user is told. The view keeps
     // what it shows as its background only once the clipboard has it,
     // which changes no pixel of it.
-    QString why = QStringLiteral("the clipboard did not take the picture");
+    QString why = tr("the clipboard did not take the picture");
     bool taken = false;
     const StdPicture view = p_.Picture2->Image();
     try {
         taken = WriteClipboard(view.image(), ViewWithAlpha(view.image(), p_, rules_.Rule()));
     } catch (const std::bad_alloc&) {
-        why = QStringLiteral("there is not enough memory for the picture");
+        why = tr("there is not enough memory for the picture");
     } catch (const std::exception& e) {
         why = QString::fromLocal8Bit(e.what());
     }
@@ -136,5 +134,5 @@ void ClipboardCommands::CopyView()
         p_.Picture2->SetPicture(view);
     else
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
-               QStringLiteral("Cannot copy the view to the clipboard: %1.").arg(why));
+               tr("Cannot copy the view to the clipboard: %1.").arg(why));
 }

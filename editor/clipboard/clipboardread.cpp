@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -16,8 +17,10 @@ namespace {
 
 QString TooLarge(std::int64_t w, std::int64_t h)
 {
-    return QStringLiteral("the clipboard's picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in "
-                          "all can be pasted")
+    return QCoreApplication::translate(
+               "ClipboardCommands",
+               "the clipboard's picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in "
+               "all can be pasted")
         .arg(w)
         .arg(h)
         .arg(tk::kMaxSide)
@@ -55,9 +58,10 @@ QString NameFor(const QString& mimeType)
 // The loader's reason, told of the clipboard's picture.
 QString ForTheClipboard(const QString& detail)
 {
-    const QLatin1String file("the file ");
+    const QString file = QCoreApplication::translate("ClipboardCommands", "the file ");
     if (detail.startsWith(file))
-        return QStringLiteral("the clipboard's picture ") + detail.mid(file.size());
+        return QCoreApplication::translate("ClipboardCommands", "the clipboard's picture ") +
+               detail.mid(file.size());
     return detail;
 }
 
@@ -66,7 +70,7 @@ QString ForTheClipboard(const QString& detail)
 ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& mimeType)
 {
     if (bytes.isEmpty())
-        return {{}, QStringLiteral("the clipboard holds no picture")};
+        return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -87,7 +91,9 @@ ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& 
     QImageReader::setAllocationLimit(int(tk::kMaxPixels * 8 / (1024 * 1024)));
     QImage picture = reader.read();
     if (picture.isNull())
-        return {{}, QStringLiteral("the clipboard's picture cannot be read (%1)").arg(reader.errorString())};
+        return {{},
+                QCoreApplication::translate("ClipboardCommands", "the clipboard's picture cannot be read (%1)")
+                    .arg(reader.errorString())};
     if (!Fits(picture.width(), picture.height())) // for headers that gave no size
         return {{}, TooLarge(picture.width(), picture.height())};
     return {std::move(picture), {}};
@@ -97,7 +103,7 @@ ClipboardPicture ReadClipboardPicture()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
-        return {{}, QStringLiteral("the clipboard holds no picture")};
+        return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
     const QStringList offered = data->formats();
     const QString format = ChooseFormat(offered);
     if (!format.isEmpty())
@@ -106,10 +112,10 @@ ClipboardPicture ReadClipboardPicture()
     if (offered.contains(QStringLiteral("application/x-qt-image"))) {
         QImage picture = qvariant_cast<QImage>(data->imageData());
         if (picture.isNull())
-            return {{}, QStringLiteral("the clipboard holds no picture")};
+            return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
         if (!Fits(picture.width(), picture.height()))
             return {{}, TooLarge(picture.width(), picture.height())};
         return {std::move(picture), {}};
     }
-    return {{}, QStringLiteral("the clipboard holds no picture")};
+    return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
 }

@@ -16,11 +16,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("FileDrop", text);
-}
-
 QString Shown(const QUrl& url)
 {
     const QString local = FileDrop::LocalFile(url);
@@ -101,7 +96,8 @@ void FileDrop::OpenFirst(const QList<QUrl>& urls)
     const QString first = LocalFile(urls.first());
     if (first.isEmpty()) {
         tk::MsgBox(&window_, tk::MsgIcon::Warning, QStringLiteral("Velumbra"),
-                   Tr("Cannot open \u201C%1\u201D: only local files and file:// URLs can be opened.")
+                   QCoreApplication::translate(
+                       "FileDrop", "Cannot open \u201C%1\u201D: only local files and file:// URLs can be opened.")
                        .arg(Shown(urls.first())));
     } else {
         open_(first);
@@ -111,7 +107,8 @@ void FileDrop::OpenFirst(const QList<QUrl>& urls)
     QStringList rest;
     for (qsizetype i = 1; i < urls.size(); ++i)
         rest << QStringLiteral("\u201C%1\u201D").arg(Shown(urls[i]));
-    tk::MsgBox(&window_, tk::MsgIcon::Warning, QStringLiteral("Velumbra"),
-               Tr("Velumbra shows one picture at a time; these were not opened: %1.")
-                   .arg(rest.join(QStringLiteral(", "))));
+    tk::MsgBox(
+        &window_, tk::MsgIcon::Warning, QStringLiteral("Velumbra"),
+        QCoreApplication::translate("FileDrop", "Velumbra shows one picture at a time; these were not opened: %1.")
+            .arg(rest.join(QStringLiteral(", "))));
 }

@@ -2,6 +2,7 @@
 #include "editor/file/openprogress.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
@@ -70,8 +71,10 @@ void OpenProgress::Row(int y)
         return;
     lastLook_ = now;
     if (!dialog_ && now >= g_delayMs) {
-        dialog_ = std::make_unique<QProgressDialog>(QStringLiteral("Opening \u201C%1\u201D\u2026").arg(name_),
-                                                    QStringLiteral("Cancel"), 0, rows_, window_);
+        dialog_ = std::make_unique<QProgressDialog>(
+            QCoreApplication::translate("OpenProgress", "Opening \u201C%1\u201D\u2026").arg(name_),
+            QCoreApplication::translate("OpenProgress", "Cancel"), 0, rows_, window_);
+        // Titled as the open dialog was, the same in every language.
         dialog_->setWindowTitle(QStringLiteral("Velumbra - Open"));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setAutoReset(false);

@@ -36,22 +36,31 @@ using namespace tk;
 namespace {
 
 struct Labels {
-    const char* title;
+    const char* title;  // to be translated
     const char* suffix; // added to the picture's name in the proposal
-    const char* filter;
+    const char* filter; // to be translated
 };
 
 Labels LabelsFor(ResultKind kind)
 {
     switch (kind) {
     case ResultKind::Picture:
-        return {" - Save As", "", "Pictures|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|All Files (*.*)|*.*"};
-    case ResultKind::Transparent: return {" - Export", "-transparent", "PNG Pictures|*.png|All Files (*.*)|*.*"};
-    case ResultKind::Mask: return {" - Export", "-mask", "Masks|*.png;*.pbm;*.xbm;*.bmp|All Files (*.*)|*.*"};
+        return {QT_TRANSLATE_NOOP("PictureFile", " - Save As"), "",
+                QT_TRANSLATE_NOOP("PictureFile",
+                                  "Pictures|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|All Files (*.*)|*.*")};
+    case ResultKind::Transparent:
+        return {QT_TRANSLATE_NOOP("PictureFile", " - Export"), "-transparent",
+                QT_TRANSLATE_NOOP("PictureFile", "PNG Pictures|*.png|All Files (*.*)|*.*")};
+    case ResultKind::Mask:
+        return {QT_TRANSLATE_NOOP("PictureFile", " - Export"), "-mask",
+                QT_TRANSLATE_NOOP("PictureFile", "Masks|*.png;*.pbm;*.xbm;*.bmp|All Files (*.*)|*.*")};
     case ResultKind::CutOut:
-        return {" - Export", "-cutout", "Pictures|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|All Files (*.*)|*.*"};
+        return {QT_TRANSLATE_NOOP("PictureFile", " - Export"), "-cutout",
+                QT_TRANSLATE_NOOP("PictureFile",
+                                  "Pictures|*.png;*.bmp;*.ppm;*.tif;*.tiff;*.webp|All Files (*.*)|*.*")};
     }
-    return {" - Save As", "", "All Files (*.*)|*.*"};
+    return {QT_TRANSLATE_NOOP("PictureFile", " - Save As"), "",
+            QT_TRANSLATE_NOOP("PictureFile", "All Files (*.*)|*.*")};
 }
 
 } // namespace
@@ -76,6 +85,7 @@ void PictureFile::OpenPicture()
     // inverted back in by the gesture's next move.
     gestures_.EndHeldGesture();
     CD1.CancelError = true;
+    // The dialog's title and filter read the same in every language.
     CD1.DialogTitle = QStringLiteral("Velumbra") + QStringLiteral(" - Open");
     CD1.FileName = QString();
     CD1.InitDir = recent_.StartFolder(picturePath_);
@@ -137,7 +147,7 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
         p_.PicDatei->SetAutoRedraw(keptBefore);
         progress.End();
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
-               QStringLiteral("Cannot open \u201C%1\u201D: %2.")
+               QCoreApplication::translate("PictureFile", "Cannot open \u201C%1\u201D: %2.")
                    .arg(QFileInfo(path).fileName(), QString::fromStdString(e.what())));
         return;
     }
@@ -233,36 +243,37 @@ void PictureFile::Rekey(const ModBitmap::KeyRule& rule, RekeyPhase phase)
 void PictureFile::createResultActions(QMenu* datei)
 {
     datei->addSeparator();
-    QAction* save = datei->addAction(QStringLiteral("&Speichern"));
+    QAction* save = datei->addAction(QCoreApplication::translate("PictureFile", "&Speichern"));
     save->setObjectName(QStringLiteral("mnuSave"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QObject::connect(save, &QAction::triggered, save, [this] { Save(); });
-    QAction* saveAs = datei->addAction(QStringLiteral("Speichern &unter\u2026"));
+    QAction* saveAs = datei->addAction(QCoreApplication::translate("PictureFile", "Speichern &unter\u2026"));
     saveAs->setObjectName(QStringLiteral("mnuSaveAs"));
     saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QObject::connect(saveAs, &QAction::triggered, saveAs, [this] { SaveAs(); });
     recent_.createMenu(datei);
 
-    QMenu* exportMenu = datei->addMenu(QStringLiteral("&Exportieren"));
+    QMenu* exportMenu = datei->addMenu(QCoreApplication::translate("PictureFile", "&Exportieren"));
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
     const struct {
         const char* caption;
         const char* name;
         ResultKind kind;
     } exports[] = {
-        {"Mit &Transparenz (PNG)\u2026", "mnuExportTransparent", ResultKind::Transparent},
-        {"&Maske\u2026", "mnuExportMask", ResultKind::Mask},
-        {"&Ausschnittbild\u2026", "mnuExportCutOut", ResultKind::CutOut},
+        {QT_TRANSLATE_NOOP("PictureFile", "Mit &Transparenz (PNG)\u2026"), "mnuExportTransparent",
+         ResultKind::Transparent},
+        {QT_TRANSLATE_NOOP("PictureFile", "&Maske\u2026"), "mnuExportMask", ResultKind::Mask},
+        {QT_TRANSLATE_NOOP("PictureFile", "&Ausschnittbild\u2026"), "mnuExportCutOut", ResultKind::CutOut},
     };
     for (const auto& e : exports) {
-        QAction* a = exportMenu->addAction(QString::fromUtf8(e.caption));
+        QAction* a = exportMenu->addAction(QCoreApplication::translate("PictureFile", e.caption));
         a->setObjectName(QString::fromLatin1(e.name));
         const ResultKind kind = e.kind;
         QObject::connect(a, &QAction::triggered, a, [this, kind] { SaveResult(kind); });
     }
 
     datei->addSeparator();
-    QAction* quit = datei->addAction(QStringLiteral("&Beenden"));
+    QAction* quit = datei->addAction(QCoreApplication::translate("PictureFile", "&Beenden"));
     quit->setObjectName(QStringLiteral("mnuQuit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Closing asks about a changed picture, as the window's close button does.
@@ -271,7 +282,8 @@ void PictureFile::createResultActions(QMenu* datei)
 
 QString PictureFile::PictureName() const
 {
-    return picturePath_.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(picturePath_).fileName();
+    return picturePath_.isEmpty() ? QCoreApplication::translate("PictureFile", "Untitled")
+                                  : QFileInfo(picturePath_).fileName();
 }
 
 bool PictureFile::Save()
@@ -299,10 +311,11 @@ bool PictureFile::SaveResult(ResultKind kind)
     const Labels labels = LabelsFor(kind);
     const QFileInfo picture(picturePath_.isEmpty() ? PictureName() : picturePath_);
     saveDialog_.CancelError = true;
-    saveDialog_.DialogTitle = QStringLiteral("Velumbra") + QString::fromLatin1(labels.title);
+    saveDialog_.DialogTitle =
+        QStringLiteral("Velumbra") + QCoreApplication::translate("PictureFile", labels.title);
     saveDialog_.FileName = QDir(recent_.StartFolder(picturePath_))
                                .filePath(picture.completeBaseName() + QString::fromLatin1(labels.suffix) + ".png");
-    saveDialog_.Filter = QString::fromLatin1(labels.filter);
+    saveDialog_.Filter = QCoreApplication::translate("PictureFile", labels.filter);
     saveDialog_.FilterIndex = 1;
     saveDialog_.Flags = CommonDialog::cdlOFNHideReadOnly;
     saveDialog_.TypeLabel = QCoreApplication::translate("PictureFile", "Type (other names get .png):");

@@ -18,11 +18,6 @@ namespace {
 const QString kFilesKey = QStringLiteral("RecentFiles/files");
 const QString kFolderKey = QStringLiteral("RecentFiles/lastFolder");
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("RecentFiles", text);
-}
-
 std::unique_ptr<QSettings> OpenSettings()
 {
     return std::make_unique<QSettings>(); // the application's one settings file
@@ -30,8 +25,10 @@ std::unique_ptr<QSettings> OpenSettings()
 
 void Warn(const QSettings& s, const QString& what)
 {
-    std::fprintf(stderr, "velumbra: %s in %s are ignored\n", what.toLocal8Bit().constData(),
-                 QFile::encodeName(s.fileName()).constData());
+    // The settings file's name as its exact bytes.
+    QByteArray line =
+        QCoreApplication::translate("RecentFiles", "velumbra: %1 in %2 are ignored\n").arg(what).toLocal8Bit();
+    std::fputs(line.replace("%2", QFile::encodeName(s.fileName())).constData(), stderr);
 }
 
 // A name kept in the settings must come back as the same bytes: a name
@@ -44,7 +41,7 @@ bool Keepable(const QString& path)
 QStringList ReadFiles(const QSettings& s)
 {
     if (s.status() != QSettings::NoError) {
-        Warn(s, QStringLiteral("the settings, which cannot be read,"));
+        Warn(s, QCoreApplication::translate("RecentFiles", "the settings, which cannot be read,"));
         return {};
     }
     const QVariant v = s.value(kFilesKey);
@@ -53,7 +50,8 @@ QStringList ReadFiles(const QSettings& s)
     // One entry is read back as a plain string.
     const int type = v.metaType().id();
     if (type != QMetaType::QStringList && type != QMetaType::QString) {
-        Warn(s, QStringLiteral("the recent files, which are not a list of file names,"));
+        Warn(s,
+             QCoreApplication::translate("RecentFiles", "the recent files, which are not a list of file names,"));
         return {};
     }
     QStringList out;
@@ -67,7 +65,7 @@ QStringList ReadFiles(const QSettings& s)
             out << f;
     }
     if (foreign)
-        Warn(s, QStringLiteral("recent files that are not absolute file names"));
+        Warn(s, QCoreApplication::translate("RecentFiles", "recent files that are not absolute file names"));
     return out;
 }
 
@@ -79,7 +77,7 @@ RecentFiles::RecentFiles(std::function<void(const QString&)> open) : open_(std::
 
 void RecentFiles::createMenu(QMenu* datei)
 {
-    QMenu* menu = datei->addMenu(QStringLiteral("&Zuletzt ge\u00F6ffnet"));
+    QMenu* menu = datei->addMenu(QCoreApplication::translate("RecentFiles", "&Zuletzt geöffnet"));
     menu->setObjectName(QStringLiteral("mnuRecent"));
     menu->setToolTipsVisible(true);
     // Filled as it opens: another Velumbra may have added a file, and a
@@ -104,13 +102,14 @@ void RecentFiles::FillMenu(QMenu* menu)
             a->setToolTip(shown);
         } else {
             a->setEnabled(false);
-            a->setToolTip(Tr("\u201C%1\u201D is no longer there.").arg(shown));
+            a->setToolTip(
+                QCoreApplication::translate("RecentFiles", "\u201C%1\u201D is no longer there.").arg(shown));
         }
         QObject::connect(a, &QAction::triggered, menu, [this, path] { open_(path); });
     }
     if (!files.isEmpty())
         menu->addSeparator();
-    QAction* clear = menu->addAction(QStringLiteral("&Liste leeren"));
+    QAction* clear = menu->addAction(QCoreApplication::translate("RecentFiles", "&Liste leeren"));
     clear->setObjectName(QStringLiteral("mnuRecentClear"));
     clear->setEnabled(!files.isEmpty());
     QObject::connect(clear, &QAction::triggered, menu, [this] { Clear(); });
@@ -128,7 +127,8 @@ QString RecentFiles::LastFolder() const
     if (!v.isValid() || s->status() != QSettings::NoError)
         return {};
     if (v.metaType().id() != QMetaType::QString || !QFileInfo(v.toString()).isAbsolute()) {
-        Warn(*s, QStringLiteral("the last folder, which is not an absolute folder name,"));
+        Warn(*s,
+             QCoreApplication::translate("RecentFiles", "the last folder, which is not an absolute folder name,"));
         return {};
     }
     return v.toString();

@@ -28,11 +28,11 @@ UndoRedo::UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestu
 
 void UndoRedo::createUndoActions(QMenu* bearbeiten)
 {
-    undoAction_ = bearbeiten->addAction(QStringLiteral("&Rückgängig"));
+    undoAction_ = bearbeiten->addAction(QCoreApplication::translate("UndoRedo", "&Rückgängig"));
     undoAction_->setObjectName(QStringLiteral("mnuUndo"));
     undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     QObject::connect(undoAction_, &QAction::triggered, undoAction_, [this] { Undo(); });
-    redoAction_ = bearbeiten->addAction(QStringLiteral("&Wiederholen"));
+    redoAction_ = bearbeiten->addAction(QCoreApplication::translate("UndoRedo", "&Wiederholen"));
     redoAction_->setObjectName(QStringLiteral("mnuRedo"));
     redoAction_->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});

@@ -18,15 +18,6 @@
 
 using namespace tk;
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("IconExport", text);
-}
-
-} // namespace
-
 IconExport::IconExport(QWidget& window, const PanelSet& panels, const SelectionState& selection,
                        std::function<QString()> picturePath)
     : window_(window), panels_(panels), selection_(selection), picturePath_(std::move(picturePath)),
@@ -38,7 +29,7 @@ void IconExport::AddTo(QMenu* exportMenu)
 {
     if (!exportMenu)
         return;
-    QAction* a = exportMenu->addAction(QStringLiteral("Als &Symbol (ICO)\u2026"));
+    QAction* a = exportMenu->addAction(QCoreApplication::translate("IconExport", "Als &Symbol (ICO)\u2026"));
     a->setObjectName(QStringLiteral("mnuExportIcon"));
     QObject::connect(a, &QAction::triggered, a, [this] { Export(); });
 }
@@ -51,11 +42,12 @@ bool IconExport::Export()
     sides_ = *sides;
 
     const QString opened = picturePath_();
-    const QFileInfo picture(opened.isEmpty() ? QDir::home().filePath(QStringLiteral("Untitled")) : opened);
+    const QFileInfo picture(
+        opened.isEmpty() ? QDir::home().filePath(QCoreApplication::translate("IconExport", "Untitled")) : opened);
     dialog_.CancelError = true;
     dialog_.DialogTitle = QStringLiteral("Velumbra - Export");
     dialog_.FileName = picture.absoluteDir().filePath(picture.completeBaseName() + QStringLiteral(".ico"));
-    dialog_.Filter = Tr("Icons|*.ico|All Files (*.*)|*.*");
+    dialog_.Filter = QCoreApplication::translate("IconExport", "Icons|*.ico|All Files (*.*)|*.*");
     dialog_.FilterIndex = 1;
     dialog_.Flags = CommonDialog::cdlOFNHideReadOnly;
     try {
@@ -68,8 +60,9 @@ bool IconExport::Export()
         path += QStringLiteral(".ico");
     const QFileInfo target(path);
     if (target.exists()) {
-        const QString question = Tr("\u201C%1\u201D already exists. Replace it?")
-                                     .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
+        const QString question =
+            QCoreApplication::translate("IconExport", "\u201C%1\u201D already exists. Replace it?")
+                .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
         if (AskBox(&window_, QStringLiteral("Velumbra"), question, MsgButtons::YesNo) != MsgAnswer::Yes)
             return false;
     }
@@ -86,7 +79,8 @@ bool IconExport::Write(const QString& path, const std::vector<int>& sides)
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
     } catch (const std::bad_alloc&) {
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
-               Tr("Cannot save \u201C%1\u201D: there is not enough memory for the icon.")
+               QCoreApplication::translate("IconExport",
+                                           "Cannot save \u201C%1\u201D: there is not enough memory for the icon.")
                    .arg(QDir::toNativeSeparators(path)));
     }
     return false;

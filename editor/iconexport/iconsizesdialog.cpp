@@ -21,11 +21,6 @@ IconSizesDialog::Responder& TheResponder()
     return r;
 }
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("IconSizesDialog", text);
-}
-
 } // namespace
 
 void IconSizesDialog::SetResponder(Responder r)
@@ -39,12 +34,14 @@ std::optional<std::vector<int>> IconSizesDialog::Ask(QWidget* parent, const std:
         return TheResponder()(checked);
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("dlgIconSizes"));
-    dialog.setWindowTitle(Tr("Velumbra - Symbol"));
+    dialog.setWindowTitle(QCoreApplication::translate("IconSizesDialog", "Velumbra - Symbol"));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(Tr("Sizes the icon holds:"), &dialog));
+    layout->addWidget(
+        new QLabel(QCoreApplication::translate("IconSizesDialog", "Sizes the icon holds:"), &dialog));
     std::vector<std::pair<int, QCheckBox*>> boxes;
     for (int side : ModBitmap::kIconSides) {
-        auto* box = new QCheckBox(Tr("%1 \u00D7 %1").arg(side), &dialog);
+        auto* box =
+            new QCheckBox(QCoreApplication::translate("IconSizesDialog", "%1 \u00D7 %1").arg(side), &dialog);
         box->setChecked(std::find(checked.begin(), checked.end(), side) != checked.end());
         layout->addWidget(box);
         boxes.emplace_back(side, box);

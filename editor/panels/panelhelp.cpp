@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFrame>
 
 namespace {
@@ -37,27 +38,39 @@ void DescribePanels(const PanelSet& w)
 
     struct Row {
         QWidget* panel;
-        const char* name;
-        const char* description;
+        const char* name;        // a panel's own name stays as it is
+        const char* description; // to be translated
     };
     const Row rows[] = {
         {w.Picture1->Widget(), "Picture1",
-         "The working picture: the cut-out image drawn on white. Mark, lift and drag pieces here"},
+         QT_TRANSLATE_NOOP(
+             "PanelHelp",
+             "The working picture: the cut-out image drawn on white. Mark, lift and drag pieces here")},
         {w.Picture2->Widget(), "Picture2",
-         "The view: the whole picture, or the marked piece over the view's background"},
-        {w.Picture1Copy->Widget(), "Picture1Copy", "The picture without the piece being moved, drawn on white"},
+         QT_TRANSLATE_NOOP("PanelHelp",
+                           "The view: the whole picture, or the marked piece over the view's background")},
+        {w.Picture1Copy->Widget(), "Picture1Copy",
+         QT_TRANSLATE_NOOP("PanelHelp", "The picture without the piece being moved, drawn on white")},
         {w.PicImage->Widget(), "PicImage",
-         "The cut-out image: black where the picture is white (transparent), the picture "
-         "elsewhere"},
+         QT_TRANSLATE_NOOP("PanelHelp",
+                           "The cut-out image: black where the picture is white (transparent), the picture "
+                           "elsewhere")},
         {w.PicMask->Widget(), "PicMask",
-         "The mask: white where the picture is white (transparent), black elsewhere"},
-        {w.PicScaleImage->Widget(), "PicScaleImage", "The marked piece's cut-out image"},
-        {w.PicScaleMask->Widget(), "PicScaleMask", "The marked piece's mask: white where it is transparent"},
-        {w.PicDatei->Widget(), "PicDatei", "The picture file as it was read"},
-        {w.PicDummy->Widget(), "PicDummy", "The inverse mask: black where the picture is white, white elsewhere"},
-        {w.PicIcon->Widget(), "Thumbnail", "The working picture scaled to fit 32 × 32"},
-        {w.Picture3, "Thumbnail frame", "The frame around the thumbnail"},
+         QT_TRANSLATE_NOOP("PanelHelp",
+                           "The mask: white where the picture is white (transparent), black elsewhere")},
+        {w.PicScaleImage->Widget(), "PicScaleImage",
+         QT_TRANSLATE_NOOP("PanelHelp", "The marked piece's cut-out image")},
+        {w.PicScaleMask->Widget(), "PicScaleMask",
+         QT_TRANSLATE_NOOP("PanelHelp", "The marked piece's mask: white where it is transparent")},
+        {w.PicDatei->Widget(), "PicDatei", QT_TRANSLATE_NOOP("PanelHelp", "The picture file as it was read")},
+        {w.PicDummy->Widget(), "PicDummy",
+         QT_TRANSLATE_NOOP("PanelHelp", "The inverse mask: black where the picture is white, white elsewhere")},
+        {w.PicIcon->Widget(), "Thumbnail",
+         QT_TRANSLATE_NOOP("PanelHelp", "The working picture scaled to fit 32 × 32")},
+        {w.Picture3, QT_TRANSLATE_NOOP("PanelHelp", "Thumbnail frame"),
+         QT_TRANSLATE_NOOP("PanelHelp", "The frame around the thumbnail")},
     };
     for (const Row& r : rows)
-        Describe(r.panel, QString::fromUtf8(r.name), QString::fromUtf8(r.description));
+        Describe(r.panel, QCoreApplication::translate("PanelHelp", r.name),
+                 QCoreApplication::translate("PanelHelp", r.description));
 }

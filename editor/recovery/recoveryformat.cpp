@@ -4,6 +4,7 @@
 #include "toolkit/limits.h"
 #include "toolkit/tilecopy.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -263,7 +264,8 @@ RecoveryRead Refused(const QString& why, RecoveryFault fault)
 
 QString Damaged()
 {
-    return QStringLiteral("the recovery file is damaged or was not written by this version of Velumbra");
+    return QCoreApplication::translate(
+        "Recovery", "the recovery file is damaged or was not written by this version of Velumbra");
 }
 
 // The header: magic, metadata and its checksum. Fills `info` and the
@@ -478,7 +480,8 @@ RecoveryRead ReadRecoveryFile(const QString& path, std::size_t panels)
         reader.fault = RecoveryFault::Memory;
     }
     if (reader.fault == RecoveryFault::Memory)
-        return Refused(QStringLiteral("there is not enough memory for the picture"), RecoveryFault::Memory);
+        return Refused(QCoreApplication::translate("Recovery", "there is not enough memory for the picture"),
+                       RecoveryFault::Memory);
     if (!whole || !in.Ok() || in.Left() != 0)
         return Refused(Damaged(), RecoveryFault::Damaged);
     RecoveryRead r;

@@ -13,24 +13,23 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("RecoveryOffer", text);
-}
-
 void TellSetAside(QWidget& window, RecoveryFolder::LeftCopy& left, const QString& why)
 {
     const QString name = QDir::toNativeSeparators(left.path);
     const QString aside = RecoveryFolder::SetAside(left);
     tk::MsgBox(&window, tk::MsgIcon::Warning, QStringLiteral("Velumbra"),
-               Tr("The recovery copy \u201C%1\u201D cannot be used: %2. It was set aside as \u201C%3\u201D.")
+               QCoreApplication::translate(
+                   "RecoveryOffer",
+                   "The recovery copy \u201C%1\u201D cannot be used: %2. It was set aside as \u201C%3\u201D.")
                    .arg(name, why, QFileInfo(aside).fileName()));
 }
 
 void TellNotNow(QWidget& window, const RecoveryFolder::LeftCopy& left, const QString& why)
 {
     tk::MsgBox(&window, tk::MsgIcon::Warning, QStringLiteral("Velumbra"),
-               Tr("The recovery copy \u201C%1\u201D cannot be restored now: %2. It is kept for the next start.")
+               QCoreApplication::translate(
+                   "RecoveryOffer",
+                   "The recovery copy \u201C%1\u201D cannot be restored now: %2. It is kept for the next start.")
                    .arg(QDir::toNativeSeparators(left.path), why));
 }
 

@@ -19,7 +19,8 @@ RecoveryAnswerSink& Sink()
 QString QuestionText(const RecoveryInfo& info)
 {
     const QString when = QLocale().toString(info.changed, QLocale::LongFormat);
-    const QString name = info.title.isEmpty() ? QStringLiteral("Untitled") : info.title;
+    const QString name =
+        info.title.isEmpty() ? QCoreApplication::translate("RecoveryQuestion", "Untitled") : info.title;
     return QCoreApplication::translate("RecoveryQuestion",
                                        "Velumbra ended without saving \u201C%1\u201D. A recovery copy holds the "
                                        "picture as it was at its last change, %2.")
@@ -42,8 +43,10 @@ RecoveryAnswer AskAboutCopy(QWidget* parent, const RecoveryInfo& info)
     box.setObjectName(QStringLiteral("RecoveryQuestion"));
     if (!info.sourcePath.isEmpty())
         box.setInformativeText(info.sourcePath);
-    QPushButton* restore = box.addButton(QStringLiteral("Wiederherstellen"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
+    QPushButton* restore = box.addButton(QCoreApplication::translate("RecoveryQuestion", "Wiederherstellen"),
+                                         QMessageBox::AcceptRole);
+    QPushButton* discard =
+        box.addButton(QCoreApplication::translate("RecoveryQuestion", "Verwerfen"), QMessageBox::DestructiveRole);
     QPushButton* later = box.addButton(QStringLiteral("Später"), QMessageBox::RejectRole);
     box.setDefaultButton(restore);
     box.setEscapeButton(later);

@@ -7,6 +7,7 @@
 #include "editor/selection/gestures.h"
 #include "toolkit/tilecopy.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -27,6 +28,17 @@ std::vector<RecoveryWriter*>& Writers()
 }
 
 bool g_lastWritten = false;
+
+// Tells on stderr that the copy at PATH was not written, and why; the
+// copy's name as its exact bytes.
+void TellNotWritten(const QString& path, const QString& why)
+{
+    QByteArray line =
+        QCoreApplication::translate("RecoveryWriter", "velumbra: cannot write the recovery copy %1: %2\n")
+            .arg(QStringLiteral("%1"), why)
+            .toLocal8Bit();
+    std::fputs(line.replace("%1", QFile::encodeName(path)).constData(), stderr);
+}
 
 } // namespace
 
@@ -145,8 +157,7 @@ void RecoveryWriter::Written(const QString& why)
     if (!why.isEmpty()) {
         // Tried again at the next look; the user's work is still in the
         // window.
-        std::fprintf(stderr, "velumbra: cannot write the recovery copy %s: %s\n",
-                     QFile::encodeName(folder_.CopyPath()).constData(), why.toLocal8Bit().constData());
+        TellNotWritten(folder_.CopyPath(), why);
         behind_ = true;
         return;
     }
@@ -188,8 +199,7 @@ void RecoveryWriter::WriteNow()
     }
     const QString why = WriteRecoveryFile(*TakeCopy(), folder_.CopyPath());
     if (!why.isEmpty())
-        std::fprintf(stderr, "velumbra: cannot write the recovery copy %s: %s\n",
-                     QFile::encodeName(folder_.CopyPath()).constData(), why.toLocal8Bit().constData());
+        TellNotWritten(folder_.CopyPath(), why);
     copyThere_ = why.isEmpty();
     behind_ = false;
 }

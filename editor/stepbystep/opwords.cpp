@@ -8,15 +8,6 @@
 
 using namespace tk;
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("StepByStep", text);
-}
-
-} // namespace
-
 QString OperationName(const StepRow& row)
 {
     switch (row.kind) {
@@ -47,14 +38,20 @@ QString OperationWords(const StepRow& row)
 {
     switch (row.kind) {
     case TransferKind::KeyMask:
-        return row.rop == NOTSRCCOPY ? Tr("key test, inverted: white where the picture is not the key colour")
-                                     : Tr("key test: white where the picture has the key colour, black elsewhere");
+        return row.rop == NOTSRCCOPY
+                   ? QCoreApplication::translate(
+                         "StepByStep", "key test, inverted: white where the picture is not the key colour")
+                   : QCoreApplication::translate(
+                         "StepByStep", "key test: white where the picture has the key colour, black elsewhere");
     case TransferKind::Fill:
-        return Tr("fill: every pixel of the box becomes %1")
+        return QCoreApplication::translate("StepByStep", "fill: every pixel of the box becomes %1")
             .arg(QStringLiteral("#") +
                  QString::number(row.color & 0xFFFFFFu, 16).toUpper().rightJustified(6, QLatin1Char('0')));
-    case TransferKind::Scaled: return Tr("scaled copy: every pixel is taken from the nearest source pixel");
-    case TransferKind::Picture: return Tr("picture: the panel starts over from a whole picture");
+    case TransferKind::Scaled:
+        return QCoreApplication::translate("StepByStep",
+                                           "scaled copy: every pixel is taken from the nearest source pixel");
+    case TransferKind::Picture:
+        return QCoreApplication::translate("StepByStep", "picture: the panel starts over from a whole picture");
     case TransferKind::Block: break;
     }
     const bool fromMono = row.source < 0;
@@ -62,15 +59,23 @@ QString OperationWords(const StepRow& row)
     switch (row.rop) {
     case SRCCOPY:
         if (toMono)
-            return Tr("COPY to monochrome: 1 where the source has its background colour (the key)");
+            return QCoreApplication::translate(
+                "StepByStep", "COPY to monochrome: 1 where the source has its background colour (the key)");
         if (fromMono)
-            return Tr("COPY from monochrome: 1 becomes the background colour, 0 the text colour");
-        return Tr("COPY: the source replaces the destination");
-    case SRCAND: return Tr("AND: keeps a pixel only where the mask is black");
-    case SRCINVERT: return Tr("XOR: flips the bits where the source has them; black changes nothing");
-    case NOTSRCCOPY: return Tr("NOT COPY: the source inverted replaces the destination");
-    case kSrcPaint: return Tr("OR: sets the bits the source has; white covers everything");
-    default: return Tr("unknown operation");
+            return QCoreApplication::translate(
+                "StepByStep", "COPY from monochrome: 1 becomes the background colour, 0 the text colour");
+        return QCoreApplication::translate("StepByStep", "COPY: the source replaces the destination");
+    case SRCAND:
+        return QCoreApplication::translate("StepByStep", "AND: keeps a pixel only where the mask is black");
+    case SRCINVERT:
+        return QCoreApplication::translate("StepByStep",
+                                           "XOR: flips the bits where the source has them; black changes nothing");
+    case NOTSRCCOPY:
+        return QCoreApplication::translate("StepByStep", "NOT COPY: the source inverted replaces the destination");
+    case kSrcPaint:
+        return QCoreApplication::translate("StepByStep",
+                                           "OR: sets the bits the source has; white covers everything");
+    default: return QCoreApplication::translate("StepByStep", "unknown operation");
     }
 }
 
@@ -79,8 +84,8 @@ QString RowText(int number, const StepRow& row)
     const QString code = OperationCode(row);
     const QString source = row.source >= 0 || row.kind == TransferKind::Block || row.kind == TransferKind::KeyMask
                                ? StepPanels::Name(row.source)
-                               : Tr("none");
-    return Tr("%1. %2 \u2190 %3  at %4, %5, %6 \u00D7 %7  %8  [%9%10]")
+                               : QCoreApplication::translate("StepByStep", "none");
+    return QCoreApplication::translate("StepByStep", "%1. %2 \u2190 %3  at %4, %5, %6 \u00D7 %7  %8  [%9%10]")
         .arg(number)
         .arg(StepPanels::Name(row.dest), source)
         .arg(row.rect.x())

@@ -11,11 +11,6 @@ using namespace tk;
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("StepByStep", text);
-}
-
 QString Byte(std::uint32_t v, int shift)
 {
     return QString::number((v >> shift) & 0xFFu, 16).toUpper().rightJustified(2, QLatin1Char('0'));
@@ -28,7 +23,7 @@ QString Binary(std::uint32_t v, int shift)
 
 QString Value(const std::optional<std::uint32_t>& v)
 {
-    return v ? Bits(*v) : Tr("outside");
+    return v ? Bits(*v) : QCoreApplication::translate("StepByStep", "outside");
 }
 
 } // namespace
@@ -75,23 +70,28 @@ PixelStep TraceStep(const StepRow& row, int panel, QPoint p)
 QStringList TraceLines(const std::vector<StepRow>& rows, int panel, QPoint p)
 {
     QStringList lines;
-    lines << Tr("%1 at %2, %3").arg(StepPanels::Name(panel)).arg(p.x()).arg(p.y());
+    lines << QCoreApplication::translate("StepByStep", "%1 at %2, %3")
+                 .arg(StepPanels::Name(panel))
+                 .arg(p.x())
+                 .arg(p.y());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const StepRow& row = rows[i];
         const PixelStep s = TraceStep(row, panel, p);
         const QString head = QStringLiteral("%1. %2").arg(i + 1).arg(OperationName(row));
         if (row.after.empty()) {
-            lines << Tr("%1: an earlier drag move, its pictures not kept").arg(head);
+            lines << QCoreApplication::translate("StepByStep", "%1: an earlier drag move, its pictures not kept")
+                         .arg(head);
             continue;
         }
         if (!s.touched) {
-            lines << Tr("%1: not this pixel").arg(head);
+            lines << QCoreApplication::translate("StepByStep", "%1: not this pixel").arg(head);
             continue;
         }
-        QString line = Tr("%1: before %2").arg(head, Value(s.before));
+        QString line = QCoreApplication::translate("StepByStep", "%1: before %2").arg(head, Value(s.before));
         if (s.operand)
-            line += Tr("; operand %1 %2").arg(StepPanels::Name(row.source), Bits(*s.operand));
-        line += Tr("; result %1").arg(Value(s.result));
+            line += QCoreApplication::translate("StepByStep", "; operand %1 %2")
+                        .arg(StepPanels::Name(row.source), Bits(*s.operand));
+        line += QCoreApplication::translate("StepByStep", "; result %1").arg(Value(s.result));
         if (s.operand && row.kind == TransferKind::Block)
             line += QStringLiteral("; ") + TruthRows(row.rop, *s.operand).join(QStringLiteral(", "));
         lines << line;

@@ -6,6 +6,8 @@
 #include "toolkit/panel.h"
 #include "toolkit/picturetiles.h"
 
+#include <QCoreApplication>
+
 #include <new>
 
 using namespace tk;
@@ -36,7 +38,7 @@ int StepPanels::IndexOf(const QWidget* w) const
 QString StepPanels::Name(int i)
 {
     if (i < 0 || i >= int(std::size(kNames)))
-        return QStringLiteral("memory bitmap");
+        return QCoreApplication::translate("StepByStep", "memory bitmap");
     return QString::fromLatin1(kNames[i]);
 }
 

@@ -50,7 +50,7 @@ StepWindow::StepWindow(QWidget& window, const PanelSet& panels, QAction* toggle)
       recorder_(std::make_unique<Recorder>(panels_, window))
 {
     setObjectName(QStringLiteral("stepWindow"));
-    setWindowTitle(QStringLiteral("Velumbra - Schritt f\u00FCr Schritt"));
+    setWindowTitle(tr("Velumbra - Schritt für Schritt"));
     static const bool accessible = (QAccessible::installFactory(StepAccessible), true);
     (void)accessible;
     gate_ = new HoldGate(window, toggle, this);

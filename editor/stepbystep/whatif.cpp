@@ -14,11 +14,6 @@ using namespace tk;
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("StepByStep", text);
-}
-
 constexpr int kPicture1 = 0;
 constexpr int kPicMask = 4;
 constexpr int kPicScaleMask = 6;
@@ -169,24 +164,34 @@ QString Explanation(WhatIf change, bool keyed)
     switch (change) {
     case WhatIf::None: return QString();
     case WhatIf::XorBeforeAnd:
-        return Tr("XOR first mixes the piece into the background, and the AND after it clears those colours: the "
-                  "piece comes out as a black silhouette.");
+        return QCoreApplication::translate(
+            "StepByStep",
+            "XOR first mixes the piece into the background, and the AND after it clears those colours: the "
+            "piece comes out as a black silhouette.");
     case WhatIf::MaskInverted:
-        return Tr("With the mask inverted the AND clears the background around the piece and keeps it under the "
-                  "piece, where the XOR mixes the two.");
+        return QCoreApplication::translate(
+            "StepByStep",
+            "With the mask inverted the AND clears the background around the piece and keeps it under the "
+            "piece, where the XOR mixes the two.");
     case WhatIf::XorWithPicture:
-        return Tr(
+        return QCoreApplication::translate(
+            "StepByStep",
             "XOR with the picture itself flips the background to its negative wherever the picture is white: "
             "the cut-out must be black where it is transparent, as XOR with black changes nothing.");
     case WhatIf::OrInsteadOfAnd:
-        return Tr(
+        return QCoreApplication::translate(
+            "StepByStep",
             "OR sets bits instead of clearing them: around the piece everything turns white, and under it the "
             "background stays and mixes with the piece.");
     case WhatIf::Key254:
-        return keyed ? Tr("With 254,254,254 as the key only that grey is transparent: the white background stays "
-                          "opaque and covers what lies under it.")
-                     : Tr("This command made no mask from the key colour; the key matters when a picture is "
-                          "opened.");
+        return keyed ? QCoreApplication::translate(
+                           "StepByStep",
+                           "With 254,254,254 as the key only that grey is transparent: the white background stays "
+                           "opaque and covers what lies under it.")
+                     : QCoreApplication::translate(
+                           "StepByStep",
+                           "This command made no mask from the key colour; the key matters when a picture is "
+                           "opened.");
     }
     return QString();
 }
@@ -210,12 +215,12 @@ QImage Flatten(const StdPicture& picture)
 QString WhatIfCaption(WhatIf w)
 {
     switch (w) {
-    case WhatIf::None: return Tr("As it was done");
-    case WhatIf::XorBeforeAnd: return Tr("XOR before AND");
-    case WhatIf::MaskInverted: return Tr("Mask inverted");
-    case WhatIf::XorWithPicture: return Tr("XOR with the picture itself");
-    case WhatIf::OrInsteadOfAnd: return Tr("OR instead of AND");
-    case WhatIf::Key254: return Tr("Key colour 254,254,254");
+    case WhatIf::None: return QCoreApplication::translate("StepByStep", "As it was done");
+    case WhatIf::XorBeforeAnd: return QCoreApplication::translate("StepByStep", "XOR before AND");
+    case WhatIf::MaskInverted: return QCoreApplication::translate("StepByStep", "Mask inverted");
+    case WhatIf::XorWithPicture: return QCoreApplication::translate("StepByStep", "XOR with the picture itself");
+    case WhatIf::OrInsteadOfAnd: return QCoreApplication::translate("StepByStep", "OR instead of AND");
+    case WhatIf::Key254: return QCoreApplication::translate("StepByStep", "Key colour 254,254,254");
     }
     return QString();
 }

@@ -38,8 +38,8 @@ LoupeView::LoupeView(QWidget* parent) : QWidget(parent)
     setFixedSize(kSide, kSide);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    setAccessibleName(QStringLiteral("Magnified view"));
-    setAccessibleDescription(QStringLiteral("The pixels around the probed point, magnified"));
+    setAccessibleName(tr("Magnified view"));
+    setAccessibleDescription(tr("The pixels around the probed point, magnified"));
 }
 
 void LoupeView::Show(const tk::Panel* panel, QPoint centre)

@@ -41,7 +41,7 @@ LoupeWindow::LoupeWindow(QWidget& window, const PanelSet& panels, const Selectio
       counts_(std::move(counts))
 {
     setObjectName(QStringLiteral("Loupe"));
-    setWindowTitle(QStringLiteral("Velumbra - Lupe"));
+    setWindowTitle(tr("Velumbra - Lupe"));
     static const bool accessible = (QAccessible::installFactory(LoupeAccessible), true);
     (void)accessible;
 
@@ -52,8 +52,8 @@ LoupeWindow::LoupeWindow(QWidget& window, const PanelSet& panels, const Selectio
     text_->setReadOnly(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setAccessibleName(QStringLiteral("Probe"));
-    text_->setAccessibleDescription(QStringLiteral("The probed pixel, its colours in the mask technique's "
-                                                   "panels and the arithmetic that made it"));
+    text_->setAccessibleDescription(tr("The probed pixel, its colours in the mask technique's "
+                                       "panels and the arithmetic that made it"));
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setFixedWidth(LoupeView::kSide);
     // Room for every line of a probe over a floating piece, wrapped, so
@@ -82,18 +82,24 @@ void LoupeWindow::createKeys()
 {
     struct KeySpec {
         const char* name;
-        const char* text;
+        const char* text; // to be translated
         QList<QKeySequence> keys;
     };
     const KeySpec specs[] = {
-        {"loupePin", "Pin", {QKeySequence(Qt::Key_Space)}},
-        {"loupeZoomIn", "Zoom in", {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)}},
-        {"loupeZoomOut", "Zoom out", {QKeySequence(Qt::Key_Minus)}},
-        {"loupeNextNearWhite", "Next near-white pixel", {QKeySequence(Qt::Key_F3)}},
-        {"loupePreviousNearWhite", "Previous near-white pixel", {QKeySequence(Qt::SHIFT | Qt::Key_F3)}},
+        {"loupePin", QT_TRANSLATE_NOOP("LoupeWindow", "Pin"), {QKeySequence(Qt::Key_Space)}},
+        {"loupeZoomIn",
+         QT_TRANSLATE_NOOP("LoupeWindow", "Zoom in"),
+         {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)}},
+        {"loupeZoomOut", QT_TRANSLATE_NOOP("LoupeWindow", "Zoom out"), {QKeySequence(Qt::Key_Minus)}},
+        {"loupeNextNearWhite",
+         QT_TRANSLATE_NOOP("LoupeWindow", "Next near-white pixel"),
+         {QKeySequence(Qt::Key_F3)}},
+        {"loupePreviousNearWhite",
+         QT_TRANSLATE_NOOP("LoupeWindow", "Previous near-white pixel"),
+         {QKeySequence(Qt::SHIFT | Qt::Key_F3)}},
     };
     for (const KeySpec& k : specs) {
-        auto* a = new QAction(QString::fromLatin1(k.text), this);
+        auto* a = new QAction(tr(k.text), this);
         a->setObjectName(QString::fromLatin1(k.name));
         a->setShortcuts(k.keys);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -196,7 +202,7 @@ void LoupeWindow::ScheduleText()
 void LoupeWindow::SetPinned(bool on)
 {
     pinned_ = on;
-    status_ = on ? QStringLiteral("pinned (Space lets go)") : QString();
+    status_ = on ? tr("pinned (Space lets go)") : QString();
     RefreshText();
     if (on && view_->Panel())
         emit PinnedAt(view_->Panel(), view_->Probe());
@@ -215,12 +221,12 @@ void LoupeWindow::StepNearWhite(int direction)
         FindNearWhite(*panel, from, direction > 0 ? SearchDirection::Forward : SearchDirection::Backward);
     pinned_ = true;
     if (!found) {
-        status_ = QStringLiteral("no near-white pixel in %1").arg(PanelCaption(panels_, panel));
+        status_ = tr("no near-white pixel in %1").arg(PanelCaption(panels_, panel));
         RefreshText();
         return;
     }
     view_->Show(panel, *found);
-    status_ = QStringLiteral("pinned (Space lets go)");
+    status_ = tr("pinned (Space lets go)");
     RefreshText();
     emit PinnedAt(panel, view_->Probe());
 }
@@ -244,8 +250,7 @@ void LoupeWindow::RefreshText()
         text += QLatin1Char('\n') + status_;
     text += QLatin1Char('\n');
     const ModBitmap::KeyCounts* counts = counts_();
-    text += counts ? CountsLine(*counts)
-                   : QStringLiteral("Open a picture to count its transparent and near-white pixels.");
+    text += counts ? CountsLine(*counts) : tr("Open a picture to count its transparent and near-white pixels.");
     // Unchanged text is not set again: that would drop a selection and
     // make a screen reader read it anew.
     if (text != text_->toPlainText())

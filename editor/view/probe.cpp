@@ -6,6 +6,7 @@
 #include "toolkit/panel.h"
 #include "toolkit/picture.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <optional>
@@ -35,32 +36,36 @@ QString PanelCaption(const PanelSet& w, const Panel* panel)
 
 namespace {
 
-// Digits in groups of three, whatever the locale: the texts are English.
+// Digits in groups of three, with the separator of the text's language
+// (not the locale's: the English texts keep the English separator).
 QString Grouped(std::int64_t n)
 {
+    const QString separator = QCoreApplication::translate("Probe", ",", "separates groups of three digits");
     QString digits = QString::number(n);
     for (int i = int(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
+        digits.insert(i, separator);
     return digits;
 }
 
+// ONE and MANY are to be translated.
 QString Plural(std::int64_t n, const char* one, const char* many)
 {
-    return Grouped(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    return Grouped(n) + QLatin1Char(' ') + QCoreApplication::translate("Probe", n == 1 ? one : many);
 }
 
 const char* Opacity(Color mask)
 {
-    return (mask & 0xFFFFFFu) == kWhite ? "transparent" : "opaque";
+    return (mask & 0xFFFFFFu) == kWhite ? QT_TRANSLATE_NOOP("Probe", "transparent")
+                                        : QT_TRANSLATE_NOOP("Probe", "opaque");
 }
 
 QString ColourLine(const QString& name, std::optional<Color> c, std::optional<Color> mask)
 {
     if (!c)
-        return name + QStringLiteral("  outside it");
+        return name + QCoreApplication::translate("Probe", "  outside it");
     QString line = name + QStringLiteral("  ") + HexColor(*c);
     if (mask)
-        line += QStringLiteral("  ") + QLatin1String(Opacity(*mask));
+        line += QStringLiteral("  ") + QCoreApplication::translate("Probe", Opacity(*mask));
     return line;
 }
 
@@ -109,22 +114,23 @@ void PicturePoint(const ProbeSource& w, const Panel* panel, QPoint p, QStringLis
         const Color under = PixelAt(*w.Picture1Copy, p).value_or(kWhite);
         const Color m = pieceMask.value_or(kWhite), i = pieceImage.value_or(kBlack);
         lines << Arithmetic(under, m, i);
-        lines << QStringLiteral("Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece");
+        lines << QCoreApplication::translate(
+            "Probe", "Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece");
         made = ((under & m) ^ i) & 0xFFFFFFu;
     } else if (mask && image) {
         const Color m = mask.value_or(kWhite), i = image.value_or(kBlack);
         lines << Arithmetic(kWhite, m, i);
-        lines << QStringLiteral("white AND PicMask, XOR PicImage: the cut-out on white");
+        lines << QCoreApplication::translate("Probe", "white AND PicMask, XOR PicImage: the cut-out on white");
         made = ((kWhite & m) ^ i) & 0xFFFFFFu;
     }
     if (made && working && *working != *made) {
         if ((*working ^ *made) == 0xFFFFFFu)
-            lines << QStringLiteral("the dotted frame inverts it on Picture1");
+            lines << QCoreApplication::translate("Probe", "the dotted frame inverts it on Picture1");
         else
-            lines << QStringLiteral("Picture1 shows %1 here").arg(HexColor(*working));
+            lines << QCoreApplication::translate("Probe", "Picture1 shows %1 here").arg(HexColor(*working));
     }
     if (made && NearWhite(*made))
-        lines << QStringLiteral("near white: stays opaque");
+        lines << QCoreApplication::translate("Probe", "near white: stays opaque");
 }
 
 void PiecePoint(const ProbeSource& w, const Panel* panel, QPoint p, Color c, QStringList& lines)
@@ -132,10 +138,13 @@ void PiecePoint(const ProbeSource& w, const Panel* panel, QPoint p, Color c, QSt
     const std::optional<Color> mask = PixelAt(*w.PicScaleMask, p);
     const bool image = panel == w.PicScaleImage;
     lines << ColourLine(panel->Name(), c, mask);
-    lines << QLatin1String(image ? "the marked piece's cut-out image" : "the marked piece's mask");
+    lines << (image ? QCoreApplication::translate("Probe", "the marked piece's cut-out image")
+                    : QCoreApplication::translate("Probe", "the marked piece's mask"));
     const SelectionState& s = w.State();
     if (s.Marked != 0 || s.Lifted != 0)
-        lines << QStringLiteral("at Picture1  x %1, y %2").arg(int(s.X1) + p.x()).arg(int(s.Y1) + p.y());
+        lines << QCoreApplication::translate("Probe", "at Picture1  x %1, y %2")
+                     .arg(int(s.X1) + p.x())
+                     .arg(int(s.Y1) + p.y());
 }
 
 void ViewPoint(const ProbeSource& w, QPoint p, Color c, QStringList& lines)
@@ -143,15 +152,15 @@ void ViewPoint(const ProbeSource& w, QPoint p, Color c, QStringList& lines)
     lines << ColourLine(QStringLiteral("Picture2"), c, std::nullopt);
     const SelectionState& s = w.State();
     if (!w.Picture2->Picture().IsEmpty()) {
-        lines << QStringLiteral("the view: the whole picture");
+        lines << QCoreApplication::translate("Probe", "the view: the whole picture");
     } else if (s.Marked != 0 || s.Lifted != 0) {
         const std::optional<Color> mask = PixelAt(*w.PicScaleMask, p);
         const std::optional<Color> image = PixelAt(*w.PicScaleImage, p);
-        lines << QStringLiteral("the view: the marked piece over the view's background");
+        lines << QCoreApplication::translate("Probe", "the view: the marked piece over the view's background");
         if (mask && image)
             lines << Arithmetic(w.Picture2->BackColor(), *mask, *image);
     } else {
-        lines << QStringLiteral("the view: empty");
+        lines << QCoreApplication::translate("Probe", "the view: empty");
     }
 }
 
@@ -161,11 +170,11 @@ QString ProbeText(const ProbeSource& w, const Panel* panel, QPoint p)
 {
     QStringList lines;
     if (!panel)
-        return QStringLiteral("Move the mouse over a panel.");
+        return QCoreApplication::translate("Probe", "Move the mouse over a panel.");
     lines << QStringLiteral("%1  x %2, y %3").arg(PanelCaption(w, panel)).arg(p.x()).arg(p.y());
     const std::optional<Color> own = PixelAt(*panel, p);
     if (!own) {
-        lines << QStringLiteral("outside the panel");
+        lines << QCoreApplication::translate("Probe", "outside the panel");
         return lines.join(QLatin1Char('\n'));
     }
     if (panel == w.Picture1 || panel == w.Picture1Copy || panel == w.PicImage || panel == w.PicMask ||
@@ -177,7 +186,7 @@ QString ProbeText(const ProbeSource& w, const Panel* panel, QPoint p)
         ViewPoint(w, p, *own, lines);
     else if (panel == w.PicIcon)
         lines << ColourLine(QStringLiteral("Thumbnail"), own, std::nullopt)
-              << QStringLiteral("the working picture scaled to fit 32 × 32");
+              << QCoreApplication::translate("Probe", "the working picture scaled to fit 32 × 32");
     else
         lines << ColourLine(panel->Name(), own, std::nullopt);
     return lines.join(QLatin1Char('\n'));
@@ -187,7 +196,10 @@ QString CountsLine(const ModBitmap::KeyCounts& counts)
 {
     const double percent = counts.pixels > 0 ? 100.0 * double(counts.key) / double(counts.pixels) : 0.0;
     return QStringLiteral("%1 (%2 %) · %3")
-        .arg(Plural(counts.key, "transparent pixel", "transparent pixels"))
-        .arg(percent, 0, 'f', 1)
-        .arg(Plural(counts.nearKey, "near-white pixel stays opaque", "near-white pixels stay opaque"));
+        .arg(Plural(counts.key, QT_TRANSLATE_NOOP("Probe", "transparent pixel"),
+                    QT_TRANSLATE_NOOP("Probe", "transparent pixels")))
+        .arg(QString::number(percent, 'f', 1)
+                 .replace(QLatin1Char('.'), QCoreApplication::translate("Probe", ".", "the decimal point")))
+        .arg(Plural(counts.nearKey, QT_TRANSLATE_NOOP("Probe", "near-white pixel stays opaque"),
+                    QT_TRANSLATE_NOOP("Probe", "near-white pixels stay opaque")));
 }

@@ -21,16 +21,16 @@ ViewMenu::ViewMenu(QMainWindow& window, const PanelSet& panels, const SelectionS
 
 void ViewMenu::createViewMenu(PanelLayout& layout)
 {
-    auto* view = new QMenu(QStringLiteral("&Ansicht"), &window_);
+    auto* view = new QMenu(QCoreApplication::translate("ViewMenu", "&Ansicht"), &window_);
     view->setObjectName(QStringLiteral("View"));
     // After the menus before it, before "&Hilfe" when that is already there.
     QAction* before = nullptr;
     for (QAction* a : window_.menuBar()->actions())
-        if (a->text() == QStringLiteral("&Hilfe"))
+        if (a->menu() && a->menu()->objectName() == QStringLiteral("mnuHilfe"))
             before = a;
     window_.menuBar()->insertMenu(before, view);
 
-    lupeAction_ = view->addAction(QStringLiteral("&Lupe"));
+    lupeAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "&Lupe"));
     lupeAction_->setObjectName(QStringLiteral("viewLoupe"));
     lupeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     lupeAction_->setCheckable(true);
@@ -44,14 +44,14 @@ void ViewMenu::createViewMenu(PanelLayout& layout)
         }
     });
 
-    nearWhiteAction_ = view->addAction(QStringLiteral("&Fast-Weiß hervorheben"));
+    nearWhiteAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "&Fast-Weiß hervorheben"));
     nearWhiteAction_->setObjectName(QStringLiteral("viewNearWhite"));
     nearWhiteAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     nearWhiteAction_->setCheckable(true);
     QObject::connect(nearWhiteAction_, &QAction::toggled, nearWhiteAction_,
                      [this](bool on) { Loupe()->SetHighlight(on); });
 
-    sideBySideAction_ = view->addAction(QStringLiteral("&Nebeneinander"));
+    sideBySideAction_ = view->addAction(QCoreApplication::translate("ViewMenu", "&Nebeneinander"));
     sideBySideAction_->setObjectName(QStringLiteral("viewSideBySide"));
     sideBySideAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     sideBySideAction_->setCheckable(true);

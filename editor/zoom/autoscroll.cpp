@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -49,11 +50,14 @@ int AutoScroll::Speed(int distance)
 QPoint AutoScroll::Step(QPoint inView) const
 {
     const QRect view = area_.viewport()->rect();
+    // The pointer may be anywhere, even past the int range once mapped, so
+    // the distance is taken in 64 bits and capped.
     auto want = [](int p, int lo, int hi) {
+        const auto capped = [](std::int64_t d) { return int(std::min<std::int64_t>(d, kMaxSpeed * 3)); };
         if (p < lo)
-            return -Speed(lo - p);
+            return -Speed(capped(std::int64_t(lo) - p));
         if (p > hi)
-            return Speed(p - hi);
+            return Speed(capped(std::int64_t(p) - hi));
         return 0;
     };
     const int dx = want(inView.x(), view.left(), view.right());

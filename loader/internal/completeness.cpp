@@ -8,16 +8,18 @@
 #include <cstring>
 #include <vector>
 
+#include <QCoreApplication>
+
 namespace tk::load {
 
 namespace {
 
-Structure Short(QString why = QStringLiteral("ends early"))
+Structure Short(QString why = QCoreApplication::translate("Loader", "ends early"))
 {
     return {Ending::EndsEarly, std::move(why)};
 }
 
-Structure Corrupt(QString why = QStringLiteral("is corrupt"))
+Structure Corrupt(QString why = QCoreApplication::translate("Loader", "is corrupt"))
 {
     return {Ending::Corrupt, std::move(why)};
 }
@@ -174,7 +176,7 @@ Structure JpegStructure(ByteSource& in)
         if (m == 0x00 || m == 0xD8)
             return Corrupt();
         if (++segments > kMaxJpegSegments)
-            return Corrupt(QStringLiteral("holds too many segments"));
+            return Corrupt(QCoreApplication::translate("Loader", "holds too many segments"));
         const auto length = in.BE16();
         if (!length)
             return Short();
@@ -199,13 +201,14 @@ Structure JpegStructure(ByteSource& in)
         if (!coverage.HasFrame() || !coverage.AddScan(payload.data(), bytes))
             return Corrupt();
         if (++scans > kMaxJpegScans)
-            return Corrupt(QStringLiteral("holds too many scans"));
+            return Corrupt(QCoreApplication::translate("Loader", "holds too many scans"));
         const qint64 limit = coverage.ScanByteLimit();
         next = SkipScanData(in, hole < in.Size() ? std::min(limit, hole - in.Offset()) : limit);
         if (next == -2)
-            return Corrupt(in.Offset() >= hole && hole < in.Size()
-                               ? QStringLiteral("runs into a part of the file that was never written")
-                               : QStringLiteral("runs far past its picture"));
+            return Corrupt(
+                in.Offset() >= hole && hole < in.Size()
+                    ? QCoreApplication::translate("Loader", "runs into a part of the file that was never written")
+                    : QCoreApplication::translate("Loader", "runs far past its picture"));
         if (next == -1) // the file ends in the last scan: complete only if it was
             return coverage.Complete() ? Structure{Ending::LacksEndMarker, {}} : Short();
     }
@@ -304,7 +307,7 @@ Structure GifStructure(ByteSource& in)
         if (block < 0)
             return seenImage ? Structure{} : Short();
         if (block == 0x3B)
-            return seenImage ? Structure{} : Short(QStringLiteral("holds no image"));
+            return seenImage ? Structure{} : Short(QCoreApplication::translate("Loader", "holds no image"));
         if (block == 0x21) { // extension: label, then sub-blocks
             if (in.Get() < 0 || !SkipGifSubBlocks(in))
                 return Short();
@@ -339,7 +342,8 @@ Structure GifStructure(ByteSource& in)
             if (!CountLzwPixels(in, minCodeSize, needed, made))
                 return Short();
             if (made < needed)
-                return Short(QStringLiteral("ends before its first image has all its pixels"));
+                return Short(
+                    QCoreApplication::translate("Loader", "ends before its first image has all its pixels"));
             seenImage = true;
         } else {
             // Bytes that are no block end the picture as well as a trailer
@@ -387,7 +391,7 @@ Structure XbmStructure(QIODevice& dev)
     {
         ByteSource probe(dev);
         if (probe.FirstHole() < probe.Size())
-            return Corrupt(QStringLiteral("holds bytes that are no text"));
+            return Corrupt(QCoreApplication::translate("Loader", "holds bytes that are no text"));
     }
     const QByteArray head = HeadOf(dev);
     const auto sides = XbmDeclaredSides(head);
@@ -413,10 +417,12 @@ Structure XbmStructure(QIODevice& dev)
         if (c == '}')
             break;
         if (c == 0)
-            return Corrupt(QStringLiteral("holds bytes that are no text"));
+            return Corrupt(QCoreApplication::translate("Loader", "holds bytes that are no text"));
     }
     if (values < needed)
-        return Short(QStringLiteral("holds %1 of the %2 values its size needs").arg(values).arg(needed));
+        return Short(QCoreApplication::translate("Loader", "holds %1 of the %2 values its size needs")
+                         .arg(values)
+                         .arg(needed));
     return {};
 }
 
@@ -433,7 +439,9 @@ Structure CheckStructure(Kind kind, QIODevice& dev)
     case Kind::Xpm:
         // Text: a hole of a sparse file, all zeros, cannot be part of it,
         // and Qt's reader would search it line by line.
-        return in.FirstHole() < in.Size() ? Corrupt(QStringLiteral("holds bytes that are no text")) : Structure{};
+        return in.FirstHole() < in.Size()
+                   ? Corrupt(QCoreApplication::translate("Loader", "holds bytes that are no text"))
+                   : Structure{};
     case Kind::Png: // libspng checks every chunk itself
     case Kind::Pnm: // our own reader checks every sample
     case Kind::Tga: // so does this one

@@ -5,6 +5,7 @@
 #include "loader/internal/refusal.h"
 #include "loader/internal/tgadecoder.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -19,7 +20,7 @@ namespace {
 
 [[noreturn]] void RefuseUnsupported(const QString& name)
 {
-    Refuse(Reason::Unsupported, QStringLiteral("%1 pictures are not supported").arg(name));
+    Refuse(Reason::Unsupported, QCoreApplication::translate("Loader", "%1 pictures are not supported").arg(name));
 }
 
 // "image/vnd.wap.wbmp" -> "WBMP": the format's usual suffix, else the part
@@ -106,7 +107,7 @@ Kind DetectKind(const QString& path, const QByteArray& head)
         return *kind;
     if (const std::optional<Kind> kind = KindByName(path))
         return *kind;
-    Refuse(Reason::NotAPicture, QStringLiteral("the file does not hold a picture"));
+    Refuse(Reason::NotAPicture, QCoreApplication::translate("Loader", "the file does not hold a picture"));
 }
 
 } // namespace tk::load

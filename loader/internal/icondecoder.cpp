@@ -6,6 +6,7 @@
 #include "loader/internal/refusal.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 
 #include <cstring>
@@ -74,12 +75,13 @@ QByteArray EntryBytes(QIODevice& dev, const IconPlace& place)
 {
     const qint64 available = dev.size() - place.offset;
     if (place.bytes <= 0 || place.bytes > available)
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its icon data ends early"));
+        Refuse(Reason::Damaged,
+               QCoreApplication::translate("Loader", "the file is damaged: its icon data ends early"));
     if (!dev.seek(place.offset))
-        Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read"));
+        Refuse(Reason::Unreadable, QCoreApplication::translate("Loader", "the file cannot be read"));
     QByteArray bytes = dev.read(place.bytes);
     if (bytes.size() != place.bytes)
-        Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read"));
+        Refuse(Reason::Unreadable, QCoreApplication::translate("Loader", "the file cannot be read"));
     return bytes;
 }
 
@@ -91,7 +93,8 @@ IconPixels DecodePng(const QByteArray& bytes)
     QImageReader reader(&buffer, "png");
     QImage read = reader.read();
     if (read.isNull())
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its icon's PNG data cannot be decoded"));
+        Refuse(Reason::Damaged, QCoreApplication::translate(
+                                    "Loader", "the file is damaged: its icon's PNG data cannot be decoded"));
     IconPixels out{read.convertToFormat(QImage::Format_ARGB32), QImage(read.size(), QImage::Format_RGB32)};
     if (out.image.isNull() || out.andMask.isNull())
         RefuseOutOfMemory(Sides{read.width(), read.height()});
@@ -130,14 +133,17 @@ IconPixels DecodeBitmap(const QByteArray& bytes, const IconPlace& place)
     const qint64 n = bytes.size();
     const bool core = n >= 4 && LE(data, 4) == 12;
     if (n < (core ? 12 : 40))
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its icon data ends early"));
+        Refuse(Reason::Damaged,
+               QCoreApplication::translate("Loader", "the file is damaged: its icon data ends early"));
     const qint64 headerBytes = LE(data, 4);
     if (!core && LE(data + 16, 4) != 0)
-        Refuse(Reason::Unsupported, QStringLiteral("its icon is a compressed bitmap, which is not supported"));
+        Refuse(Reason::Unsupported,
+               QCoreApplication::translate("Loader", "its icon is a compressed bitmap, which is not supported"));
     const int bits = place.bits;
     if (!KnownDepth(bits) || (!core && LE(data + 12, 2) != 1 && LE(data + 12, 2) != 0))
         Refuse(Reason::Unsupported,
-               QStringLiteral("its icon has %1 bits a pixel, which is not supported").arg(bits));
+               QCoreApplication::translate("Loader", "its icon has %1 bits a pixel, which is not supported")
+                   .arg(bits));
     const bool topDown = !core && std::int32_t(LE(data + 8, 4)) < 0;
     const int w = int(place.sides.width), h = int(place.sides.height);
     std::vector<std::uint32_t> palette;
@@ -147,14 +153,16 @@ IconPixels DecodeBitmap(const QByteArray& bytes, const IconPlace& place)
         const std::uint32_t count = used != 0 && used < (1u << bits) ? used : (1u << bits);
         const int entry = core ? 3 : 4;
         if (at + qint64(count) * entry > n)
-            Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its icon data ends early"));
+            Refuse(Reason::Damaged,
+                   QCoreApplication::translate("Loader", "the file is damaged: its icon data ends early"));
         for (std::uint32_t i = 0; i < count; ++i)
             palette.push_back(LE(data + at + qint64(i) * entry, 3));
         at += qint64(count) * entry;
     }
     const qint64 xorStride = (qint64(w) * bits + 31) / 32 * 4, andStride = (qint64(w) + 31) / 32 * 4;
     if (at + (xorStride + andStride) * h > n)
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its icon data ends early"));
+        Refuse(Reason::Damaged,
+               QCoreApplication::translate("Loader", "the file is damaged: its icon data ends early"));
     IconPixels out{QImage(w, h, QImage::Format_ARGB32), QImage(w, h, QImage::Format_RGB32)};
     if (out.image.isNull() || out.andMask.isNull())
         RefuseOutOfMemory(place.sides);

@@ -9,30 +9,35 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QCoreApplication>
+
 namespace tk::load {
 
 void RefuseIfTooLarge(const Sides& size)
 {
     if (size.width < 1 || size.height < 1)
-        Refuse(
-            PictureLoadError::Reason::Damaged,
-            QStringLiteral("the file is damaged: its picture is %1 x %2 pixels").arg(size.width).arg(size.height));
+        Refuse(PictureLoadError::Reason::Damaged,
+               QCoreApplication::translate("Loader", "the file is damaged: its picture is %1 x %2 pixels")
+                   .arg(size.width)
+                   .arg(size.height));
     if (size.width <= kMaxSide && size.height <= kMaxSide && size.width * size.height <= kMaxPixels)
         return;
-    Refuse(PictureLoadError::Reason::TooLarge,
-           QStringLiteral(
-               "the picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be opened")
-               .arg(size.width)
-               .arg(size.height)
-               .arg(kMaxSide)
-               .arg(kMaxPixels));
+    Refuse(
+        PictureLoadError::Reason::TooLarge,
+        QCoreApplication::translate(
+            "Loader", "the picture is %1 x %2 pixels; at most %3 pixels a side and %4 pixels in all can be opened")
+            .arg(size.width)
+            .arg(size.height)
+            .arg(kMaxSide)
+            .arg(kMaxPixels));
 }
 
 void RefuseOutOfMemory(Sides size)
 {
     const double mb = double(size.width) * double(size.height) * 4 / (1024.0 * 1024.0);
     Refuse(PictureLoadError::Reason::OutOfMemory,
-           QStringLiteral("there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
+           QCoreApplication::translate("Loader",
+                                       "there is not enough memory to open it (%1 x %2 pixels need about %3 MB)")
                .arg(size.width)
                .arg(size.height)
                .arg(std::max<qint64>(1, qint64(std::llround(mb)))));

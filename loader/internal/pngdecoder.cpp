@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include <QCoreApplication>
+
 namespace tk::load {
 
 using Reason = PictureLoadError::Reason;
@@ -149,7 +151,7 @@ int ReadFromStream(spng_ctx*, void* user, void* dest, std::size_t length)
 PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file))
 {
     if (!file.seek(0))
-        Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read"));
+        Refuse(Reason::Unreadable, QCoreApplication::translate("Loader", "the file cannot be read"));
     ctx_.reset(spng_ctx_new(0));
     if (!ctx_)
         RefuseOutOfMemory(Sides{0, 0});
@@ -161,11 +163,12 @@ PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file)
     spng_ihdr ihdr{};
     if (const int error = spng_get_ihdr(ctx_.get(), &ihdr)) {
         if (stream_->TooManySkipped())
-            Refuse(Reason::Unsupported,
-                   QStringLiteral("PNG files with more than %1 extra chunks are not supported")
-                       .arg(kMaxSkippedChunks));
+            Refuse(Reason::Unsupported, QCoreApplication::translate(
+                                            "Loader", "PNG files with more than %1 extra chunks are not supported")
+                                            .arg(kMaxSkippedChunks));
         Refuse(Reason::Damaged,
-               QStringLiteral("the file is damaged: its PNG header is not valid (%1)").arg(SpngReason(error)));
+               QCoreApplication::translate("Loader", "the file is damaged: its PNG header is not valid (%1)")
+                   .arg(SpngReason(error)));
     }
     size_ = Sides{ihdr.width, ihdr.height};
     bitDepth_ = ihdr.bit_depth;
@@ -216,15 +219,18 @@ QImage PngDecoder::Decode(const RowSink& sink)
         if (error == SPNG_EMEM)
             RefuseOutOfMemory(size_);
         if (stream_->OverLimit())
-            Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNG data runs far past its picture"));
+            Refuse(Reason::Damaged, QCoreApplication::translate(
+                                        "Loader", "the file is damaged: its PNG data runs far past its picture"));
         if (stream_->TooManySkipped())
-            Refuse(Reason::Unsupported,
-                   QStringLiteral("PNG files with more than %1 extra chunks are not supported")
-                       .arg(kMaxSkippedChunks));
+            Refuse(Reason::Unsupported, QCoreApplication::translate(
+                                            "Loader", "PNG files with more than %1 extra chunks are not supported")
+                                            .arg(kMaxSkippedChunks));
         if (error == SPNG_IO_EOF || error == SPNG_EOF)
-            Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNG data ends early"));
+            Refuse(Reason::Damaged,
+                   QCoreApplication::translate("Loader", "the file is damaged: its PNG data ends early"));
         Refuse(Reason::Damaged,
-               QStringLiteral("the file is damaged: its PNG data cannot be decoded (%1)").arg(SpngReason(error)));
+               QCoreApplication::translate("Loader", "the file is damaged: its PNG data cannot be decoded (%1)")
+                   .arg(SpngReason(error)));
     };
 
     if (const int error =

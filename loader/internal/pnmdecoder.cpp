@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include <QCoreApplication>
+
 namespace tk::load {
 
 using Reason = PictureLoadError::Reason;
@@ -15,7 +17,7 @@ namespace {
 
 [[noreturn]] void RefuseShort()
 {
-    Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNM data ends early"));
+    Refuse(Reason::Damaged, QCoreApplication::translate("Loader", "the file is damaged: its PNM data ends early"));
 }
 
 bool IsSpace(int c)
@@ -36,7 +38,8 @@ public:
             RefuseShort();
         if (c < '0' || c > '9')
             Refuse(Reason::Damaged,
-                   QStringLiteral("the file is damaged: its PNM data holds a character that is no number"));
+                   QCoreApplication::translate(
+                       "Loader", "the file is damaged: its PNM data holds a character that is no number"));
         std::uint64_t v = 0;
         while (c >= '0' && c <= '9') {
             v = std::min<std::uint64_t>(v * 10 + std::uint64_t(c - '0'), std::uint64_t(1) << 32);
@@ -55,7 +58,8 @@ public:
         if (c < 0)
             RefuseShort();
         Refuse(Reason::Damaged,
-               QStringLiteral("the file is damaged: its PNM data holds a character that is no bit"));
+               QCoreApplication::translate("Loader",
+                                           "the file is damaged: its PNM data holds a character that is no bit"));
     }
 
     // The character that ended the last number.
@@ -133,7 +137,8 @@ QImage Decode(QIODevice& file, const RowSink& sink)
     Header h;
     h.kind = in.Get() - '0';
     if (h.kind < 1 || h.kind > 6)
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNM header is not valid"));
+        Refuse(Reason::Damaged,
+               QCoreApplication::translate("Loader", "the file is damaged: its PNM header is not valid"));
     PlainReader text(in);
     h.width = int(text.Number());
     h.height = int(text.Number());
@@ -142,14 +147,17 @@ QImage Decode(QIODevice& file, const RowSink& sink)
         h.maxval = text.Number();
         if (h.maxval < 1 || h.maxval > 65535)
             Refuse(Reason::Damaged,
-                   QStringLiteral("the file is damaged: its PNM maximum value %1 is not between 1 and 65535")
+                   QCoreApplication::translate(
+                       "Loader", "the file is damaged: its PNM maximum value %1 is not between 1 and 65535")
                        .arg(h.maxval));
     }
     // The binary raster starts after exactly one white-space character.
     if (h.kind >= 4 && !IsSpace(text.Last()))
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNM header is not valid"));
+        Refuse(Reason::Damaged,
+               QCoreApplication::translate("Loader", "the file is damaged: its PNM header is not valid"));
     if (h.width < 1 || h.height < 1)
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its PNM picture has no pixels"));
+        Refuse(Reason::Damaged,
+               QCoreApplication::translate("Loader", "the file is damaged: its PNM picture has no pixels"));
 
     const Sides size{h.width, h.height};
     QImage image = AllocateRgb32(size);
@@ -159,11 +167,12 @@ QImage Decode(QIODevice& file, const RowSink& sink)
     const std::uint32_t half = h.maxval / 2;
     auto scale = [&](std::uint32_t v) {
         if (v > h.maxval)
-            Refuse(Reason::Damaged,
-                   QStringLiteral(
-                       "the file is damaged: its PNM data holds a sample of %1, above its maximum value %2")
-                       .arg(v)
-                       .arg(h.maxval));
+            Refuse(
+                Reason::Damaged,
+                QCoreApplication::translate(
+                    "Loader", "the file is damaged: its PNM data holds a sample of %1, above its maximum value %2")
+                    .arg(v)
+                    .arg(h.maxval));
         return (v * 255 + half) / h.maxval;
     };
     std::vector<std::uint8_t> raw;

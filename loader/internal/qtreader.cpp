@@ -3,6 +3,7 @@
 
 #include "loader/internal/refusal.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QThread>
@@ -103,7 +104,7 @@ private:
 QImage ReadWithQt(QIODevice& file, Kind kind, const QByteArray& format, EndMarker end)
 {
     if (!file.seek(0))
-        Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read"));
+        Refuse(Reason::Unreadable, QCoreApplication::translate("Loader", "the file cannot be read"));
     WithEndMarker closed(file);
     QImageReader reader(end == EndMarker::Missing ? static_cast<QIODevice*>(&closed) : &file, format);
     reader.setAutoTransform(true);
@@ -117,15 +118,20 @@ QImage ReadWithQt(QIODevice& file, Kind kind, const QByteArray& format, EndMarke
     }
     const QString name = FormatName(format);
     if (image.isNull() && warning.contains(QLatin1String("out of memory"), Qt::CaseInsensitive))
-        Refuse(Reason::OutOfMemory, QStringLiteral("there is not enough memory to open it"));
+        Refuse(Reason::OutOfMemory,
+               QCoreApplication::translate("Loader", "there is not enough memory to open it"));
     if (kind == Kind::Jpeg && !warning.isEmpty())
-        Refuse(
-            Reason::Damaged,
-            QStringLiteral("the file is damaged: its JPEG decoder reports \u201C%1\u201D").arg(warning.trimmed()));
+        Refuse(Reason::Damaged, QCoreApplication::translate(
+                                    "Loader", "the file is damaged: its JPEG decoder reports \u201C%1\u201D")
+                                    .arg(warning.trimmed()));
     if (image.isNull()) {
         if (reader.error() == QImageReader::DeviceError)
-            Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read (%1)").arg(reader.errorString()));
-        Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its %1 data cannot be decoded").arg(name));
+            Refuse(
+                Reason::Unreadable,
+                QCoreApplication::translate("Loader", "the file cannot be read (%1)").arg(reader.errorString()));
+        Refuse(
+            Reason::Damaged,
+            QCoreApplication::translate("Loader", "the file is damaged: its %1 data cannot be decoded").arg(name));
     }
     return image;
 }

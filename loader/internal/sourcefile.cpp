@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 namespace tk::load {
 
 using Reason = PictureLoadError::Reason;
@@ -27,11 +29,16 @@ QString SystemPhrase(int error)
 [[noreturn]] void RefuseOpen(int error)
 {
     switch (error) {
-    case ENOENT: Refuse(Reason::Unreadable, QStringLiteral("the file does not exist"));
+    case ENOENT: Refuse(Reason::Unreadable, QCoreApplication::translate("Loader", "the file does not exist"));
     case ENOTDIR:
-        Refuse(Reason::Unreadable, QStringLiteral("the file does not exist (a part of its path is not a folder)"));
-    case ENOMEM: Refuse(Reason::OutOfMemory, QStringLiteral("there is not enough memory to open it"));
-    default: Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read (%1)").arg(SystemPhrase(error)));
+        Refuse(Reason::Unreadable, QCoreApplication::translate(
+                                       "Loader", "the file does not exist (a part of its path is not a folder)"));
+    case ENOMEM:
+        Refuse(Reason::OutOfMemory,
+               QCoreApplication::translate("Loader", "there is not enough memory to open it"));
+    default:
+        Refuse(Reason::Unreadable,
+               QCoreApplication::translate("Loader", "the file cannot be read (%1)").arg(SystemPhrase(error)));
     }
 }
 
@@ -46,7 +53,7 @@ SourceFile::SourceFile(const QString& path)
 {
     const QByteArray native = NativeFileName(path);
     if (native.isEmpty())
-        Refuse(Reason::Unreadable, QStringLiteral("the file does not exist"));
+        Refuse(Reason::Unreadable, QCoreApplication::translate("Loader", "the file does not exist"));
     // Non-blocking, so that opening a pipe with no writer returns at once;
     // it is refused below.
     int fd = -1;
@@ -62,17 +69,18 @@ SourceFile::SourceFile(const QString& path)
     }
     if (S_ISDIR(opened_.st_mode)) {
         ::close(fd);
-        Refuse(Reason::Unreadable, QStringLiteral("it is a folder, not a file"));
+        Refuse(Reason::Unreadable, QCoreApplication::translate("Loader", "it is a folder, not a file"));
     }
     if (!S_ISREG(opened_.st_mode)) {
         ::close(fd);
-        Refuse(Reason::Unreadable, QStringLiteral("it is not a regular file"));
+        Refuse(Reason::Unreadable, QCoreApplication::translate("Loader", "it is not a regular file"));
     }
     // Reads of a regular file never block; back to ordinary reads.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        Refuse(Reason::Unreadable, QStringLiteral("the file cannot be read (%1)").arg(file_.errorString()));
+        Refuse(Reason::Unreadable,
+               QCoreApplication::translate("Loader", "the file cannot be read (%1)").arg(file_.errorString()));
     }
 }
 
@@ -81,7 +89,8 @@ void SourceFile::RefuseIfChanged() const
     struct stat now {};
     if (::fstat(file_.handle(), &now) != 0 || now.st_size != opened_.st_size ||
         !SameTimes(now.st_mtim, opened_.st_mtim) || !SameTimes(now.st_ctim, opened_.st_ctim))
-        Refuse(Reason::Unreadable, QStringLiteral("the file changed while it was being read"));
+        Refuse(Reason::Unreadable,
+               QCoreApplication::translate("Loader", "the file changed while it was being read"));
 }
 
 } // namespace tk::load

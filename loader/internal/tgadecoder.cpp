@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+#include <QCoreApplication>
+
 namespace tk::load {
 
 using Reason = PictureLoadError::Reason;
@@ -56,12 +58,12 @@ int BytesFor(int bits)
 
 [[noreturn]] void RefuseDamaged(const QString& why)
 {
-    Refuse(Reason::Damaged, QStringLiteral("the file is damaged: its TGA %1").arg(why));
+    Refuse(Reason::Damaged, QCoreApplication::translate("Loader", "the file is damaged: its TGA %1").arg(why));
 }
 
 [[noreturn]] void RefuseShort()
 {
-    RefuseDamaged(QStringLiteral("data ends early"));
+    RefuseDamaged(QCoreApplication::translate("Loader", "data ends early"));
 }
 
 using Rgba = std::array<std::uint8_t, 4>;
@@ -105,7 +107,8 @@ void ToRgba(const Layout& l, const std::uint8_t* in, std::uint8_t* out, int widt
             const int index = l.bits == 16 ? in[0] | (in[1] << 8) : in[0];
             const int entry = index - l.mapFirst;
             if (entry < 0 || entry >= int(l.map.size()))
-                RefuseDamaged(QStringLiteral("data uses colour %1 of a colour map of entries %2 to %3")
+                RefuseDamaged(QCoreApplication::translate(
+                                  "Loader", "data uses colour %1 of a colour map of entries %2 to %3")
                                   .arg(index)
                                   .arg(l.mapFirst)
                                   .arg(l.mapFirst + int(l.map.size()) - 1));
@@ -121,24 +124,32 @@ void ToRgba(const Layout& l, const std::uint8_t* in, std::uint8_t* out, int widt
 Layout LayoutOf(const TgaHeader& h)
 {
     if (h.colourMapType > 1)
-        RefuseDamaged(QStringLiteral("header is not valid: colour-map type %1").arg(h.colourMapType));
+        RefuseDamaged(
+            QCoreApplication::translate("Loader", "header is not valid: colour-map type %1").arg(h.colourMapType));
     if (h.imageType == 0)
         Refuse(Reason::NotAPicture,
-               QStringLiteral("the file holds no picture: its TGA header declares no image data"));
+               QCoreApplication::translate("Loader",
+                                           "the file holds no picture: its TGA header declares no image data"));
     const std::optional<Colours> colours = ColoursOf(h.imageType);
     if (!colours)
         Refuse(Reason::Unsupported,
-               QStringLiteral("TGA pictures of image type %1 are not supported").arg(h.imageType));
+               QCoreApplication::translate("Loader", "TGA pictures of image type %1 are not supported")
+                   .arg(h.imageType));
     if ((h.descriptor & 0xC0) != 0)
-        Refuse(Reason::Unsupported, QStringLiteral("interleaved TGA pictures are not supported"));
+        Refuse(Reason::Unsupported,
+               QCoreApplication::translate("Loader", "interleaved TGA pictures are not supported"));
     if (!DepthFits(*colours, h.pixelBits))
-        RefuseDamaged(QStringLiteral("header is not valid: %1 bits a pixel for image type %2")
-                          .arg(h.pixelBits)
-                          .arg(h.imageType));
+        RefuseDamaged(
+            QCoreApplication::translate("Loader", "header is not valid: %1 bits a pixel for image type %2")
+                .arg(h.pixelBits)
+                .arg(h.imageType));
     if (h.colourMapType == 1 && !IsTrueColourDepth(h.mapEntryBits))
-        RefuseDamaged(QStringLiteral("colour map has entries of %1 bits").arg(h.mapEntryBits));
+        RefuseDamaged(
+            QCoreApplication::translate("Loader", "colour map has entries of %1 bits").arg(h.mapEntryBits));
     if (*colours == Colours::Mapped && (h.colourMapType != 1 || h.mapLength == 0))
-        RefuseDamaged(QStringLiteral("header is not valid: image type %1 without a colour map").arg(h.imageType));
+        RefuseDamaged(
+            QCoreApplication::translate("Loader", "header is not valid: image type %1 without a colour map")
+                .arg(h.imageType));
     Layout l;
     l.colours = *colours;
     l.bits = h.pixelBits;
@@ -311,7 +322,8 @@ QImage DecodeTga(QIODevice& file, const RowSink& sink)
             std::reverse(out, out + w);
     }
     if (pixels.Left() > 0)
-        RefuseDamaged(QStringLiteral("data runs %1 pixels past the end of the picture").arg(pixels.Left()));
+        RefuseDamaged(QCoreApplication::translate("Loader", "data runs %1 pixels past the end of the picture")
+                          .arg(pixels.Left()));
     if (sink) {
         sink.Sides(w, rows);
         for (int y = 0; y < rows; ++y)

@@ -4,6 +4,7 @@
 // loader, the mask builder, the composite and the view update.
 #include "editor/form1.h"
 #include "loader/loadpicture.h"
+#include "support/firstpicture.h"
 #include "toolkit/msgbox.h"
 
 #include <QApplication>
@@ -124,6 +125,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     app = new QApplication(*argc, *argv);
+    testsupport::ReadAPictureHere();
     scratch = new QTemporaryDir();
     if (!scratch->isValid()) {
         std::fprintf(stderr, "fuzz_open: no scratch folder\n");

@@ -8,6 +8,10 @@
 # menu bar) unless a function says otherwise.
 
 set -euo pipefail
+# The program's English texts, whatever the machine's locale; a test of
+# the German catalogue sets its own after this.
+export LANG=C.UTF-8
+unset LANGUAGE LC_ALL LC_MESSAGES
 
 # The window's designed client area in pixels.
 readonly RW_CLIENT_W=777

@@ -40,23 +40,23 @@ bool ListMenu(const QMenu* m)
 
 enum class Depth { ThisMenu, WithSubmenus };
 
-void CheckMenu(const QString& path, const QList<QAction*>& items, bool spec, Depth depth = Depth::WithSubmenus)
+void CheckMenu(const QString& path, const QList<QAction*>& items, bool designed, Depth depth = Depth::WithSubmenus)
 {
     std::map<QChar, QString> taken;
     int index = 0;
     for (QAction* a : items) {
         if (a->isSeparator())
             continue;
-        const bool specItem = spec && index < 4;
+        const bool designedItem = designed && index < 4;
         ++index;
         const QString where = path + QStringLiteral(" > ") + a->text();
         const QChar letter = AccessLetter(a->text());
         if (letter.isNull()) {
             const QMenu* parent = qobject_cast<const QMenu*>(a->parent());
-            EXPECT_TRUE(specItem || (parent && ListMenu(parent)) || a->text().isEmpty())
+            EXPECT_TRUE(designedItem || (parent && ListMenu(parent)) || a->text().isEmpty())
                 << where.toStdString() << " has no access letter";
         } else {
-            EXPECT_FALSE(specItem) << where.toStdString() << ": the first four items carry no letter";
+            EXPECT_FALSE(designedItem) << where.toStdString() << ": the first four items carry no letter";
             const auto [it, fresh] = taken.emplace(letter, a->text());
             EXPECT_TRUE(fresh) << where.toStdString() << " shares its access letter with "
                                << it->second.toStdString();
