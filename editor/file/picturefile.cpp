@@ -153,6 +153,7 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     }
     picturePath_ = path;
     rekeying_ = false;
+    live_ = KeyedBuffers();
     ShowKeyed(&maskRows, Carry::Piece);
     undo_.StartHistory();
     undo_.MarkSaved();
@@ -170,7 +171,7 @@ bool PictureFile::ShowKeyed(ModBitmap::MaskRows* rows, Carry carry)
     p_.Picture1Copy->SetHeight(p_.PicDatei->Height());
     p_.PicDummy->SetAutoRedraw(true);
     const ModBitmap::KeyRule rule = keys_.Rule();
-    const bool keyed = MakeKeyedPanels(p_, rule, rows);
+    const bool keyed = MakeKeyedPanels(p_, rule, rows, rekeying_ ? &live_ : nullptr);
     // The counts are of the picture as read, by the key colour alone: a
     // re-key that keeps the colour (the tolerance slider) keeps them.
     if (rows || !counts_ || countedKey_ != rule.key) {
@@ -236,6 +237,7 @@ void PictureFile::Rekey(const ModBitmap::KeyRule& rule, RekeyPhase phase)
     }
     if (phase == RekeyPhase::Done && rekeying_) {
         rekeying_ = false;
+        live_ = KeyedBuffers();
         undo_.CloseChange();
     }
 }

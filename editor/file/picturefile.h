@@ -9,6 +9,7 @@
 #include "editor/file/recentfiles.h"
 #include "editor/file/saveexport.h"
 #include "editor/file/windowcaption.h"
+#include "editor/mask/keyedpanels.h"
 #include "toolkit/color.h"
 #include "toolkit/commondialog.h"
 
@@ -106,6 +107,7 @@ private:
     FileHost& host_;
     KeySettings& keys_;
     bool rekeying_ = false; // a live change of the rule holds its undo step open
+    KeyedBuffers live_;     // the rasters of that change, written in place
     tk::CommonDialog CD1;
     tk::CommonDialog saveDialog_;
     QString picturePath_;                          // the opened or last saved file; empty before any
