@@ -331,6 +331,54 @@ void WholeLift(benchmark::State& state, Size s)
     }
 }
 
+// Where a whole-picture drop lays its piece down: moved a little (the
+// picture changes), or where it was lifted (it does not, and the step is
+// dropped).
+enum class DropAt { Moved, InPlace };
+
+// The press that drops a lifted whole-picture piece, and its paint: the
+// composite rebuilt and the history's step closed. The lift, the drag and
+// the next "Alles Markieren" are not timed.
+void WholeDrop(benchmark::State& state, Size s, DropAt where)
+{
+    auto& r = Kept<WholeRig>("whole/" + s.Name(), s);
+    if (!r.ok) {
+        state.SkipWithError("could not open and mark the picture");
+        return;
+    }
+    QWidget* p1 = r.w.Picture1->Widget();
+    if (r.w.State().Dragging != 0) { // left so by WholeDrag
+        r.Drop();
+        if (!r.Mark()) {
+            state.SkipWithError("could not mark the picture again");
+            return;
+        }
+    }
+    const QPointF to = where == DropAt::Moved ? r.grab + QPointF(16, 8) : r.grab;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!r.Lift()) {
+            state.SkipWithError("the press did not lift the selection");
+            return;
+        }
+        Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+        Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+        Settle();
+        state.ResumeTiming();
+        const bool painted =
+            PostAndPaint(p1, r.watch, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, to);
+        state.PauseTiming();
+        Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+        const bool dropped = r.w.State().Lifted == 0;
+        const bool marked = r.Mark();
+        state.ResumeTiming();
+        if (!painted || !dropped || !marked) {
+            state.SkipWithError("the press did not drop the piece");
+            return;
+        }
+    }
+}
+
 // The same window with "Schritt für Schritt" shown, recording every
 // operation of the drag with the panels' pictures.
 struct RecordingRig : WholeRig {
@@ -807,6 +855,8 @@ const bool registered = [] {
         Register(Name("WholeDrag", s), WholeDrag<>, s);
         Register(Name("WholeDragRecorded", s), WholeDrag<RecordingRig>, s);
         Register(Name("WholeLift", s), WholeLift, s);
+        Register(Name("WholeDrop", s), WholeDrop, s, DropAt::Moved);
+        Register(Name("WholeDropInPlace", s), WholeDrop, s, DropAt::InPlace);
     }
     for (const Size& s : kOpenSizes) {
         Register(Name("Open", s), Open, s);

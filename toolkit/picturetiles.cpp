@@ -84,6 +84,12 @@ StdPicture TileSharing::Share(const StdPicture& p, const StdPicture& from, std::
     }
     // The pairs not compared before are compared on a few threads: a
     // composite rebuilt whole brings a thousand of them at 4096 x 4096.
+    // A tile replaced by an earlier Share holds the same pixels as the one
+    // that took its place.
+    const auto same = [this](std::uint64_t serial) {
+        const auto it = d_->moved.find(serial);
+        return it == d_->moved.end() ? serial : d_->sources[it->second.source].Serial(it->second.index);
+    };
     std::vector<int> todo;
     std::vector<char> equal(std::size_t(o.TileCount()), 0);
     std::int64_t pixels = 0;
@@ -93,6 +99,13 @@ StdPicture TileSharing::Share(const StdPicture& p, const StdPicture& from, std::
         const auto it = d_->compared.find(std::make_pair(o.Serial(i), n.Serial(i)));
         if (it != d_->compared.end()) {
             equal[std::size_t(i)] = it->second;
+            continue;
+        }
+        // A tile made again by the same transfers from the same tiles (a
+        // composite rebuilt whole from sources that did not change) holds
+        // the same pixels: no need to work them out and read them.
+        if (o.MadeAlike(i, n, i, same)) {
+            equal[std::size_t(i)] = 1;
             continue;
         }
         todo.push_back(i);

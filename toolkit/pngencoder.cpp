@@ -8,9 +8,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tk {
@@ -21,6 +28,8 @@ namespace {
 // each band's history costs nothing to speak of, small enough that a band's
 // rows stay in the cache and the threads share the work evenly.
 constexpr std::size_t kBandBytes = std::size_t(1) << 20;
+// How often an encode with progress tells of it.
+constexpr std::chrono::milliseconds kProgressEvery{30};
 // A chunk holds less than 2 GiB: bands of at most 1 GiB of rows stay below
 // it even where deflate cannot shrink them.
 constexpr std::size_t kMostBandBytes = std::size_t(1) << 30;
@@ -196,17 +205,70 @@ void Trailer(Bytes& out, uLong adler)
     EndChunk(out, at);
 }
 
-} // namespace
-
-QByteArray EncodePng(const QImage& image, PngBands asked)
+// Deflates every band on the toolkit's threads.
+void EncodeBands(const PngRows& rows, std::vector<Band>& bands)
 {
-    if (image.isNull())
-        return {};
-    const PngRows rows(image);
-    std::vector<Band> bands = Bands(rows, asked);
     ForEachInParallel(bands.size(), std::int64_t(rows.Width()) * rows.Height(),
                       [&](std::size_t i) { EncodeBand(rows, bands[i], i + 1 == bands.size()); });
+}
 
+// The same, on a thread of its own while this one tells `progress` of the
+// bands done: this thread would otherwise take part in the batch and not
+// come back until it ends. A stop lets the bands started finish and
+// starts no other.
+void EncodeBands(const PngRows& rows, std::vector<Band>& bands, const PngProgress& progress)
+{
+    const int total = int(bands.size());
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    if (progress(0, total) == PngGoOn::Stop)
+        throw PngStopped{};
+    std::mutex m;
+    std::condition_variable finished;
+    bool over = false;
+    std::exception_ptr error;
+    const auto work = [&] {
+        try {
+            ForEachInParallel(bands.size(), std::int64_t(rows.Width()) * rows.Height(), [&](std::size_t i) {
+                if (stop.load(std::memory_order_relaxed))
+                    return;
+                EncodeBand(rows, bands[i], i + 1 == bands.size());
+                done.fetch_add(1, std::memory_order_relaxed);
+            });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(m);
+        over = true;
+        finished.notify_all();
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(work);
+    } catch (const std::system_error&) {
+        work(); // no thread to be had: the encode runs here, untold
+    }
+    {
+        std::unique_lock lock(m);
+        while (!finished.wait_for(lock, kProgressEvery, [&] { return over; })) {
+            lock.unlock();
+            const bool stopNow = !stop && progress(done.load(), total) == PngGoOn::Stop;
+            if (stopNow)
+                stop = true;
+            lock.lock();
+        }
+    }
+    if (worker.joinable())
+        worker.join();
+    if (error)
+        std::rethrow_exception(error);
+    if (stop)
+        throw PngStopped{};
+}
+
+// Joins the deflated bands into the file.
+QByteArray Joined(const PngRows& rows, const QImage& image, std::vector<Band>& bands)
+{
     Bytes head, tail;
     Header(head, rows, image);
     uLong adler = bands[0].adler;
@@ -231,6 +293,30 @@ QByteArray EncodePng(const QImage& image, PngBands asked)
         append(b.chunk);
     append(tail);
     return out;
+}
+
+} // namespace
+
+QByteArray EncodePng(const QImage& image, PngBands asked)
+{
+    if (image.isNull())
+        return {};
+    const PngRows rows(image);
+    std::vector<Band> bands = Bands(rows, asked);
+    EncodeBands(rows, bands);
+    return Joined(rows, image, bands);
+}
+
+QByteArray EncodePng(const QImage& image, PngBands asked, const PngProgress& progress)
+{
+    if (!progress)
+        return EncodePng(image, asked);
+    if (image.isNull())
+        return {};
+    const PngRows rows(image);
+    std::vector<Band> bands = Bands(rows, asked);
+    EncodeBands(rows, bands, progress);
+    return Joined(rows, image, bands);
 }
 
 } // namespace tk

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
+
 namespace tk {
 
 // How many bands the rows are deflated in.
@@ -23,5 +25,19 @@ struct PngBands {
 // writer chose. The resolution goes into a pHYs chunk. A null image gives an empty
 // array. Raises std::bad_alloc when memory runs short.
 QByteArray EncodePng(const QImage& image, PngBands bands = {});
+
+enum class PngGoOn { Yes, Stop };
+// Told on the calling thread how many of the bands are done: once at the
+// start, then about every 30 ms while the bands are deflated on other
+// threads. Stop ends the encode.
+using PngProgress = std::function<PngGoOn(int bandsDone, int bands)>;
+
+// Raised by an encode that its progress stopped.
+struct PngStopped {};
+
+// The same file, with `progress` told as it is made; raises PngStopped
+// once it says Stop. Where no thread can be started for the encode, it
+// runs here and `progress` is told only at the start.
+QByteArray EncodePng(const QImage& image, PngBands bands, const PngProgress& progress);
 
 } // namespace tk

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/savepicture.h"
 
-#include "toolkit/pngencoder.h"
 #include "toolkit/safewrite.h"
 
 #include <QBuffer>
@@ -24,11 +23,11 @@ QString AsPhrase(QString s)
     return s;
 }
 
-QByteArray Encode(const QImage& image, const QString& path, const char* format)
+QByteArray Encode(const QImage& image, const QString& path, const char* format, const PngProgress& progress)
 {
     // PNG is the program's own, deflated on every thread.
     if (qstricmp(format, "png") == 0)
-        return EncodePng(image);
+        return EncodePng(image, {}, progress);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -52,13 +51,13 @@ PictureSaveError::PictureSaveError(QString path, QString detail)
                    .arg(QDir::toNativeSeparators(path_), detail);
 }
 
-void SavePicture(const QImage& image, const QString& path, const char* format)
+void SavePicture(const QImage& image, const QString& path, const char* format, const PngProgress& progress)
 {
     if (image.isNull())
         throw PictureSaveError(path, QCoreApplication::translate("Toolkit", "there is no picture to save"));
     QByteArray bytes;
     try {
-        bytes = Encode(image, path, format);
+        bytes = Encode(image, path, format, progress);
     } catch (const std::bad_alloc&) {
         throw PictureSaveError(
             path, QCoreApplication::translate("Toolkit", "there is not enough memory to encode the picture"));

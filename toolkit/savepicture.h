@@ -3,6 +3,7 @@
 // Writes pictures to files, whole or not at all.
 
 #include "toolkit/errors.h"
+#include "toolkit/pngencoder.h"
 
 #include <QImage>
 #include <QString>
@@ -31,8 +32,9 @@ private:
 // long) leaves no partial file and leaves an older file of that name as it
 // was; links to the file keep leading to it. PNG is written by EncodePng
 // (pngencoder.h), on every thread; WebP is written lossless.
-// Raises PictureSaveError.
-void SavePicture(const QImage& image, const QString& path, const char* format);
+// Raises PictureSaveError. A PNG's encode tells `progress` how far it is
+// (pngencoder.h); stopped, it raises PngStopped and writes nothing.
+void SavePicture(const QImage& image, const QString& path, const char* format, const PngProgress& progress = {});
 
 // Writes `bytes`, already encoded, to `path` the same way: whole or not at
 // all. Raises PictureSaveError.

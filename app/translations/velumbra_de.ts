@@ -330,6 +330,17 @@ falschen Argument.
     </message>
 </context>
 <context>
+    <name>ExportProgress</name>
+    <message>
+        <source>Writing “%1”…</source>
+        <translation>„%1“ wird geschrieben…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>FileDrop</name>
     <message>
         <source>Cannot open “%1”: only local files and file:// URLs can be opened.</source>
@@ -1034,6 +1045,30 @@ Try &apos;velumbra --help&apos; for more information.
         <source>.</source>
         <comment>the decimal point</comment>
         <translation>,</translation>
+    </message>
+    <message>
+        <source>covered: the mask is black here</source>
+        <translation>verdeckt: die Maske ist hier schwarz</translation>
+    </message>
+    <message>
+        <source>shows through: the mask is white here</source>
+        <translation>scheint durch: die Maske ist hier weiß</translation>
+    </message>
+    <message>
+        <source>shows through changed: the mask is white here, but the image is not black</source>
+        <translation>scheint verändert durch: die Maske ist hier weiß, aber das Bild nicht schwarz</translation>
+    </message>
+    <message>
+        <source>mixed: the mask is neither white nor black here, some bits of each are kept</source>
+        <translation>gemischt: die Maske ist hier weder weiß noch schwarz, von beiden bleiben einige Bits</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>Weiß</translation>
+    </message>
+    <message>
+        <source>background</source>
+        <translation>Hintergrund</translation>
     </message>
 </context>
 <context>

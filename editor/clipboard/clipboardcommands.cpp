@@ -124,7 +124,7 @@ void ClipboardCommands::CopyView()
     bool taken = false;
     const StdPicture view = p_.Picture2->Image();
     try {
-        taken = WriteClipboard(view.image(), ViewWithAlpha(view.image(), p_, rules_.Rule()));
+        taken = WriteClipboard(view, ViewAlphaSources::Take(p_, rules_.Rule()));
     } catch (const std::bad_alloc&) {
         why = tr("there is not enough memory for the picture");
     } catch (const std::exception& e) {

@@ -3,36 +3,28 @@
 // replace it.
 #include "editor/clipboard/clipboardwrite.h"
 
-#include "toolkit/keyalpha.h"
-#include "toolkit/pngencoder.h"
+#include "editor/clipboard/lazyclipboarddata.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
-#include <new>
 #include <utility>
 
 namespace {
 
-// The view goes out two ways at once: as PNG with its white pixels
-// transparent, for programs that understand alpha, and as the opaque
-// picture in every other format Qt offers (BMP and the rest), exactly as
-// the view shows it.
+// The view goes out two ways: as PNG with its transparent pixels clear,
+// for programs that understand alpha, and as the opaque picture in every
+// other format Qt offers (BMP and the rest), exactly as the view shows it.
+// Neither is made here: a 64 MP view takes seconds to encode, and a copy
+// that nobody pastes need never be.
 //
 // The clipboard took the data when it hands back what it was given; one
 // that could not take it (another program kept the X selection, say)
 // hands back something else, or nothing.
-bool WriteSystemClipboard(const QImage& image, const QImage& withAlpha)
+bool WriteSystemClipboard(const tk::StdPicture& view, const ViewAlphaSources& alpha)
 {
-    // The program's own encoder, on every thread; it raises bad_alloc.
-    const QByteArray png = tk::EncodePng(withAlpha.isNull() ? tk::WithWhiteAsAlpha(image) : withAlpha);
-    if (png.isEmpty())
-        throw std::bad_alloc(); // WithWhiteAsAlpha found no memory for its picture
     QClipboard* clipboard = QGuiApplication::clipboard();
-    auto* data = new QMimeData; // the clipboard owns it from here on
-    data->setImageData(image);
-    data->setData(QStringLiteral("image/png"), png);
+    auto* data = new LazyClipboardData(view, alpha); // the clipboard owns it from here on
     clipboard->setMimeData(data);
     return clipboard->mimeData() == data;
 }
@@ -50,8 +42,8 @@ void SetClipboardWrite(ClipboardWrite write)
     TheClipboardWrite() = std::move(write);
 }
 
-bool WriteClipboard(const QImage& image, const QImage& withAlpha)
+bool WriteClipboard(const tk::StdPicture& view, const ViewAlphaSources& alpha)
 {
     const ClipboardWrite& write = TheClipboardWrite();
-    return write ? write(image) : WriteSystemClipboard(image, withAlpha);
+    return write ? write(view.image()) : WriteSystemClipboard(view, alpha);
 }

@@ -3,6 +3,9 @@
 // How "Kopieren" hands the view to the clipboard. Tests replace the write
 // to make the clipboard refuse; the program never does.
 
+#include "editor/clipboard/viewalpha.h"
+#include "toolkit/picture.h"
+
 #include <QImage>
 
 #include <functional>
@@ -14,8 +17,8 @@ using ClipboardWrite = std::function<bool(const QImage&)>;
 // Replaces the write; an empty one restores the system clipboard's.
 void SetClipboardWrite(ClipboardWrite write);
 
-// Puts the image on the clipboard through the write in force; false when
-// the clipboard did not take it. The system's clipboard also gets
-// `withAlpha` as PNG (the image with its white pixels transparent when
-// none is given).
-bool WriteClipboard(const QImage& image, const QImage& withAlpha = QImage());
+// Puts the view on the clipboard through the write in force; false when
+// the clipboard did not take it. The system's clipboard gets it lazily:
+// the opaque image and, as PNG, the view with the alpha `alpha` makes,
+// each made when a client first asks.
+bool WriteClipboard(const tk::StdPicture& view, const ViewAlphaSources& alpha);

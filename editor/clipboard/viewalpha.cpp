@@ -35,23 +35,42 @@ bool IsSelectionOver(const QImage& view, const QImage& mask, const QImage& image
 
 } // namespace
 
-QImage ViewWithAlpha(const QImage& view, const PanelSet& p, const ModBitmap::KeyRule& rule)
+ViewAlphaSources ViewAlphaSources::Take(const PanelSet& p, const ModBitmap::KeyRule& rule)
+{
+    ViewAlphaSources s;
+    s.scaleMask = p.PicScaleMask->Image();
+    s.scaleImage = p.PicScaleImage->Image();
+    s.back = tk::ToStored(tk::ResolveColor(p.Picture2->BackColor()));
+    s.rule = rule;
+    // Held only where they are used: a copy keeps their tiles from being
+    // given back as later edits replace them.
+    if (rule.Held() != ModBitmap::KeyRule()) {
+        s.pictureMask = p.PicMask->Image();
+        s.pictureImage = p.PicImage->Image();
+        s.source = p.PicDatei->Picture();
+    }
+    return s;
+}
+
+QImage ViewWithAlpha(const QImage& view, const ViewAlphaSources& s)
 {
     // The whole picture is white where it is transparent. The selection
     // shows the view's background there, which is white only in a light
     // palette: its own mask says where it is transparent.
-    const QImage mask = p.PicScaleMask->Image().image();
-    const QImage image = p.PicScaleImage->Image().image();
-    const std::uint32_t back = tk::ToStored(tk::ResolveColor(p.Picture2->BackColor()));
-    if (IsSelectionOver(view, mask, image, back))
+    const QImage& mask = s.scaleMask.image();
+    if (IsSelectionOver(view, mask, s.scaleImage.image(), s.back))
         return tk::WithMaskAsAlpha(view, mask);
-    if (rule.Held() != ModBitmap::KeyRule()) {
+    if (s.rule.Held() != ModBitmap::KeyRule()) {
         // The whole picture drawn on white through its own mask.
-        const QImage pictureMask = p.PicMask->Image().image();
-        const QImage pictureImage = p.PicImage->Image().image();
+        const QImage& pictureMask = s.pictureMask.image();
+        const QImage& pictureImage = s.pictureImage.image();
         if (IsSelectionOver(view, pictureMask, pictureImage, kRgbBits | tk::kOpaque))
-            return WithSoftEdges(tk::WithMaskAsAlpha(view, pictureMask), pictureImage, p.PicDatei->Picture(),
-                                 rule);
+            return WithSoftEdges(tk::WithMaskAsAlpha(view, pictureMask), pictureImage, s.source, s.rule);
     }
     return tk::WithWhiteAsAlpha(view);
+}
+
+QImage ViewWithAlpha(const QImage& view, const PanelSet& p, const ModBitmap::KeyRule& rule)
+{
+    return ViewWithAlpha(view, ViewAlphaSources::Take(p, rule));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/file/picturefile.h"
 
+#include "editor/file/exportprogress.h"
 #include "editor/file/filehost.h"
 #include "editor/file/openprogress.h"
 #include "editor/history/undoredo.h"
@@ -360,7 +361,10 @@ bool PictureFile::WriteResult(ResultKind kind, const QString& path)
         QImage result = ResultImage(dropped, kind);
         if (kind == ResultKind::Transparent)
             result = WithSoftEdges(result, dropped.image, p_.PicDatei->Picture(), keys_.Rule());
-        SavePicture(result, path, FormatFor(path, kind));
+        ExportProgress progress(&window_, path);
+        SavePicture(result, path, FormatFor(path, kind), progress.Bands());
+    } catch (const PngStopped&) {
+        return false; // the user's own choice: nothing written, nothing to say
     } catch (const PictureSaveError& e) {
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
         return false;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -63,6 +64,84 @@ constexpr std::array<std::int16_t SelectionState::*, 19> kFields{
     &SelectionState::FrameShown,
 };
 
+// The key rule by name, so that a file says what it holds; a copy written
+// before copies kept the rule has none, and holds a picture keyed by the
+// default rule.
+constexpr std::array<std::pair<ModBitmap::Reach, const char*>, 2> kReaches{{
+    {ModBitmap::Reach::Everywhere, "everywhere"},
+    {ModBitmap::Reach::FromBorder, "border"},
+}};
+constexpr std::array<std::pair<ModBitmap::Edges, const char*>, 3> kEdges{{
+    {ModBitmap::Edges::Keep, "keep"},
+    {ModBitmap::Edges::ToKey, "key"},
+    {ModBitmap::Edges::Soft, "soft"},
+}};
+
+template <typename Enum, std::size_t N>
+QString NameOf(const std::array<std::pair<Enum, const char*>, N>& names, Enum v)
+{
+    for (const auto& [value, name] : names)
+        if (value == v)
+            return QLatin1String(name);
+    return QString();
+}
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> ValueOf(const std::array<std::pair<Enum, const char*>, N>& names, const QString& s)
+{
+    for (const auto& [value, name] : names)
+        if (s == QLatin1String(name))
+            return value;
+    return std::nullopt;
+}
+
+QJsonObject RuleObject(const ModBitmap::KeyRule& rule)
+{
+    const Color k = rule.key & 0xFFFFFFu;
+    const std::uint32_t rgb = (k & 0xFFu) << 16 | (k & 0xFF00u) | (k >> 16);
+    QJsonObject o;
+    o[QStringLiteral("colour")] = QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0'));
+    o[QStringLiteral("tolerance")] = rule.tolerance;
+    o[QStringLiteral("reach")] = NameOf(kReaches, rule.reach);
+    o[QStringLiteral("edges")] = NameOf(kEdges, rule.edges);
+    o[QStringLiteral("edgeDistance")] = rule.edgeDistance;
+    return o;
+}
+
+std::optional<int> ByteValue(const QJsonObject& o, const QString& name)
+{
+    const int v = o.value(name).toInt(-1);
+    return v >= 0 && v <= 255 ? std::optional<int>(v) : std::nullopt;
+}
+
+// False when `v` is there but no rule of ours.
+bool ParseRule(const QJsonValue& v, ModBitmap::KeyRule& rule)
+{
+    if (v.isUndefined()) {
+        rule = ModBitmap::KeyRule();
+        return true;
+    }
+    if (!v.isObject())
+        return false;
+    const QJsonObject o = v.toObject();
+    const QString colour = o.value(QStringLiteral("colour")).toString();
+    bool ok = false;
+    const std::uint32_t rgb = colour.mid(1).toUInt(&ok, 16);
+    const std::optional<int> tolerance = ByteValue(o, QStringLiteral("tolerance"));
+    const std::optional<int> distance = ByteValue(o, QStringLiteral("edgeDistance"));
+    const auto reach = ValueOf(kReaches, o.value(QStringLiteral("reach")).toString());
+    const auto edges = ValueOf(kEdges, o.value(QStringLiteral("edges")).toString());
+    if (colour.size() != 7 || !colour.startsWith(QLatin1Char('#')) || !ok || !tolerance || !distance || !reach ||
+        !edges)
+        return false;
+    rule.key = Color((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
+    rule.tolerance = *tolerance;
+    rule.edgeDistance = *distance;
+    rule.reach = *reach;
+    rule.edges = *edges;
+    return true;
+}
+
 QByteArray MetaOf(const RecoveryCopy& copy)
 {
     QJsonObject o;
@@ -76,6 +155,7 @@ QByteArray MetaOf(const RecoveryCopy& copy)
         sel.append(int(copy.state.selection.*f));
     o[QStringLiteral("selection")] = sel;
     o[QStringLiteral("pointer")] = int(copy.state.pointer);
+    o[QStringLiteral("key")] = RuleObject(copy.state.key);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -303,6 +383,8 @@ bool ParseHeader(In& in, std::size_t panels, RecoveryCopy& copy)
     if (pointer != 0 && pointer != 1 && pointer != 2 && pointer != 5 && pointer != 99)
         return false;
     copy.state.pointer = static_cast<MousePointer>(pointer);
+    if (!ParseRule(o.value(QStringLiteral("key")), copy.state.key))
+        return false;
     copy.info.sourcePath = o.value(QStringLiteral("source")).toString();
     copy.info.title = o.value(QStringLiteral("title")).toString();
     copy.info.changed = QDateTime::fromMSecsSinceEpoch(qint64(o.value(QStringLiteral("changed")).toDouble()));

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The recovery file: a header that says which picture it holds, then every
-// panel's pixels tile by tile, each distinct tile once (solid tiles as
-// their word, tiles shared between panels as a reference, others
-// compressed), and a checksum over everything.
+// The recovery file: a header that says which picture it holds and the key
+// rule its panels were keyed by (a file without one holds the default
+// rule's), then every panel's pixels tile by tile, each distinct tile once
+// (solid tiles as their word, tiles shared between panels as a reference,
+// others compressed), and a checksum over everything.
 //
 // Writing runs on any thread once the pictures are worked out
 // (tk::WorkOut), and replaces the file atomically: a temporary file

@@ -87,7 +87,7 @@ bool HoldGate::eventFilter(QObject* watched, QEvent* event)
     if (!IsInput(type) || !watched->isWidgetType() || !InWindow(static_cast<QWidget*>(watched), window_))
         return false;
     if (type == QEvent::MouseButtonPress) {
-        emit Pressed(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event)->position().toPoint());
+        emit Pressed(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event)->position());
         emit Refused();
     } else if (type == QEvent::KeyPress) {
         emit Refused();

@@ -26,8 +26,9 @@ public:
 signals:
     // A press or key the main window did not get.
     void Refused();
-    // A press on a widget of the main window at p (its own coordinates).
-    void Pressed(QWidget* widget, QPoint p);
+    // A press on a widget of the main window at p (its own coordinates,
+    // screen pixels of a zoomed panel).
+    void Pressed(QWidget* widget, QPointF p);
     // The main window is to close: the present comes back first.
     void Closing();
 

@@ -78,7 +78,7 @@ bool Recorder::eventFilter(QObject* watched, QEvent* event)
     if (press) {
         const int panel = panels_.IndexOf(static_cast<QWidget*>(watched));
         if (panel >= 0)
-            emit PanelPressed(panel, static_cast<QMouseEvent*>(event)->position().toPoint());
+            emit PanelPressed(panel, static_cast<QMouseEvent*>(event)->position());
     }
     return false;
 }

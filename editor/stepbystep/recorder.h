@@ -13,6 +13,7 @@
 #include "toolkit/transferlog.h"
 
 #include <QObject>
+#include <QPointF>
 
 #include <cstdint>
 #include <vector>
@@ -53,8 +54,9 @@ public:
 signals:
     // The rows changed; told once the operations in hand are done.
     void RowsChanged();
-    // A press in panel `panel` at point p, for choosing the pixel to follow.
-    void PanelPressed(int panel, QPoint p);
+    // A press in panel `panel` at point p of its widget (screen pixels of a
+    // zoomed panel), for choosing the pixel to follow.
+    void PanelPressed(int panel, QPointF p);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 // About four steps a second.
@@ -87,11 +89,11 @@ StepWindow::StepWindow(QWidget& window, const PanelSet& panels, QAction* toggle)
     connect(player_, &QTimer::timeout, this, &StepWindow::PlayStep);
     connect(rows_, &QListWidget::currentRowChanged, this, &StepWindow::OnCurrentRow);
     connect(recorder_.get(), &Recorder::RowsChanged, this, &StepWindow::RowsChanged);
-    connect(recorder_.get(), &Recorder::PanelPressed, this, &StepWindow::ChoosePixel);
-    connect(gate_, &HoldGate::Pressed, this, [this](QWidget* w, QPoint p) {
+    connect(recorder_.get(), &Recorder::PanelPressed, this, &StepWindow::ChooseClickedPixel);
+    connect(gate_, &HoldGate::Pressed, this, [this](QWidget* w, QPointF p) {
         const int panel = panels_.IndexOf(w);
         if (panel >= 0)
-            ChoosePixel(panel, p);
+            ChooseClickedPixel(panel, p);
     });
     connect(gate_, &HoldGate::Refused, this, [this] {
         refused_ = true;
@@ -410,6 +412,14 @@ void StepWindow::ChoosePixel(int panel, QPoint p)
     pixelPanel_ = panel;
     pixel_ = p;
     UpdateBits();
+}
+
+void StepWindow::ChooseClickedPixel(int panel, QPointF onWidget)
+{
+    // A zoomed panel's widget is larger or smaller than its picture: the
+    // pixel to follow is the one under the pointer, not the widget point.
+    const QPointF p = panels_.At(panel)->ToPicture(onWidget);
+    ChoosePixel(panel, QPoint(int(std::floor(p.x())), int(std::floor(p.y()))));
 }
 
 void StepWindow::ChoosePanelPixel(const QWidget* panel, QPoint p)

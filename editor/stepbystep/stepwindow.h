@@ -58,7 +58,11 @@ public:
     bool Playing() const;
     // Follows point p of panel `panel` (StepPanels numbering).
     void ChoosePixel(int panel, QPoint p);
-    // The same for a panel given by itself (the loupe's pinned pixel).
+    // The pixel under a click at point `onWidget` of panel `panel`'s widget,
+    // at whatever zoom the panel is shown.
+    void ChooseClickedPixel(int panel, QPointF onWidget);
+    // The same as ChoosePixel for a panel given by itself (the loupe's
+    // pinned pixel, already a picture point).
     void ChoosePanelPixel(const QWidget* panel, QPoint p);
     void ChooseWhatIf(WhatIf w);
     const WhatIfResult& LastWhatIf() const { return whatIf_; }

@@ -69,11 +69,50 @@ QString ColourLine(const QString& name, std::optional<Color> c, std::optional<Co
     return line;
 }
 
-QString Arithmetic(Color under, Color mask, Color image)
+// "3F A0 12": red, green, blue, as the step-by-step window writes them.
+QString Bytes(Color c)
 {
-    const Color result = ((under & mask) ^ image) & 0xFFFFFFu;
-    return QStringLiteral("(%1 AND %2) XOR %3 = %4")
-        .arg(HexColor(under), HexColor(mask), HexColor(image), HexColor(result));
+    return QStringLiteral("%1 %2 %3")
+        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// One term of the drawing, named by where it comes from.
+struct Operand {
+    QString name;
+    Color c;
+};
+
+QString Term(const Operand& o)
+{
+    return o.name + QLatin1Char(' ') + Bytes(o.c);
+}
+
+// What the AND and the XOR did with what lay under: the mask decides, and
+// only an image black where the mask is white leaves that untouched.
+QString Outcome(Color mask, Color image)
+{
+    const Color m = mask & 0xFFFFFFu, i = image & 0xFFFFFFu;
+    if (m == kBlack)
+        return QCoreApplication::translate("Probe", "covered: the mask is black here");
+    if (m == kWhite && i == kBlack)
+        return QCoreApplication::translate("Probe", "shows through: the mask is white here");
+    if (m == kWhite)
+        return QCoreApplication::translate(
+            "Probe", "shows through changed: the mask is white here, but the image is not black");
+    return QCoreApplication::translate(
+        "Probe", "mixed: the mask is neither white nor black here, some bits of each are kept");
+}
+
+// "(Picture1Copy 3F A0 12 AND PicScaleMask 00 00 00) XOR PicScaleImage
+// 3F A0 12 = 3F A0 12" and, on a line of its own, what that means.
+void Arithmetic(const Operand& under, const Operand& mask, const Operand& image, QStringList& lines)
+{
+    const Color result = ((under.c & mask.c) ^ image.c) & 0xFFFFFFu;
+    lines << QStringLiteral("(%1 AND %2) XOR %3 = %4").arg(Term(under), Term(mask), Term(image), Bytes(result));
+    lines << Outcome(mask.c, image.c);
 }
 
 // Whether the floating piece covers picture point p, and where in it.
@@ -113,13 +152,15 @@ void PicturePoint(const ProbeSource& w, const Panel* panel, QPoint p, QStringLis
     if (pieceMask && pieceImage) {
         const Color under = PixelAt(*w.Picture1Copy, p).value_or(kWhite);
         const Color m = pieceMask.value_or(kWhite), i = pieceImage.value_or(kBlack);
-        lines << Arithmetic(under, m, i);
+        Arithmetic({QStringLiteral("Picture1Copy"), under}, {QStringLiteral("PicScaleMask"), m},
+                   {QStringLiteral("PicScaleImage"), i}, lines);
         lines << QCoreApplication::translate(
             "Probe", "Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece");
         made = ((under & m) ^ i) & 0xFFFFFFu;
     } else if (mask && image) {
         const Color m = mask.value_or(kWhite), i = image.value_or(kBlack);
-        lines << Arithmetic(kWhite, m, i);
+        Arithmetic({QCoreApplication::translate("Probe", "white"), kWhite}, {QStringLiteral("PicMask"), m},
+                   {QStringLiteral("PicImage"), i}, lines);
         lines << QCoreApplication::translate("Probe", "white AND PicMask, XOR PicImage: the cut-out on white");
         made = ((kWhite & m) ^ i) & 0xFFFFFFu;
     }
@@ -158,7 +199,8 @@ void ViewPoint(const ProbeSource& w, QPoint p, Color c, QStringList& lines)
         const std::optional<Color> image = PixelAt(*w.PicScaleImage, p);
         lines << QCoreApplication::translate("Probe", "the view: the marked piece over the view's background");
         if (mask && image)
-            lines << Arithmetic(w.Picture2->BackColor(), *mask, *image);
+            Arithmetic({QCoreApplication::translate("Probe", "background"), w.Picture2->BackColor()},
+                       {QStringLiteral("PicScaleMask"), *mask}, {QStringLiteral("PicScaleImage"), *image}, lines);
     } else {
         lines << QCoreApplication::translate("Probe", "the view: empty");
     }

@@ -43,7 +43,7 @@ in_loupe() { rw_move_screen $((LX + 8 + ($1 - CX0 + 14) * 8 + 4)) $((LY + 8 + ($
 
 COUNTS="1,150 transparent pixels (95.8 %) · 2 near-white pixels stay opaque"
 rw_p1 12 7
-want=$'Picture1  x 12, y 7\nPicDatei  #F0F8FF  opaque\nPicMask  #000000  opaque\nPicImage  #F0F8FF  opaque\nPicture1  #F0F8FF  opaque\n(#FFFFFF AND #000000) XOR #F0F8FF = #F0F8FF\nwhite AND PicMask, XOR PicImage: the cut-out on white\nnear white: stays opaque\n'"$COUNTS"
+want=$'Picture1  x 12, y 7\nPicDatei  #F0F8FF  opaque\nPicMask  #000000  opaque\nPicImage  #F0F8FF  opaque\nPicture1  #F0F8FF  opaque\n(white FF FF FF AND PicMask 00 00 00) XOR PicImage F0 F8 FF = F0 F8 FF\ncovered: the mask is black here\nwhite AND PicMask, XOR PicImage: the cut-out on white\nnear white: stays opaque\n'"$COUNTS"
 if ! got=$(rw_atspi text "Velumbra - Lupe" Probe --wait "$RW_WAIT_MS" --starts "Picture1  x 12, y 7"); then
     rw_log "$got"
     rw_fail "the probe does not read Picture1's pixel (12, 7) through the accessibility bus"

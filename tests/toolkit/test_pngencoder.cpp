@@ -22,6 +22,8 @@
 #include <cerrno>
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 using pngcases::Kind;
 
@@ -164,6 +166,49 @@ TEST(PngEncoder, TheSamePictureGivesTheSameBytes)
     const QImage picture = pngcases::Picture(Kind::Rgba, 1100, 1000, 5);
     EXPECT_EQ(tk::EncodePng(picture), tk::EncodePng(picture));
     EXPECT_TRUE(tk::EncodePng(QImage()).isEmpty());
+}
+
+// Told of its progress, the encode makes the same bytes; the counts it
+// tells never go back and never pass the bands, and a stop at any point
+// raises PngStopped.
+TEST(PngEncoder, ProgressIsToldAndAStopEndsTheEncode)
+{
+    const QImage picture = pngcases::Picture(Kind::Rgba, 1100, 1000, 5);
+    for (const int bands : {1, 7, 64}) {
+        SCOPED_TRACE(testing::Message() << bands << " bands");
+        std::vector<std::pair<int, int>> told;
+        const QByteArray png = tk::EncodePng(picture, tk::PngBands{bands}, [&](int done, int total) {
+            told.emplace_back(done, total);
+            return tk::PngGoOn::Yes;
+        });
+        EXPECT_EQ(png, tk::EncodePng(picture, tk::PngBands{bands}));
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), std::make_pair(0, bands));
+        for (std::size_t i = 1; i < told.size(); ++i) {
+            EXPECT_GE(told[i].first, told[i - 1].first);
+            EXPECT_LE(told[i].first, bands);
+            EXPECT_EQ(told[i].second, bands);
+        }
+        // Stopped at the first call, nothing is deflated.
+        EXPECT_THROW((void)tk::EncodePng(picture, tk::PngBands{bands}, [](int, int) { return tk::PngGoOn::Stop; }),
+                     tk::PngStopped);
+        // Stopped at a later call, while bands run: raised, whether or not
+        // every band had finished by then. An encode done before a second
+        // call is whole.
+        int calls = 0;
+        bool stopped = false;
+        QByteArray whole;
+        try {
+            whole = tk::EncodePng(picture, tk::PngBands{bands},
+                                  [&](int, int) { return ++calls >= 2 ? tk::PngGoOn::Stop : tk::PngGoOn::Yes; });
+        } catch (const tk::PngStopped&) {
+            stopped = true;
+        }
+        EXPECT_EQ(stopped, calls >= 2);
+        if (!stopped) {
+            EXPECT_EQ(whole, png);
+        }
+    }
 }
 
 // The resolution is kept, as Qt's writer keeps it.

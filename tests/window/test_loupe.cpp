@@ -86,26 +86,28 @@ TEST(Probe, TextForEachKindOfPixelBeforeAndAfterALift)
          {1, 1},
          Lines({"Picture1  x 1, y 1", "PicDatei  #FFFFFF  transparent", "PicMask  #FFFFFF  transparent",
                 "PicImage  #000000  transparent", "Picture1  #FFFFFF  transparent",
-                "(#FFFFFF AND #FFFFFF) XOR #000000 = #FFFFFF",
+                "(white FF FF FF AND PicMask FF FF FF) XOR PicImage 00 00 00 = FF FF FF",
+                "shows through: the mask is white here",
                 "white AND PicMask, XOR PicImage: the cut-out on white"})},
         {"near white",
          {2, 2},
          Lines({"Picture1  x 2, y 2", "PicDatei  #FEFFFF  opaque", "PicMask  #000000  opaque",
                 "PicImage  #FEFFFF  opaque", "Picture1  #FEFFFF  opaque",
-                "(#FFFFFF AND #000000) XOR #FEFFFF = #FEFFFF",
-                "white AND PicMask, XOR PicImage: the cut-out on white", "near white: stays opaque"})},
+                "(white FF FF FF AND PicMask 00 00 00) XOR PicImage FE FF FF = FE FF FF",
+                "covered: the mask is black here", "white AND PicMask, XOR PicImage: the cut-out on white",
+                "near white: stays opaque"})},
         {"black",
          {3, 2},
          Lines({"Picture1  x 3, y 2", "PicDatei  #000000  opaque", "PicMask  #000000  opaque",
                 "PicImage  #000000  opaque", "Picture1  #000000  opaque",
-                "(#FFFFFF AND #000000) XOR #000000 = #000000",
-                "white AND PicMask, XOR PicImage: the cut-out on white"})},
+                "(white FF FF FF AND PicMask 00 00 00) XOR PicImage 00 00 00 = 00 00 00",
+                "covered: the mask is black here", "white AND PicMask, XOR PicImage: the cut-out on white"})},
         {"colour",
          {4, 2},
          Lines({"Picture1  x 4, y 2", "PicDatei  #2080C0  opaque", "PicMask  #000000  opaque",
                 "PicImage  #2080C0  opaque", "Picture1  #2080C0  opaque",
-                "(#FFFFFF AND #000000) XOR #2080C0 = #2080C0",
-                "white AND PicMask, XOR PicImage: the cut-out on white"})},
+                "(white FF FF FF AND PicMask 00 00 00) XOR PicImage 20 80 C0 = 20 80 C0",
+                "covered: the mask is black here", "white AND PicMask, XOR PicImage: the cut-out on white"})},
         {"outside the picture", {24, 3}, Lines({"Picture1  x 24, y 3", "outside the panel"})},
     };
     for (const ProbeCase& c : opened) {
@@ -131,27 +133,31 @@ TEST(Probe, TextForEachKindOfPixelBeforeAndAfterALift)
          {10, 2},
          Lines({"Picture1  x 10, y 2", "PicDatei  #2080C0  opaque", "PicMask  #FFFFFF  transparent",
                 "PicImage  #000000  transparent", "Picture1  #FFFFFF  transparent",
-                "(#FFFFFF AND #FFFFFF) XOR #000000 = #FFFFFF",
+                "(white FF FF FF AND PicMask FF FF FF) XOR PicImage 00 00 00 = FF FF FF",
+                "shows through: the mask is white here",
                 "white AND PicMask, XOR PicImage: the cut-out on white"})},
         {"floating piece, its transparent part over a near-white pixel",
          {18, 8},
          Lines({"Picture1  x 18, y 8", "PicDatei  #F0F8FF  opaque", "PicMask  #000000  opaque",
                 "PicImage  #F0F8FF  opaque", "Picture1  #F0F8FF  transparent",
-                "(#F0F8FF AND #FFFFFF) XOR #000000 = #F0F8FF",
+                "(Picture1Copy F0 F8 FF AND PicScaleMask FF FF FF) XOR PicScaleImage 00 00 00 = F0 F8 FF",
+                "shows through: the mask is white here",
                 "Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece",
                 "near white: stays opaque"})},
         {"floating piece, its opaque part",
          {17, 8},
          Lines({"Picture1  x 17, y 8", "PicDatei  #FFFFFF  transparent", "PicMask  #FFFFFF  transparent",
                 "PicImage  #000000  transparent", "Picture1  #2080C0  opaque",
-                "(#FFFFFF AND #000000) XOR #2080C0 = #2080C0",
+                "(Picture1Copy FF FF FF AND PicScaleMask 00 00 00) XOR PicScaleImage 20 80 C0 = 20 80 C0",
+                "covered: the mask is black here",
                 "Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece"})},
         // The frame's corner dot is always drawn: inverted on Picture1.
         {"under the frame",
          {14, 7},
          Lines({"Picture1  x 14, y 7", "PicDatei  #FFFFFF  transparent", "PicMask  #FFFFFF  transparent",
                 "PicImage  #000000  transparent", "Picture1  #DF7F3F  opaque",
-                "(#FFFFFF AND #000000) XOR #2080C0 = #2080C0",
+                "(Picture1Copy FF FF FF AND PicScaleMask 00 00 00) XOR PicScaleImage 20 80 C0 = 20 80 C0",
+                "covered: the mask is black here",
                 "Picture1Copy AND PicScaleMask, XOR PicScaleImage: the floating piece",
                 "the dotted frame inverts it on Picture1"})},
     };
@@ -183,10 +189,14 @@ TEST(Probe, ViewShowingTheMarkedPieceGivesItsArithmetic)
     Play(d, {Down(10, 2), To(15, 6), Up()});
     ASSERT_EQ(w.State().Marked, -1);
     const QString bg = HexColor(w.Picture2->BackColor());
-    const QString want = QStringLiteral("Picture2  x 4, y 0\nPicture2  %1\n"
-                                        "the view: the marked piece over the view's background\n"
-                                        "(%1 AND #FFFFFF) XOR #000000 = %1")
-                             .arg(bg);
+    // "#RRGGBB" as the arithmetic writes it: "RR GG BB".
+    const QString bytes = bg.mid(1, 2) + QLatin1Char(' ') + bg.mid(3, 2) + QLatin1Char(' ') + bg.mid(5, 2);
+    const QString want =
+        QStringLiteral("Picture2  x 4, y 0\nPicture2  %1\n"
+                       "the view: the marked piece over the view's background\n"
+                       "(background %2 AND PicScaleMask FF FF FF) XOR PicScaleImage 00 00 00 = %2\n"
+                       "shows through: the mask is white here")
+            .arg(bg, bytes);
     EXPECT_EQ(ProbeText({w, w.State()}, w.Picture2, {4, 0}), want);
 }
 

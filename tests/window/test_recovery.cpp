@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The recovery copy of a whole window: written while the picture has
 // unsaved changes, gone once it is saved, offered at the next start and
-// restored exactly; a damaged copy set aside; a running window's copy
-// never offered.
+// restored exactly, keyed by the rule it had; a damaged copy set aside; a
+// running window's copy never offered.
 #include "editor/recovery/recoveryoffer.h"
 #include "editor/recovery/recoveryquestion.h"
 #include "editor/recovery/recoverywriter.h"
 #include "gesturedriver.h"
+#include "maskbuild/keyrule.h"
+#include "support/images.h"
+#include "support/panels.h"
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/panel.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -229,6 +235,51 @@ INSTANTIATE_TEST_SUITE_P(Pieces, RecoveryRestore,
                          [](const testing::TestParamInfo<RestoreRow>& info) {
                              return std::string(info.param.name);
                          });
+
+bool Checked(Form1& w, const char* item)
+{
+    const QAction* a = w.findChild<QAction*>(QString::fromLatin1(item));
+    return a && a->isChecked();
+}
+
+// A picture on magenta, keyed by magenta, and changed: restored into a
+// window whose settings say white, it comes back keyed as it was, and the
+// mask menu says so.
+TEST(Recovery, TheKeyRuleComesBackWithThePicture)
+{
+    StateFolder state;
+    QSettings().clear();
+    Session s;
+    s.picture = testsupport::MakeImage(40, 30, [](int x, int y) -> tk::Color {
+        if (x < 4 || y < 4 || x >= 36 || y >= 26)
+            return ModBitmap::kMagenta;
+        return (x + y) % 5 == 0 ? tk::kWhite : tk::Color(0x203040 + x * 3 + (y << 10));
+    });
+    s.w.findChild<QAction*>(QStringLiteral("mnuKeyMagenta"))->trigger();
+    ASSERT_TRUE(s.Start());
+    s.w.Recovery().SetWaits(0, 0, 5);
+    const QImage mask = testsupport::Kept(*s.w.PicMask);
+    ASSERT_EQ(testsupport::ColorAt(mask, 1, 1), tk::kWhite) << "magenta is transparent";
+    ASSERT_EQ(testsupport::ColorAt(mask, 5, 5), tk::kBlack) << "white is not";
+    DragAPiece(s);
+    ASSERT_TRUE(CopyWritten(s.w));
+    const Snapshot before = Take(s.w);
+    const QString left = state.LeftBehind(s.w.Recovery().CopyPath());
+    ASSERT_FALSE(left.isEmpty());
+
+    QSettings().clear(); // the next window starts with white
+    Form1 next;
+    ASSERT_TRUE(Checked(next, "mnuKeyWhite"));
+    ASSERT_EQ(Offer(next, RecoveryAnswer::Restore), 1);
+    EXPECT_TRUE(SameSnapshot(Take(next), AtTheMouse(before, next)));
+    EXPECT_TRUE(Checked(next, "mnuKeyMagenta"));
+    EXPECT_FALSE(Checked(next, "mnuKeyWhite"));
+    const QLabel* status = next.findChild<QLabel*>(QStringLiteral("keyStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Schlüssel: Magenta"))) << status->text().toStdString();
+    EXPECT_TRUE(Messages().empty());
+    QSettings().clear();
+}
 
 TEST(Recovery, RunningWindowsCopyIsNotOffered)
 {

@@ -362,3 +362,56 @@ TEST(UndoRedo, AStepKeepsOnlyTheTilesItChanged)
     EXPECT_TRUE(SameImage(Kept(*s.w.PicImage), s.original.image));
     EXPECT_TRUE(SameImage(Kept(*s.w.PicMask), s.original.mask));
 }
+
+TEST(UndoRedo, AWholePictureDropStepsOnlyWhenThePictureChanged)
+{
+    // 300 x 200: six tiles, the composite rebuilt whole on every drop. A
+    // drop back where the piece was lifted changes nothing and is no step;
+    // one elsewhere changes every tile it covers.
+    Session s(300, 200);
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(keytest::Activate(s.w));
+    const QRect whole(0, 0, 300, 200);
+    struct Drop {
+        QPoint by;
+        bool changes;
+    };
+    Rasters model = s.original;
+    std::vector<Rasters> states{model};
+    for (const Drop d : {Drop{{0, 0}, false}, Drop{{16, 8}, true}, Drop{{0, 0}, false}, Drop{{-16, -8}, true},
+                         Drop{{130, 70}, true}}) {
+        SCOPED_TRACE("by " + std::to_string(d.by.x()) + ", " + std::to_string(d.by.y()));
+        s.Menu(3); // "Alles Markieren"
+        Play(s.d, {To(60, 40), Down(60, 40), To(60 + d.by.x(), 40 + d.by.y()), Up()});
+        ASSERT_NE(s.w.State().Lifted, 0);
+        Key(s.w, Qt::Key_Return);
+        ASSERT_EQ(s.w.State().Lifted, 0);
+        const Rasters piece = BlockOf(model, whole);
+        CutHole(model, whole);
+        Stamp(model, piece, d.by);
+        EXPECT_EQ(!SameImage(model.image, states.back().image) || !SameImage(model.mask, states.back().mask),
+                  d.changes);
+        if (d.changes)
+            states.push_back(model);
+        EXPECT_EQ(s.w.UndoHistory().Undoable(), states.size() - 1);
+        const Rasters now = FromPanels(s.w);
+        EXPECT_TRUE(SameImage(now.image, model.image));
+        EXPECT_TRUE(SameImage(now.mask, model.mask));
+        EXPECT_TRUE(SameImage(Kept(*s.w.Picture1Copy), Composite(model)));
+    }
+    // Every step undoes and redoes to the model's pictures exactly.
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        keytest::Undo(s.w);
+        const Rasters now = FromPanels(s.w);
+        EXPECT_TRUE(SameImage(now.image, states[k].image)) << "undone to " << k;
+        EXPECT_TRUE(SameImage(now.mask, states[k].mask)) << "undone to " << k;
+        EXPECT_TRUE(SameImage(Kept(*s.w.Picture1Copy), Composite(states[k]))) << "undone to " << k;
+    }
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        keytest::Redo(s.w);
+        const Rasters now = FromPanels(s.w);
+        EXPECT_TRUE(SameImage(now.image, states[k].image)) << "redone to " << k;
+        EXPECT_TRUE(SameImage(now.mask, states[k].mask)) << "redone to " << k;
+        EXPECT_TRUE(SameImage(Kept(*s.w.Picture1Copy), Composite(states[k]))) << "redone to " << k;
+    }
+}

@@ -389,6 +389,19 @@ struct TiledImage::Recipe {
     InlineVector<std::pair<std::uint32_t, std::uint32_t>, 2> sampled;
 
     bool Done() const { return done.load(std::memory_order_acquire); }
+
+    // How the pixels were made, kept after they are worked out: the serials
+    // of the tiles read (the tile started from first, 0 when nothing is)
+    // and the shape of every step. The transfers are exact, so two tiles
+    // made alike from the same tiles hold the same pixels. Describes the
+    // tile of serial `madeSerial` only; not known after a failed record.
+    std::vector<std::uint64_t> madeFrom;
+    std::vector<int> madeShape;
+    std::uint64_t madeSerial = 0;
+    bool madeKnown = false;
+
+    void RecordStart(std::uint64_t from);
+    void RecordStep(const Step& step);
 };
 
 int TiledImage::Depth(const Tile& t)
@@ -734,6 +747,7 @@ ColorSurface TiledImage::WriteLater(int i)
             RealiseTile(old);
         t = Tile{std::move(own), 0, 0, 0};
         recipe->depth = Depth(old) + 1;
+        recipe->RecordStart(old.serial);
         recipe->from = std::move(old);
         t.recipe = std::move(recipe);
     } else if (!t.recipe || t.recipe->Done() || t.recipe->steps.size() >= kMaxSteps) {
@@ -741,6 +755,7 @@ ColorSurface TiledImage::WriteLater(int i)
         if (!recipe)
             return ColorSurface{};
         RealiseTile(t);
+        recipe->RecordStart(t.serial);
         t.recipe = std::move(recipe);
     } else if (t.recipe->steps.size() == t.recipe->steps.capacity()) {
         // Room for the step now: adding it must not fail.
@@ -751,6 +766,7 @@ ColorSurface TiledImage::WriteLater(int i)
         }
     }
     t.serial = NextSerial();
+    t.recipe->madeSerial = t.serial;
     t.solid = false;
     return SurfaceOf(t, r.width(), r.height());
 }
@@ -767,6 +783,7 @@ void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage
         r.from = Tile{};
         r.steps.clear();
         r.depth = 1;
+        r.RecordStart(0);
     }
     r.sampled.clear();
     src.ForEachTile(part.translated(shift), [&](int u, const QRect& from) {
@@ -777,7 +794,56 @@ void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage
         step.piece[std::size_t(step.pieces++)] =
             Recipe::Piece{s, from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()};
     });
+    r.RecordStep(step);
     r.steps.push_back(std::move(step));
+}
+
+void TiledImage::Recipe::RecordStart(std::uint64_t from)
+{
+    try {
+        madeShape.clear();
+        madeFrom.assign(1, from);
+        madeKnown = true;
+    } catch (const std::bad_alloc&) {
+        madeKnown = false;
+    }
+}
+
+void TiledImage::Recipe::RecordStep(const Step& step)
+{
+    if (!madeKnown)
+        return;
+    try {
+        const QRect& p = step.part;
+        madeShape.insert(madeShape.end(), {int(step.op), p.x(), p.y(), p.width(), p.height(), step.pieces});
+        for (const Piece& piece : step) {
+            madeFrom.push_back(piece.src.serial);
+            madeShape.insert(madeShape.end(), {piece.to.x(), piece.to.y(), piece.to.width(), piece.to.height(),
+                                               piece.at.x(), piece.at.y()});
+        }
+    } catch (const std::bad_alloc&) {
+        // Not knowing how a tile was made costs a comparison of its pixels.
+        madeKnown = false;
+        madeFrom = std::vector<std::uint64_t>();
+        madeShape = std::vector<int>();
+    }
+}
+
+bool TiledImage::MadeAlike(int i, const TiledImage& o, int j,
+                           const std::function<std::uint64_t(std::uint64_t)>& same) const
+{
+    const Tile& a = tiles_[std::size_t(i)];
+    const Tile& b = o.tiles_[std::size_t(j)];
+    const Recipe* ra = a.recipe.get();
+    const Recipe* rb = b.recipe.get();
+    if (!ra || !rb || !ra->madeKnown || !rb->madeKnown || ra->madeSerial != a.serial ||
+        rb->madeSerial != b.serial || ra->w != rb->w || ra->h != rb->h || ra->madeShape != rb->madeShape ||
+        ra->madeFrom.size() != rb->madeFrom.size())
+        return false;
+    for (std::size_t k = 0; k < ra->madeFrom.size(); ++k)
+        if (same(ra->madeFrom[k]) != same(rb->madeFrom[k]))
+            return false;
+    return true;
 }
 
 TiledImage::SolidBuffer TiledImage::SolidFor(int i, std::uint32_t stored) const

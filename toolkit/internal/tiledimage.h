@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -198,6 +199,13 @@ public:
     // out one by one has them worked out together first.
     void RealiseFull(const QRect& r) const;
     std::uint64_t Serial(int i) const { return tiles_[std::size_t(i)].serial; }
+    // Whether tile i was made as tile j of `o` was, by the same transfers
+    // from the same tiles, so that the two hold the same pixels without
+    // reading them. `same` maps a serial to the serial of a tile known to
+    // hold the same pixels (or to itself). False when either was made
+    // otherwise or how is not known.
+    bool MadeAlike(int i, const TiledImage& o, int j,
+                   const std::function<std::uint64_t(std::uint64_t)>& same) const;
     // A tile as it is now, to put back with Restore: a writer that cannot
     // finish returns the tiles it took. Only a shared tile's buffer is held,
     // so that saving never makes a private tile shared.

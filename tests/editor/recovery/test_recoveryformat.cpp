@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The recovery file on its own: every panel's pixels back exactly, whatever
 // their sizes; tiles shared between panels written once; a file of
-// another shape refused; and the lock that tells a running window's copy.
+// another shape refused; the key rule kept, an old copy without one read
+// with the default; and the lock that tells a running window's copy.
 #include "editor/recovery/copylock.h"
 #include "editor/recovery/recoveryformat.h"
 #include "support/images.h"
@@ -9,12 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -158,6 +163,109 @@ TEST(RecoveryFormat, AFailedWriteLeavesTheCopyBefore)
     EXPECT_NE(WriteRecoveryFile(RecoveryCopy{}, path), QString());
     EXPECT_EQ(QFileInfo(path).size(), size);
     EXPECT_TRUE(ReadRecoveryFile(path, 10).copy);
+}
+
+// CRC-32 as zlib and PNG have it, to write a header of another shape.
+std::uint32_t Crc32(const QByteArray& b, qsizetype n)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < n; ++i) {
+        crc ^= std::uint8_t(b[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+void PutU32(QByteArray& b, qsizetype at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(std::uint8_t(v >> (8 * i)));
+}
+
+// The file at `path` with its header's metadata changed by `change` and
+// both checksums made right again: a file another version could have
+// written.
+void RewriteMeta(const QString& path, const std::function<void(QJsonObject&)>& change)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    const qsizetype n = qsizetype(std::uint8_t(bytes[8])) | qsizetype(std::uint8_t(bytes[9])) << 8 |
+                        qsizetype(std::uint8_t(bytes[10])) << 16 | qsizetype(std::uint8_t(bytes[11])) << 24;
+    QJsonObject meta = QJsonDocument::fromJson(bytes.mid(12, n)).object();
+    change(meta);
+    const QByteArray m = QJsonDocument(meta).toJson(QJsonDocument::Compact);
+    QByteArray out = bytes.left(8) + QByteArray(4, 0) + m + QByteArray(4, 0) + bytes.mid(12 + n + 4);
+    PutU32(out, 8, std::uint32_t(m.size()));
+    PutU32(out, 12 + m.size(), Crc32(m, m.size()));
+    PutU32(out, out.size() - 4, Crc32(out, out.size() - 4));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(out);
+}
+
+TEST(RecoveryFormat, TheKeyRuleComesBackAndAnOldCopyHasTheDefault)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.vrec"));
+    RecoveryCopy copy = SampleCopy();
+    copy.state.key.tolerance = 255;
+    copy.state.key.reach = ModBitmap::Reach::FromBorder;
+    copy.state.key.edges = ModBitmap::Edges::Soft;
+    copy.state.key.edgeDistance = 0;
+    // A key whose bytes differ, so that their order shows.
+    copy.state.key.key = 0x7F3F10; // #103F7F
+    ASSERT_EQ(WriteRecoveryFile(copy, path), QString());
+    for (const RecoveryRead& r : {ReadRecoveryInfo(path, 10), ReadRecoveryFile(path, 10)}) {
+        ASSERT_TRUE(r.copy) << r.why.toStdString();
+        EXPECT_EQ(r.copy->state.key, copy.state.key);
+    }
+
+    // As a copy from before the rule was kept: the default rule.
+    RewriteMeta(path, [](QJsonObject& o) { o.remove(QStringLiteral("key")); });
+    const RecoveryRead old = ReadRecoveryFile(path, 10);
+    ASSERT_TRUE(old.copy) << old.why.toStdString();
+    EXPECT_EQ(old.copy->state.key, ModBitmap::KeyRule());
+    EXPECT_EQ(old.copy->state.selection.X1, -7);
+}
+
+struct BadRuleRow {
+    const char* name;
+    const char* field;
+    QJsonValue value;
+};
+
+TEST(RecoveryFormat, ARuleThatIsNoneOfOursIsRefusedAsDamaged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.vrec"));
+    const std::vector<BadRuleRow> rows = {
+        {"colour without #", "colour", QStringLiteral("ff00ff0")},
+        {"colour not hex", "colour", QStringLiteral("#ff00zz")},
+        {"colour short", "colour", QStringLiteral("#fff")},
+        {"tolerance too large", "tolerance", 256},
+        {"tolerance negative", "tolerance", -1},
+        {"distance missing", "edgeDistance", QJsonValue()},
+        {"unknown reach", "reach", QStringLiteral("inside")},
+        {"unknown edges", "edges", QStringLiteral("sideways")},
+    };
+    for (const BadRuleRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(WriteRecoveryFile(SampleCopy(), path), QString());
+        RewriteMeta(path, [&](QJsonObject& o) {
+            QJsonObject rule = o.value(QStringLiteral("key")).toObject();
+            rule[QLatin1String(row.field)] = row.value;
+            o[QStringLiteral("key")] = rule;
+        });
+        for (const RecoveryRead& r : {ReadRecoveryInfo(path, 10), ReadRecoveryFile(path, 10)}) {
+            EXPECT_FALSE(r.copy);
+            EXPECT_EQ(r.fault, RecoveryFault::Damaged);
+        }
+    }
+    ASSERT_EQ(WriteRecoveryFile(SampleCopy(), path), QString());
+    RewriteMeta(path, [](QJsonObject& o) { o[QStringLiteral("key")] = QStringLiteral("magenta"); });
+    EXPECT_EQ(ReadRecoveryFile(path, 10).fault, RecoveryFault::Damaged);
 }
 
 TEST(CopyLock, HeldByOneHolderAtATime)

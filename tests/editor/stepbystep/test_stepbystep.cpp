@@ -483,3 +483,35 @@ TEST(StepByStep, OnALargePictureOnlyTheLastMoveKeepsItsPicturesAndReplays)
     steps->ReturnToPresent();
     EXPECT_TRUE(SameSnapshot(Take(s.w), present));
 }
+
+TEST(StepByStep, AClickedPixelIsThePicturePixelUnderThePointerAtZoomFour)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    StepWindow* steps = ShowSteps(s.w);
+    ASSERT_NE(steps, nullptr);
+    s.w.findChild<QAction*>(QStringLiteral("viewZoomStep6"))->trigger();
+    ASSERT_EQ(s.w.Picture1->Zoom(), tk::Zoom::Times(4));
+    // Inside picture pixel p on the screen, off its corner and past its
+    // middle, where a widget point would name another pixel.
+    const auto over = [&](QPoint p) { return QPointF(s.w.Picture1->ToScreen(p)) + QPointF(2.75, 3.25); };
+    const auto heading = [&] {
+        return steps->BitsList()->count() > 0 ? steps->BitsList()->item(0)->text() : QString();
+    };
+
+    // Recording: the press that marks chooses the pixel too.
+    const QPointF from = over({10, 8}), to = over({22, 18});
+    Play(s.d, {To(from.x(), from.y()), Down(from.x(), from.y()), To(to.x(), to.y()), Up()});
+    Settle();
+    EXPECT_EQ(heading(), QStringLiteral("Picture1 at 10, 8"));
+    ASSERT_GE(steps->Recording().Rows().size(), 2u);
+
+    // Held at the first row: the refused press still chooses.
+    steps->ShowRow(0);
+    ASSERT_TRUE(steps->Held());
+    const QPointF at = over({31, 23});
+    Play(s.d, {To(at.x(), at.y()), Down(at.x(), at.y()), Up()});
+    Settle();
+    EXPECT_EQ(heading(), QStringLiteral("Picture1 at 31, 23"));
+    steps->ReturnToPresent();
+}
