@@ -115,6 +115,18 @@ struct AlphaWrite {
     }
 };
 
+// Nothing: the counts alone.
+struct NoWrite {
+#if defined(__SSE2__)
+    void Four(int, __m128i, __m128i) const
+    {
+    }
+#endif
+    void One(int, std::uint32_t, std::uint32_t) const
+    {
+    }
+};
+
 // The whole rule without a flood, straight from the colours: a pixel is
 // transparent when its distance is at most `limit` (the tolerance, or the
 // edge distance too when edges become key). Branch-free, four pixels a
@@ -322,6 +334,13 @@ void MakeKeyedRasters(const StdPicture& picture, const KeyClasses& classes, Keye
     } catch (const std::bad_alloc&) {
         Clear(out);
     }
+}
+
+ClassCounts CountWithoutFlood(const StdPicture& picture, const KeyRule& rule)
+{
+    if (picture.IsEmpty())
+        return {};
+    return ColourPass(picture, rule.Held(), [](std::size_t) { return NoWrite{}; });
 }
 
 KeyedImage MakeKeyedImage(const StdPicture& picture, const KeyRule& rule, KeyedImageKind kind)

@@ -56,4 +56,8 @@ struct KeyedImage {
 // Null when the picture is empty or memory runs short.
 KeyedImage MakeKeyedImage(const tk::StdPicture& picture, const KeyRule& rule, KeyedImageKind kind);
 
+// The counts of `rule` with its reach taken as Everywhere, from one pass
+// that writes nothing: what Classify counts, without its classes.
+ClassCounts CountWithoutFlood(const tk::StdPicture& picture, const KeyRule& rule);
+
 } // namespace ModBitmap

@@ -2,6 +2,7 @@
 // The export shared by the window and the command line, against the plain
 // per-pixel reading of the rule.
 #include "keyrulereference.h"
+#include "maskbuild/classify.h"
 #include "maskbuild/exportimages.h"
 #include "maskbuild/iconimages.h"
 #include "maskbuild/keyedrasters.h"
@@ -153,6 +154,18 @@ TEST_P(SharedExport, IsTheRastersExportOfTheSameRule)
             EXPECT_EQ(got.image, want) << int(kind);
             EXPECT_EQ(got.counts, r.counts) << int(kind);
         }
+    }
+}
+
+// The counts without a flood, from a pass that writes nothing, are the
+// classification's of the same rule made to reach everywhere.
+TEST_P(SharedExport, CountsWithoutFloodAreTheClassifications)
+{
+    KeyRule rule = GetParam().rule;
+    rule.reach = Reach::Everywhere;
+    for (const QSize size : {QSize(1, 1), QSize(61, 47)}) {
+        const tk::StdPicture p(Patchy(size.width(), size.height(), rule.key, 5u));
+        EXPECT_EQ(ModBitmap::CountWithoutFlood(p, rule), ModBitmap::Classify(p, rule).Counts());
     }
 }
 
