@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace ModBitmap {
 
@@ -73,6 +74,15 @@ Exported ExportImage(const tk::StdPicture& picture, const KeyRule& ruleIn, Expor
         if (classes.IsNull())
             throw std::bad_alloc();
         return {Checked(SoftCutOut(picture, classes, rule.key)), classes.Counts()};
+    }
+    // The two kinds that are one raster of the rule are made straight
+    // from the picture: no panel made only to be copied from.
+    if (kind == ExportKind::Transparent || kind == ExportKind::CutOut) {
+        KeyedImage one = MakeKeyedImage(
+            picture, rule, kind == ExportKind::Transparent ? KeyedImageKind::WithAlpha : KeyedImageKind::CutOut);
+        if (one.image.isNull())
+            throw std::bad_alloc();
+        return {std::move(one.image), one.counts};
     }
     const KeyedRasters r = MakeKeyedRasters(picture, rule);
     if (r.IsNull())

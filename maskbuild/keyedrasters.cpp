@@ -24,15 +24,13 @@ constexpr std::uint32_t kBlackWord = kOpaque;
 // the pool.
 struct Outputs {
     std::uint32_t *mask, *inverse, *image;
-    std::size_t stride; // in words
 
     explicit Outputs(KeyedRasters& out)
         : mask(reinterpret_cast<std::uint32_t*>(out.mask.bits())),
           inverse(reinterpret_cast<std::uint32_t*>(out.inverse.bits())),
-          image(reinterpret_cast<std::uint32_t*>(out.image.bits())), stride(std::size_t(out.mask.width()))
+          image(reinterpret_cast<std::uint32_t*>(out.image.bits()))
     {
     }
-    std::size_t At(int x, int y) const { return std::size_t(y) * stride + std::size_t(x); }
 };
 
 // The images and counts gone; the classes, which may be what the rasters
@@ -59,29 +57,96 @@ struct RunCounts {
     std::int64_t exact = 0, transparent = 0, withinTolerance = 0, withinEdge = 0;
 };
 
+// What a pass writes at each pixel, from `tr` (all ones where the pixel is
+// transparent) and the picture's word `w`: the three panels, or one image
+// alone for an export.
+struct PanelWrite {
+    std::uint32_t *mask, *inverse, *image;
+#if defined(__SSE2__)
+    void Four(int x, __m128i tr, __m128i w) const
+    {
+        const __m128i colour = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(int(kOpaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), _mm_or_si128(opaque, _mm_and_si128(tr, colour)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(inverse + x),
+                         _mm_or_si128(opaque, _mm_andnot_si128(tr, colour)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(image + x), _mm_or_si128(opaque, _mm_andnot_si128(tr, w)));
+    }
+#endif
+    void One(int x, std::uint32_t all, std::uint32_t w) const
+    {
+        mask[x] = kBlackWord | (all & 0x00FFFFFFu);
+        inverse[x] = kBlackWord | (~all & 0x00FFFFFFu);
+        image[x] = kOpaque | (~all & w);
+    }
+};
+
+// The cut-out image alone: black where transparent.
+struct ImageWrite {
+    std::uint32_t* image;
+#if defined(__SSE2__)
+    void Four(int x, __m128i tr, __m128i w) const
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(image + x),
+                         _mm_or_si128(_mm_set1_epi32(int(kOpaque)), _mm_andnot_si128(tr, w)));
+    }
+#endif
+    void One(int x, std::uint32_t all, std::uint32_t w) const
+    {
+        image[x] = kOpaque | (~all & w);
+    }
+};
+
+// The picture with its transparency as alpha (ARGB32): clear white where
+// transparent, the picture's colour, opaque, elsewhere. The same as the
+// composite on white with the mask made alpha.
+struct AlphaWrite {
+    std::uint32_t* out;
+#if defined(__SSE2__)
+    void Four(int x, __m128i tr, __m128i w) const
+    {
+        const __m128i clear = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(int(kOpaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_and_si128(tr, clear), _mm_andnot_si128(tr, _mm_or_si128(w, opaque))));
+    }
+#endif
+    void One(int x, std::uint32_t all, std::uint32_t w) const
+    {
+        out[x] = (all & 0x00FFFFFFu) | (~all & (w | kOpaque));
+    }
+};
+
+// Nothing: the counts alone.
+struct NoWrite {
+#if defined(__SSE2__)
+    void Four(int, __m128i, __m128i) const
+    {
+    }
+#endif
+    void One(int, std::uint32_t, std::uint32_t) const
+    {
+    }
+};
+
 // The whole rule without a flood, straight from the colours: a pixel is
 // transparent when its distance is at most `limit` (the tolerance, or the
 // edge distance too when edges become key). Branch-free, four pixels a
 // step.
-void RastersRun(const std::uint32_t* in, std::uint32_t* mask, std::uint32_t* inverse, std::uint32_t* image, int n,
-                std::uint32_t keyWord, int t, int e, int limit, RunCounts& counts)
+template <class Write>
+void RastersRun(const std::uint32_t* in, const Write& write, int n, std::uint32_t keyWord, int t, int e, int limit,
+                RunCounts& counts)
 {
     int x = 0;
     std::int64_t exact = 0, transparent = 0, withinT = 0, withinE = 0;
 #if defined(__SSE2__)
     const __m128i keys = _mm_set1_epi32(int(keyWord)), limit1 = _mm_set1_epi32(limit + 1),
-                  t1 = _mm_set1_epi32(t + 1), e1 = _mm_set1_epi32(e + 1), one = _mm_set1_epi32(1),
-                  colour = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(int(kOpaque));
+                  t1 = _mm_set1_epi32(t + 1), e1 = _mm_set1_epi32(e + 1), one = _mm_set1_epi32(1);
     __m128i nExact = _mm_setzero_si128(), nTr = _mm_setzero_si128(), nT = _mm_setzero_si128(),
             nE = _mm_setzero_si128();
     for (; x + 4 <= n; x += 4) {
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
         const __m128i d = keying::ChannelDistance4(w, keys);
         const __m128i tr = _mm_cmplt_epi32(d, limit1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), _mm_or_si128(opaque, _mm_and_si128(tr, colour)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(inverse + x),
-                         _mm_or_si128(opaque, _mm_andnot_si128(tr, colour)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(image + x), _mm_or_si128(opaque, _mm_andnot_si128(tr, w)));
+        write.Four(x, tr, w);
         nTr = _mm_sub_epi32(nTr, tr);
         nExact = _mm_sub_epi32(nExact, _mm_cmplt_epi32(d, one));
         nT = _mm_sub_epi32(nT, _mm_cmplt_epi32(d, t1));
@@ -101,10 +166,7 @@ void RastersRun(const std::uint32_t* in, std::uint32_t* mask, std::uint32_t* inv
 #endif
     for (; x < n; ++x) {
         const int d = keying::ChannelDistance(in[x], keyWord);
-        const std::uint32_t all = 0u - std::uint32_t(d <= limit);
-        mask[x] = kBlackWord | (all & 0x00FFFFFFu);
-        inverse[x] = kBlackWord | (~all & 0x00FFFFFFu);
-        image[x] = kOpaque | (~all & in[x]);
+        write.One(x, 0u - std::uint32_t(d <= limit), in[x]);
         transparent += d <= limit;
         exact += d == 0;
         withinT += d <= t;
@@ -117,31 +179,22 @@ void RastersRun(const std::uint32_t* in, std::uint32_t* mask, std::uint32_t* inv
 }
 
 // The same from classes: transparent where the class is Key.
-void RastersFromClassesRun(const std::uint32_t* in, const PixelClass* cls, std::uint32_t* mask,
-                           std::uint32_t* inverse, std::uint32_t* image, int n)
+template <class Write>
+void RastersFromClassesRun(const std::uint32_t* in, const PixelClass* cls, const Write& write, int n)
 {
     int x = 0;
 #if defined(__SSE2__)
-    const __m128i key = _mm_set1_epi32(int(PixelClass::Key)), zero = _mm_setzero_si128(),
-                  colour = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(int(kOpaque));
+    const __m128i key = _mm_set1_epi32(int(PixelClass::Key)), zero = _mm_setzero_si128();
     for (; x + 4 <= n; x += 4) {
         std::int32_t four;
         std::memcpy(&four, cls + x, 4);
         const __m128i c = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
         const __m128i tr = _mm_cmpeq_epi32(c, key);
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), _mm_or_si128(opaque, _mm_and_si128(tr, colour)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(inverse + x),
-                         _mm_or_si128(opaque, _mm_andnot_si128(tr, colour)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(image + x), _mm_or_si128(opaque, _mm_andnot_si128(tr, w)));
+        write.Four(x, tr, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
     }
 #endif
-    for (; x < n; ++x) {
-        const std::uint32_t all = 0u - std::uint32_t(Transparent(cls[x]));
-        mask[x] = kBlackWord | (all & 0x00FFFFFFu);
-        inverse[x] = kBlackWord | (~all & 0x00FFFFFFu);
-        image[x] = kOpaque | (~all & in[x]);
-    }
+    for (; x < n; ++x)
+        write.One(x, 0u - std::uint32_t(Transparent(cls[x])), in[x]);
 }
 
 ClassCounts Summed(const KeyRule& r, const std::vector<RunCounts>& parts, std::int64_t pixels)
@@ -163,6 +216,69 @@ ClassCounts Summed(const KeyRule& r, const std::vector<RunCounts>& parts, std::i
     return c;
 }
 
+// One pass of the rule over the picture without a flood, spread over the
+// toolkit's threads; `writeAt(offset)` gives the writer of the run that
+// starts `offset` pixels into the outputs. Returns the rule's counts.
+template <class WriteAt>
+ClassCounts ColourPass(const StdPicture& picture, const KeyRule& r, const WriteAt& writeAt)
+{
+    const int w = picture.Width(), h = picture.Height();
+    const int limit = r.edges == Edges::ToKey ? std::max(r.tolerance, r.edgeDistance) : r.tolerance;
+    const std::uint32_t keyWord = ToStored(r.key);
+    const QRect all(0, 0, w, h);
+    std::vector<RunCounts> parts(RunParts(picture, all));
+    ForEachRun(picture, all, Spread::OverThreads, [&](std::size_t k, const PixelRun& run) {
+        RastersRun(run.words, writeAt(std::size_t(run.y) * std::size_t(w) + std::size_t(run.x)), run.n, keyWord,
+                   r.tolerance, r.edgeDistance, limit, parts[k]);
+    });
+    return Summed(r, parts, std::int64_t(w) * h);
+}
+
+// The same from classes of the picture (the same size).
+template <class WriteAt>
+void ClassesPass(const StdPicture& picture, const KeyClasses& classes, const WriteAt& writeAt)
+{
+    const int w = picture.Width(), h = picture.Height();
+    ForEachRun(picture, QRect(0, 0, w, h), Spread::OverThreads, [&](std::size_t, const PixelRun& run) {
+        RastersFromClassesRun(run.words, classes.Row(run.y) + run.x,
+                              writeAt(std::size_t(run.y) * std::size_t(w) + std::size_t(run.x)), run.n);
+    });
+}
+
+// Writers of one output image over `bits`.
+template <class Write>
+auto SingleWriter(std::uint32_t* bits)
+{
+    return [bits](std::size_t at) { return Write{bits + at}; };
+}
+
+template <class Write>
+KeyedImage MakeSingle(const StdPicture& picture, const KeyRule& rule, QImage::Format format)
+{
+    const KeyRule r = rule.Held();
+    if (picture.IsEmpty())
+        return {};
+    try {
+        KeyedImage out;
+        KeyClasses classes;
+        if (r.reach == Reach::FromBorder && !Classify(picture, r, classes))
+            return {};
+        out.image = WritableImage(QImage(), picture.Width(), picture.Height(), format);
+        if (out.image.isNull())
+            return {};
+        const auto writeAt = SingleWriter<Write>(reinterpret_cast<std::uint32_t*>(out.image.bits()));
+        if (r.reach == Reach::FromBorder) {
+            ClassesPass(picture, classes, writeAt);
+            out.counts = classes.Counts();
+        } else {
+            out.counts = ColourPass(picture, r, writeAt);
+        }
+        return out;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 } // namespace
 
 void MakeKeyedRasters(const StdPicture& picture, const KeyRule& rule, KeyedRasters& out)
@@ -179,25 +295,17 @@ void MakeKeyedRasters(const StdPicture& picture, const KeyRule& rule, KeyedRaste
         return;
     }
     out.classes = KeyClasses();
-    const int w = picture.Width(), h = picture.Height();
     if (picture.IsEmpty()) {
         Clear(out);
         return;
     }
-    if (!Prepare(out, w, h))
+    if (!Prepare(out, picture.Width(), picture.Height()))
         return;
     try {
         const Outputs o(out);
-        const int limit = r.edges == Edges::ToKey ? std::max(r.tolerance, r.edgeDistance) : r.tolerance;
-        const std::uint32_t keyWord = ToStored(r.key);
-        const QRect all(0, 0, w, h);
-        std::vector<RunCounts> parts(RunParts(picture, all));
-        ForEachRun(picture, all, Spread::OverThreads, [&](std::size_t k, const PixelRun& run) {
-            const std::size_t at = o.At(run.x, run.y);
-            RastersRun(run.words, o.mask + at, o.inverse + at, o.image + at, run.n, keyWord, r.tolerance,
-                       r.edgeDistance, limit, parts[k]);
+        out.counts = ColourPass(picture, r, [&o](std::size_t at) {
+            return PanelWrite{o.mask + at, o.inverse + at, o.image + at};
         });
-        out.counts = Summed(r, parts, std::int64_t(w) * h);
     } catch (const std::bad_alloc&) {
         Clear(out);
     }
@@ -219,15 +327,29 @@ void MakeKeyedRasters(const StdPicture& picture, const KeyClasses& classes, Keye
     }
     try {
         const Outputs o(out);
-        ForEachRun(picture, QRect(0, 0, w, h), Spread::OverThreads, [&](std::size_t, const PixelRun& run) {
-            const std::size_t at = o.At(run.x, run.y);
-            RastersFromClassesRun(run.words, classes.Row(run.y) + run.x, o.mask + at, o.inverse + at, o.image + at,
-                                  run.n);
+        ClassesPass(picture, classes, [&o](std::size_t at) {
+            return PanelWrite{o.mask + at, o.inverse + at, o.image + at};
         });
         out.counts = classes.Counts();
     } catch (const std::bad_alloc&) {
         Clear(out);
     }
+}
+
+ClassCounts CountWithoutFlood(const StdPicture& picture, const KeyRule& rule)
+{
+    if (picture.IsEmpty())
+        return {};
+    return ColourPass(picture, rule.Held(), [](std::size_t) { return NoWrite{}; });
+}
+
+KeyedImage MakeKeyedImage(const StdPicture& picture, const KeyRule& rule, KeyedImageKind kind)
+{
+    switch (kind) {
+    case KeyedImageKind::CutOut: return MakeSingle<ImageWrite>(picture, rule, QImage::Format_RGB32);
+    case KeyedImageKind::WithAlpha: return MakeSingle<AlphaWrite>(picture, rule, QImage::Format_ARGB32);
+    }
+    return {};
 }
 
 } // namespace ModBitmap

@@ -41,4 +41,23 @@ KeyedRasters MakeKeyedRasters(const tk::StdPicture& picture, const KeyRule& rule
 // that keeps them, say for a soft export as well.
 void MakeKeyedRasters(const tk::StdPicture& picture, const KeyClasses& classes, KeyedRasters& out);
 
+// One image of an export straight from the picture, in one pass and with
+// no other full-size image made on the way (but the border rule's classes):
+enum class KeyedImageKind {
+    CutOut,    // RGB32, the image above: black where transparent
+    WithAlpha, // ARGB32, clear white where transparent, opaque colour elsewhere
+};
+
+struct KeyedImage {
+    QImage image;
+    ClassCounts counts;
+};
+
+// Null when the picture is empty or memory runs short.
+KeyedImage MakeKeyedImage(const tk::StdPicture& picture, const KeyRule& rule, KeyedImageKind kind);
+
+// The counts of `rule` with its reach taken as Everywhere, from one pass
+// that writes nothing: what Classify counts, without its classes.
+ClassCounts CountWithoutFlood(const tk::StdPicture& picture, const KeyRule& rule);
+
 } // namespace ModBitmap

@@ -2,6 +2,7 @@
 #include "maskbuild/keyrulecounts.h"
 
 #include "maskbuild/classify.h"
+#include "maskbuild/keyedrasters.h"
 
 namespace ModBitmap {
 
@@ -49,11 +50,12 @@ KeyRuleCounts CountsFrom(const KeyClasses& now, const KeyClasses& atToleranceZer
 KeyRuleCounts CountKeyRule(const tk::StdPicture& picture, const KeyRule& rule)
 {
     const KeyRule r = rule.Held();
+    // Without the flood the counts need no classes: one pass, nothing made.
+    if (r.reach == Reach::Everywhere)
+        return CountsFrom(r, CountWithoutFlood(picture, r));
     const KeyClasses now = Classify(picture, r);
     if (now.IsNull())
         return KeyRuleCounts();
-    if (r.reach == Reach::Everywhere)
-        return CountsFrom(r, now.Counts());
     if (r.tolerance == 0)
         return Basic(now.Counts());
     KeyRule zero = r;

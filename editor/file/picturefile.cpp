@@ -154,6 +154,7 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     }
     picturePath_ = path;
     rekeying_ = false;
+    live_ = KeyedBuffers();
     ShowKeyed(&maskRows, Carry::Piece);
     undo_.StartHistory();
     undo_.MarkSaved();
@@ -171,9 +172,14 @@ bool PictureFile::ShowKeyed(ModBitmap::MaskRows* rows, Carry carry)
     p_.Picture1Copy->SetHeight(p_.PicDatei->Height());
     p_.PicDummy->SetAutoRedraw(true);
     const ModBitmap::KeyRule rule = keys_.Rule();
-    const bool keyed = MakeKeyedPanels(p_, rule, rows);
-    counts_ = std::make_unique<ModBitmap::KeyCounts>(rows ? rows->CountKeyPixels(*p_.PicDatei, rule.key)
-                                                          : ModBitmap::CountKeyPixels(*p_.PicDatei, rule.key));
+    const bool keyed = MakeKeyedPanels(p_, rule, rows, rekeying_ ? &live_ : nullptr);
+    // The counts are of the picture as read, by the key colour alone: a
+    // re-key that keeps the colour (the tolerance slider) keeps them.
+    if (rows || !counts_ || countedKey_ != rule.key) {
+        counts_ = std::make_unique<ModBitmap::KeyCounts>(rows ? rows->CountKeyPixels(*p_.PicDatei, rule.key)
+                                                              : ModBitmap::CountKeyPixels(*p_.PicDatei, rule.key));
+        countedKey_ = rule.key;
+    }
     p_.PicMask->Refresh();
     p_.PicImage->Refresh();
 
@@ -232,6 +238,7 @@ void PictureFile::Rekey(const ModBitmap::KeyRule& rule, RekeyPhase phase)
     }
     if (phase == RekeyPhase::Done && rekeying_) {
         rekeying_ = false;
+        live_ = KeyedBuffers();
         undo_.CloseChange();
     }
 }

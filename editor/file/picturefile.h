@@ -9,6 +9,8 @@
 #include "editor/file/recentfiles.h"
 #include "editor/file/saveexport.h"
 #include "editor/file/windowcaption.h"
+#include "editor/mask/keyedpanels.h"
+#include "toolkit/color.h"
 #include "toolkit/commondialog.h"
 
 #include <QString>
@@ -105,10 +107,12 @@ private:
     FileHost& host_;
     KeySettings& keys_;
     bool rekeying_ = false; // a live change of the rule holds its undo step open
+    KeyedBuffers live_;     // the rasters of that change, written in place
     tk::CommonDialog CD1;
     tk::CommonDialog saveDialog_;
     QString picturePath_;                          // the opened or last saved file; empty before any
     std::unique_ptr<ModBitmap::KeyCounts> counts_; // none before the first open
+    tk::Color countedKey_ = tk::kWhite;            // the key counts_ was counted for
     WindowCaption caption_;
     RecentFiles recent_;
     FileDrop* drop_;            // owned by the window

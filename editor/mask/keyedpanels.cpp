@@ -9,10 +9,12 @@
 #include "toolkit/panel.h"
 
 #include <new>
+#include <utility>
 
 using namespace tk;
 
-bool MakeKeyedPanels(const PanelSet& p, const ModBitmap::KeyRule& rule, ModBitmap::MaskRows* rows)
+bool MakeKeyedPanels(const PanelSet& p, const ModBitmap::KeyRule& rule, ModBitmap::MaskRows* rows,
+                     KeyedBuffers* buffers)
 {
     const ModBitmap::KeyRule r = rule.Held();
     const auto exact = [&] {
@@ -27,13 +29,18 @@ bool MakeKeyedPanels(const PanelSet& p, const ModBitmap::KeyRule& rule, ModBitma
     }
     try {
         const StdPicture picture = p.PicDatei->Picture();
-        const ModBitmap::KeyedRasters k = ModBitmap::MakeKeyedRasters(picture, r);
+        ModBitmap::KeyedRasters k = buffers ? std::move(buffers->spare) : ModBitmap::KeyedRasters();
+        ModBitmap::MakeKeyedRasters(picture, r, k);
         if (k.IsNull())
             throw std::bad_alloc();
         const int w = p.PicDatei->Width(), h = p.PicDatei->Height();
         p.PicMask->PutBack(StdPicture(), StdPicture(k.mask), w, h);
         p.PicDummy->PutBack(StdPicture(), StdPicture(k.inverse), w, h);
         p.PicImage->PutBack(StdPicture(), StdPicture(k.image), w, h);
+        if (buffers) {
+            buffers->spare = std::move(buffers->shown);
+            buffers->shown = std::move(k);
+        }
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const ToolkitError&) {

@@ -2,6 +2,7 @@
 // The export shared by the window and the command line, against the plain
 // per-pixel reading of the rule.
 #include "keyrulereference.h"
+#include "maskbuild/classify.h"
 #include "maskbuild/exportimages.h"
 #include "maskbuild/iconimages.h"
 #include "maskbuild/keyedrasters.h"
@@ -131,6 +132,40 @@ TEST_P(SharedExport, EveryKindFollowsTheRule)
                         ADD_FAILURE() << x << "," << y << " class " << int(c) << ": " << std::hex << word;
                 }
         }
+    }
+}
+
+// Each kind made straight from the picture is, byte for byte and in the
+// same format, the export of the three rasters the window's panels hold
+// under the same rule (the soft picture with alpha has no raster form).
+TEST_P(SharedExport, IsTheRastersExportOfTheSameRule)
+{
+    const KeyRule& rule = GetParam().rule;
+    for (const QSize size : {QSize(3, 2), QSize(61, 47)}) {
+        const tk::StdPicture p(Patchy(size.width(), size.height(), rule.key, 11u));
+        const ModBitmap::KeyedRasters r = ModBitmap::MakeKeyedRasters(p, rule);
+        for (ExportKind kind :
+             {ExportKind::Composite, ExportKind::Transparent, ExportKind::Mask, ExportKind::CutOut}) {
+            if (kind == ExportKind::Transparent && rule.edges == Edges::Soft)
+                continue;
+            const QImage want = ExportImage(r.image, r.mask, kind);
+            const ModBitmap::Exported got = ExportImage(p, rule, kind);
+            EXPECT_EQ(got.image.format(), want.format()) << int(kind);
+            EXPECT_EQ(got.image, want) << int(kind);
+            EXPECT_EQ(got.counts, r.counts) << int(kind);
+        }
+    }
+}
+
+// The counts without a flood, from a pass that writes nothing, are the
+// classification's of the same rule made to reach everywhere.
+TEST_P(SharedExport, CountsWithoutFloodAreTheClassifications)
+{
+    KeyRule rule = GetParam().rule;
+    rule.reach = Reach::Everywhere;
+    for (const QSize size : {QSize(1, 1), QSize(61, 47)}) {
+        const tk::StdPicture p(Patchy(size.width(), size.height(), rule.key, 5u));
+        EXPECT_EQ(ModBitmap::CountWithoutFlood(p, rule), ModBitmap::Classify(p, rule).Counts());
     }
 }
 
