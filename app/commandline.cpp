@@ -395,13 +395,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
 QString HelpText()
 {
     return QCoreApplication::translate(
-               "CommandLine", "Usage: velumbra [OPTION]... [PICTURE]\n"
+               "CommandLine", "Usage: velumbra [OPTION]... [PICTURE]...\n"
                               "  or:  velumbra --export KIND [EXPORT OPTION]... PICTURE...\n"
                               "Shows, step by step, how a picture is drawn with a transparent colour\n"
                               "(white) by the mask technique.\n"
                               "\n"
                               "  PICTURE        a picture file to open at start (PNG, BMP, GIF, JPEG, ICO,\n"
-                              "                 PPM, TIFF, WebP and more), or a file:// URL naming one\n"
+                              "                 PPM, TIFF, WebP and more), or a file:// URL naming one;\n"
+                              "                 each further one opens in a window of its own\n"
                               "  -h, --help     show this help and exit\n"
                               "  -v, --version  show the version and exit\n"
                               "  --             what follows is a picture, even if it begins with '-'\n"

@@ -176,13 +176,14 @@
         <translation>die Ausgabe %1 muss auf %2 enden</translation>
     </message>
     <message>
-        <source>Usage: velumbra [OPTION]... [PICTURE]
+        <source>Usage: velumbra [OPTION]... [PICTURE]...
   or:  velumbra --export KIND [EXPORT OPTION]... PICTURE...
 Shows, step by step, how a picture is drawn with a transparent colour
 (white) by the mask technique.
 
   PICTURE        a picture file to open at start (PNG, BMP, GIF, JPEG, ICO,
-                 PPM, TIFF, WebP and more), or a file:// URL naming one
+                 PPM, TIFF, WebP and more), or a file:// URL naming one;
+                 each further one opens in a window of its own
   -h, --help     show this help and exit
   -v, --version  show the version and exit
   --             what follows is a picture, even if it begins with &apos;-&apos;
@@ -193,14 +194,15 @@ to Qt.
 Exit status: 0 when the window was closed, 1 when an error made it close,
 2 for a wrong argument.
 </source>
-        <translation>Aufruf: velumbra [OPTION]... [BILD]
+        <translation>Aufruf: velumbra [OPTION]... [BILD]...
   oder: velumbra --export ART [EXPORTOPTION]... BILD...
 Zeigt Schritt für Schritt, wie ein Bild mit einer transparenten Farbe (Weiß)
 nach dem Maskenverfahren gezeichnet wird.
 
   BILD           eine Bilddatei, die beim Start geöffnet wird (PNG, BMP, GIF,
                  JPEG, ICO, PPM, TIFF, WebP und mehr), oder eine file://-URL,
-                 die eine solche nennt
+                 die eine solche nennt; jedes weitere Bild öffnet sich in
+                 einem eigenen Fenster
   -h, --help     diese Hilfe zeigen und beenden
   -v, --version  die Version zeigen und beenden
   --             was folgt, ist ein Bild, auch wenn es mit &apos;-&apos; beginnt
