@@ -6,6 +6,12 @@
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 rw_init "$@"
+# AddressSanitizer reserves terabytes of address space for its shadow
+# memory at start, so no cap leaves it room; that build skips this test.
+if grep -qa __asan_init "$VELUMBRA"; then
+    rw_log "skipped: a program built with AddressSanitizer cannot start under an address-space cap"
+    exit 77
+fi
 
 # 8192 x 8192, white, one block at (20, 20) of 40 x 30.
 "$SHOTPIXELS" picture "$SCRATCH/huge.png" 8192 8192 FFFFFF 20,20,40,30=2080C0
