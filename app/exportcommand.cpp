@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/exportcommand.h"
 
+#include "app/streamedexport.h"
 #include "loader/loadpicture.h"
 #include "maskbuild/exportimages.h"
 #include "maskbuild/iconimages.h"
@@ -89,6 +90,15 @@ Outcome ExportOne(const ExportRequest& r, const QString& input)
                                "ExportCommand",
                                "Cannot export \u201C%1\u201D: the output would replace the picture itself.")
                                .arg(Shown(input))};
+        if (r.target != ExportTarget::Icon && KeyedRowByRow(KindOf(r.target), r.rule)) {
+            // Keyed and encoded while the picture decodes: the same file.
+            const StreamedExport e = ExportRowByRow(input, r.rule, KindOf(r.target));
+            if (!e.png.isEmpty()) {
+                tk::SaveFileBytes(e.png, output);
+                return {true, QStringLiteral("%1 -> %2: %3")
+                                  .arg(Shown(input), Shown(output), Counts(e.picture, e.counts, r))};
+            }
+        }
         const tk::StdPicture picture = tk::LoadPicture(input);
         QString counts;
         if (r.target == ExportTarget::Icon) {

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#include "app/streamedexport.h"
+
+#include "loader/loadpicture.h"
+#include "maskbuild/keyedrasters.h"
+#include "maskbuild/picturememory.h"
+#include "toolkit/pngstream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+
+using namespace ModBitmap;
+
+namespace {
+
+constexpr QRgb kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
+
+// The export's image as made by ExportImage: the same format, colours and
+// resolution, so that its file is the same.
+QImage ExportRaster(ExportKind kind, int w, int h)
+{
+    if (kind == ExportKind::Mask) {
+        QImage mask(w, h, QImage::Format_Mono);
+        if (!mask.isNull())
+            mask.setColorTable({kBlack, kWhite}); // bit 1 is white: transparent
+        return mask;
+    }
+    return WritableImage(QImage(), w, h,
+                         kind == ExportKind::Transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+// The export's image as its rows arrive, and its file on the way.
+class RowKeying {
+public:
+    RowKeying(const KeyRule& rule, ExportKind kind) : rule_(rule.Held()), kind_(kind) {}
+
+    void Sides(int w, int h)
+    {
+        image_ = ExportRaster(kind_, w, h);
+        if (image_.isNull())
+            throw std::bad_alloc();
+        // Taken once, before the stream shares the image: written through
+        // these, the image is never detached from it.
+        bits_ = image_.bits();
+        stride_ = std::size_t(image_.bytesPerLine());
+        stream_.emplace(image_);
+    }
+
+    void Row(int y, const std::uint32_t* row, int w)
+    {
+        uchar* out = bits_ + std::size_t(y) * stride_;
+        switch (kind_) {
+        case ExportKind::Mask: KeyMaskRow(row, out, w, rule_, tally_); break;
+        case ExportKind::Transparent:
+            KeyImageRow(row, reinterpret_cast<std::uint32_t*>(out), w, rule_, KeyedImageKind::WithAlpha, tally_);
+            break;
+        default: KeyImageRow(row, reinterpret_cast<std::uint32_t*>(out), w, rule_, KeyedImageKind::CutOut, tally_);
+        }
+        stream_->RowsDone(y + 1);
+    }
+
+    bool Started() const { return stream_.has_value(); }
+    QByteArray Finish() { return stream_->Finish(); }
+    ClassCounts Counts() const
+    {
+        return TallyCounts(rule_, tally_, std::int64_t(image_.width()) * image_.height());
+    }
+
+private:
+    KeyRule rule_;
+    ExportKind kind_;
+    QImage image_;
+    uchar* bits_ = nullptr;
+    std::size_t stride_ = 0;
+    KeyTally tally_;
+    std::optional<tk::PngStream> stream_;
+};
+
+} // namespace
+
+bool KeyedRowByRow(ExportKind kind, const KeyRule& ruleIn)
+{
+    const KeyRule rule = ruleIn.Held();
+    if (rule.reach != Reach::Everywhere)
+        return false;
+    switch (kind) {
+    case ExportKind::Transparent: return rule.edges != Edges::Soft;
+    case ExportKind::Mask:
+    case ExportKind::CutOut: return true;
+    case ExportKind::Composite: return false;
+    }
+    return false;
+}
+
+StreamedExport ExportRowByRow(const QString& path, const KeyRule& rule, ExportKind kind)
+{
+    RowKeying keying(rule, kind);
+    StreamedExport out;
+    out.picture = tk::LoadPicture(
+        path, [&](int w, int h) { keying.Sides(w, h); },
+        [&](int y, const std::uint32_t* row, int w) { keying.Row(y, row, w); });
+    if (out.picture.IsEmpty() || !keying.Started())
+        return out;
+    out.png = keying.Finish();
+    out.counts = keying.Counts();
+    return out;
+}

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+#include "toolkit/pngstream.h"
+
+#include "toolkit/internal/pngbands.h"
+
+#include <QThread>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace tk {
+
+namespace {
+
+bool Streamable(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_Grayscale8: return true;
+    case QImage::Format_Mono: return image.colorCount() == 2;
+    default: return false;
+    }
+}
+
+const QImage& Checked(const QImage& image)
+{
+    // Any other picture is converted to a copy for its rows, which would
+    // not see the rows written later.
+    if (image.isNull() || !Streamable(image))
+        throw std::invalid_argument("a streamed PNG needs a picture whose rows it reads in place");
+    return image;
+}
+
+// The rows arrive from a decode, which no other thread can hasten: a band
+// waits for its rows, never the rows for a band. On a busy machine the
+// deflates give way to the threads making the rows, and catch up on
+// whatever cores are left. Linux gives each thread a priority of its own.
+void YieldToTheRows()
+{
+#if defined(__linux__)
+    constexpr int kNicer = 5;
+    const auto self = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::min(now + kNicer, 19)); // only advice: refused, nothing changes
+#endif
+}
+
+} // namespace
+
+struct PngStream::State {
+    explicit State(const QImage& picture, PngBands asked)
+        : image(Checked(picture)), rows(image), bands(PlanBands(rows, asked))
+    {
+    }
+
+    // Waits for the next band whose rows are final and deflates it; returns
+    // once every band is taken or the stream stops. Without `waitForRows` it leaves as
+    // soon as no band is ready rather than wait for one.
+    void Work(bool waitForRows)
+    {
+        std::unique_lock lock(m);
+        for (;;) {
+            const auto ready = [&] { return next < bands.size() && bands[next].end <= rowsDone; };
+            if (waitForRows)
+                wake.wait(lock, [&] { return stop || next == bands.size() || ready(); });
+            if (stop || !ready())
+                return;
+            const std::size_t i = next++;
+            if (next == bands.size())
+                wake.notify_all(); // no band left: the others leave
+            lock.unlock();
+            std::exception_ptr failed;
+            try {
+                EncodeBand(rows, bands[i], i + 1 == bands.size());
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lock.lock();
+            if (failed && !error) {
+                error = failed;
+                stop = true;
+                wake.notify_all();
+            }
+            if (++done == bands.size())
+                finished.notify_all();
+        }
+    }
+
+    void Start()
+    {
+        // The thread making the rows is busy too; the one handing them here
+        // only now and then, until it takes part at the end.
+        const int wanted = std::clamp(QThread::idealThreadCount() - 1, 1, int(bands.size()));
+        for (int t = 0; t < wanted; ++t) {
+            try {
+                threads.emplace_back([this] {
+                    YieldToTheRows();
+                    Work(true);
+                });
+            } catch (const std::exception&) {
+                break; // fewer threads, or none: Finish deflates the rest
+            }
+        }
+    }
+
+    void Stop()
+    {
+        {
+            const std::lock_guard lock(m);
+            stop = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+    }
+
+    QImage image;
+    PngRows rows;
+    std::vector<PngBand> bands;
+    std::mutex m;
+    std::condition_variable wake, finished;
+    int rowsDone = 0;
+    std::size_t next = 0, done = 0; // bands taken, bands deflated
+    bool stop = false;
+    std::exception_ptr error;
+    std::vector<std::thread> threads;
+};
+
+PngStream::PngStream(const QImage& image, PngBands bands) : s_(std::make_unique<State>(image, bands))
+{
+    s_->Start();
+}
+
+PngStream::~PngStream()
+{
+    s_->Stop();
+}
+
+void PngStream::RowsDone(int rows)
+{
+    State& s = *s_;
+    const std::lock_guard lock(s.m);
+    if (rows <= s.rowsDone)
+        return;
+    // One thread woken for each band these rows complete.
+    for (std::size_t i = s.next; i < s.bands.size() && s.bands[i].end <= rows; ++i)
+        if (s.bands[i].end > s.rowsDone)
+            s.wake.notify_one();
+    s.rowsDone = std::min(rows, s.rows.Height());
+}
+
+QByteArray PngStream::Finish()
+{
+    RowsDone(s_->rows.Height());
+    s_->Work(false);
+    {
+        std::unique_lock lock(s_->m);
+        s_->finished.wait(lock, [&] { return s_->done == s_->bands.size() || s_->error; });
+    }
+    s_->Stop();
+    if (s_->error)
+        std::rethrow_exception(s_->error);
+    return JoinBands(s_->rows, s_->image, s_->bands);
+}
+
+} // namespace tk
