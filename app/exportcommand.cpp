@@ -20,6 +20,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,16 +91,19 @@ Outcome ExportOne(const ExportRequest& r, const QString& input)
                                "ExportCommand",
                                "Cannot export \u201C%1\u201D: the output would replace the picture itself.")
                                .arg(Shown(input))};
+        tk::StdPicture picture;
         if (r.target != ExportTarget::Icon && KeyedRowByRow(KindOf(r.target), r.rule)) {
             // Keyed and encoded while the picture decodes: the same file.
-            const StreamedExport e = ExportRowByRow(input, r.rule, KindOf(r.target));
+            StreamedExport e = ExportRowByRow(input, r.rule, KindOf(r.target));
             if (!e.png.isEmpty()) {
                 tk::SaveFileBytes(e.png, output);
                 return {true, QStringLiteral("%1 -> %2: %3")
                                   .arg(Shown(input), Shown(output), Counts(e.picture, e.counts, r))};
             }
+            picture = std::move(e.picture);
         }
-        const tk::StdPicture picture = tk::LoadPicture(input);
+        if (picture.IsEmpty())
+            picture = tk::LoadPicture(input);
         QString counts;
         if (r.target == ExportTarget::Icon) {
             std::vector<tk::IconRasters> entries;

@@ -50,6 +50,12 @@ public:
 
     void Row(int y, const std::uint32_t* row, int w)
     {
+        // Rows the sides did not announce: the whole-picture export instead.
+        if (!stream_ || w != image_.width() || y != rowsSeen_) {
+            astray_ = true;
+            return;
+        }
+        ++rowsSeen_;
         uchar* out = bits_ + std::size_t(y) * stride_;
         switch (kind_) {
         case ExportKind::Mask: KeyMaskRow(row, out, w, rule_, tally_); break;
@@ -61,7 +67,8 @@ public:
         stream_->RowsDone(y + 1);
     }
 
-    bool Started() const { return stream_.has_value(); }
+    // Whether every row came, in order, as announced.
+    bool Whole() const { return stream_ && !astray_ && rowsSeen_ == image_.height(); }
     QByteArray Finish() { return stream_->Finish(); }
     ClassCounts Counts() const
     {
@@ -74,6 +81,8 @@ private:
     QImage image_;
     uchar* bits_ = nullptr;
     std::size_t stride_ = 0;
+    int rowsSeen_ = 0;
+    bool astray_ = false;
     KeyTally tally_;
     std::optional<tk::PngStream> stream_;
 };
@@ -101,7 +110,7 @@ StreamedExport ExportRowByRow(const QString& path, const KeyRule& rule, ExportKi
     out.picture = tk::LoadPicture(
         path, [&](int w, int h) { keying.Sides(w, h); },
         [&](int y, const std::uint32_t* row, int w) { keying.Row(y, row, w); });
-    if (out.picture.IsEmpty() || !keying.Started())
+    if (out.picture.IsEmpty() || !keying.Whole())
         return out;
     out.png = keying.Finish();
     out.counts = keying.Counts();

@@ -15,7 +15,8 @@
 
 struct StreamedExport {
     tk::StdPicture picture; // as it was read
-    QByteArray png;         // the file; empty for an empty picture
+    QByteArray png;         // the file; empty when the rows did not come as told
+                            // (the whole-picture export is made instead)
     ModBitmap::ClassCounts counts;
 };
 
