@@ -102,6 +102,17 @@ Outcome ExportOne(const ExportRequest& r, const QString& input)
             }
             picture = std::move(e.picture);
         }
+        if (r.target == ExportTarget::Icon && IconRowByRow(r.rule)) {
+            // Each side reduced as far as the rows go while the picture decodes.
+            StreamedIcon icon = IconRowByRow(input, r.rule, r.sides);
+            if (!icon.entries.empty()) {
+                tk::SaveIcon(icon.entries, output);
+                return {true, QStringLiteral("%1 -> %2: %3; %4")
+                                  .arg(Shown(input), Shown(output), SidesText(r.sides),
+                                       Counts(icon.picture, icon.counts, r))};
+            }
+            picture = std::move(icon.picture);
+        }
         if (picture.IsEmpty())
             picture = tk::LoadPicture(input);
         QString counts;

@@ -2,6 +2,7 @@
 #include "app/streamedexport.h"
 
 #include "loader/loadpicture.h"
+#include "maskbuild/iconrows.h"
 #include "maskbuild/keyedrasters.h"
 #include "maskbuild/picturememory.h"
 #include "toolkit/pngstream.h"
@@ -114,5 +115,24 @@ StreamedExport ExportRowByRow(const QString& path, const KeyRule& rule, ExportKi
         return out;
     out.png = keying.Finish();
     out.counts = keying.Counts();
+    return out;
+}
+
+bool IconRowByRow(const KeyRule& rule)
+{
+    return rule.Held().reach == Reach::Everywhere;
+}
+
+StreamedIcon IconRowByRow(const QString& path, const KeyRule& rule, const std::vector<int>& sides)
+{
+    IconRows icon(rule, sides);
+    StreamedIcon out;
+    out.picture = tk::LoadPicture(
+        path, [&](int w, int h) { icon.Sides(w, h); },
+        [&](int y, const std::uint32_t* row, int w) { icon.Row(y, row, w); });
+    if (out.picture.IsEmpty() || !icon.Whole())
+        return out;
+    out.entries = icon.Finish();
+    out.counts = icon.Counts();
     return out;
 }

@@ -111,6 +111,25 @@ struct AlphaWrite {
     }
 };
 
+// The picture the panels stand for: the key where transparent, the
+// picture's colour elsewhere (what an icon's entries are reduced from).
+struct KeyFillWrite {
+    std::uint32_t* out;
+    std::uint32_t keyWord;
+#if defined(__SSE2__)
+    void Four(int x, __m128i tr, __m128i w) const
+    {
+        const __m128i key = _mm_set1_epi32(int(keyWord)), opaque = _mm_set1_epi32(int(kOpaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_and_si128(tr, key), _mm_andnot_si128(tr, _mm_or_si128(w, opaque))));
+    }
+#endif
+    void One(int x, std::uint32_t all, std::uint32_t w) const
+    {
+        out[x] = (all & keyWord) | (~all & (w | kOpaque));
+    }
+};
+
 // The mask at one bit a pixel, most significant first: 1 (white) where
 // transparent. The row is cleared before the pass.
 struct MonoWrite {
@@ -256,6 +275,12 @@ void KeyImageRow(const std::uint32_t* in, std::uint32_t* out, int n, const KeyRu
         RastersRun(in, AlphaWrite{out}, n, keyWord, r.tolerance, r.edgeDistance, Limit(r), tally);
         return;
     }
+}
+
+void KeyFilledRow(const std::uint32_t* in, std::uint32_t* out, int n, const KeyRule& r, KeyTally& tally)
+{
+    const std::uint32_t keyWord = ToStored(r.key);
+    RastersRun(in, KeyFillWrite{out, keyWord | kOpaque}, n, keyWord, r.tolerance, r.edgeDistance, Limit(r), tally);
 }
 
 void KeyMaskRow(const std::uint32_t* in, std::uint8_t* out, int n, const KeyRule& r, KeyTally& tally)

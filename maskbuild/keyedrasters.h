@@ -70,6 +70,9 @@ void KeyImageRow(const std::uint32_t* in, std::uint32_t* out, int n, const KeyRu
 // The same for the export's mask (Format_Mono, colours black and white):
 // the bits of `out`, (n + 7) / 8 bytes, 1 where the pixel is transparent.
 void KeyMaskRow(const std::uint32_t* in, std::uint8_t* out, int n, const KeyRule& heldRule, KeyTally& tally);
+// The same for the picture the panels stand for: the key colour (opaque)
+// where the pixel is transparent, its own colour elsewhere.
+void KeyFilledRow(const std::uint32_t* in, std::uint32_t* out, int n, const KeyRule& heldRule, KeyTally& tally);
 ClassCounts TallyCounts(const KeyRule& heldRule, const KeyTally& tally, std::int64_t pixels);
 
 // The counts of `rule` with its reach taken as Everywhere, from one pass

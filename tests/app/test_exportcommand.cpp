@@ -4,11 +4,14 @@
 // encoded while the picture decodes, where the rule allows) holds the very
 // bytes of ExportImage saved as the window saves it; a picture that fails
 // half way through its rows leaves no file and stops none of the others.
+// Icons likewise, their sides reduced while the picture decodes.
 
 #include "app/exportcommand.h"
 #include "loader/loadpicture.h"
 #include "maskbuild/exportimages.h"
+#include "maskbuild/iconimages.h"
 #include "maskbuild/keyrule.h"
+#include "toolkit/saveicon.h"
 #include "toolkit/savepicture.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +106,8 @@ protected:
         ExportRequest request;
         request.target = target;
         request.rule = rule;
+        if (target == ExportTarget::Icon)
+            request.sides = kSides;
         for (const QString& f : files)
             request.files.append(QFile::encodeName(Path(f.toLatin1().constData())));
         request.outputDir = QFile::encodeName(Path("out"));
@@ -121,6 +127,17 @@ protected:
         counts_ = e.counts;
         return FileBytes(Path("shared.png"));
     }
+
+    // What the window's icon export writes of `input` under `rule`.
+    QByteArray SharedIcon(const char* input, const KeyRule& rule)
+    {
+        const tk::StdPicture read = tk::LoadPicture(Path(input));
+        tk::SaveIcon(ModBitmap::MakeIconRasters(read, rule, kSides), Path("shared.ico"));
+        counts_ = ModBitmap::ExportImage(read, rule, ExportKind::Mask).counts;
+        return FileBytes(Path("shared.ico"));
+    }
+
+    static inline const std::vector<int> kSides = {16, 24, 32, 48, 64, 256};
 
     static std::string Read(std::FILE* f)
     {
@@ -166,6 +183,26 @@ TEST_F(ExportCommand, WritesTheSharedExportsBytesForEveryKindAndRule)
             }
 }
 
+// An icon's sides are reduced while the picture decodes where the rule
+// allows; the file is the one made from the whole picture.
+TEST_F(ExportCommand, WritesTheSharedIconForEveryRule)
+{
+    ASSERT_TRUE(Seeded(1100, 1000, 17).save(Path("large.png")));
+    ASSERT_TRUE(Seeded(4097, 3, 18).save(Path("row.png")));
+    ASSERT_TRUE(Seeded(37, 23, 19).save(Path("small.ppm")));
+    for (const RuleCase& r : kRules)
+        for (const char* input : {"large.png", "row.png", "small.ppm"}) {
+            SCOPED_TRACE(testing::Message() << r.name << ", " << input);
+            ASSERT_EQ(Run(ExportTarget::Icon, r.rule, {QString::fromLatin1(input)}), 0) << errors_;
+            const QByteArray want = SharedIcon(input, r.rule);
+            ASSERT_FALSE(want.isEmpty());
+            const QString name = QFileInfo(QString::fromLatin1(input)).completeBaseName() + QStringLiteral(".ico");
+            EXPECT_EQ(FileBytes(QDir(Path("out")).filePath(name)), want);
+            EXPECT_NE(lines_.find("16,24,32,48,64,256; "), std::string::npos) << lines_;
+            EXPECT_NE(lines_.find(std::to_string(counts_.key) + " transparent"), std::string::npos) << lines_;
+        }
+}
+
 // Damaged half way through its rows (cut short, or a byte of its data
 // changed), a PNG is reported and leaves no output, while the good ones
 // around it are written as ever.
@@ -198,6 +235,13 @@ TEST_F(ExportCommand, ABadPictureAmongGoodOnesFailsAlone)
         for (const QString& f : written)
             QFile::remove(QDir(Path("out")).filePath(f));
     }
+    EXPECT_EQ(Run(ExportTarget::Icon, KeyRule(), {"good.png", "cut.png", "fine.png", "bent.png"}), 1);
+    EXPECT_NE(errors_.find("cut.png"), std::string::npos) << errors_;
+    EXPECT_NE(errors_.find("bent.png"), std::string::npos) << errors_;
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files, QDir::Name),
+              QStringList({QStringLiteral("fine.ico"), QStringLiteral("good.ico")}));
+    EXPECT_EQ(FileBytes(Path("out/good.ico")), SharedIcon("good.png", KeyRule()));
+    EXPECT_EQ(FileBytes(Path("out/fine.ico")), SharedIcon("fine.png", KeyRule()));
 }
 
 } // namespace
