@@ -2,8 +2,9 @@
 #pragma once
 // An export keyed and encoded while its picture is decoded: each row keyed
 // as the decoder hands it on, each band of keyed rows deflated on other
-// threads while the decode goes on. Its file holds, byte for byte, what the
-// window's export writes of the same picture.
+// threads while the decode goes on; for an icon, each side reduced as far
+// as the rows go. Its file holds, byte for byte, what the window's export
+// writes of the same picture.
 
 #include "maskbuild/exportimages.h"
 #include "maskbuild/keyclasses.h"
