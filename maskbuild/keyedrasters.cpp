@@ -131,7 +131,8 @@ struct KeyFillWrite {
 };
 
 // The mask at one bit a pixel, most significant first: 1 (white) where
-// transparent. The row is cleared before the pass.
+// transparent. The row is cleared before the pass, which starts at its
+// first pixel (four pixels at a time from there fill half a byte each).
 struct MonoWrite {
     std::uint8_t* bits;
 #if defined(__SSE2__)

@@ -60,6 +60,10 @@ void YieldToTheRows()
 #endif
 }
 
+// Whether a thread taking bands waits for rows, or leaves when no band is
+// ready.
+enum class Waits { ForRows, Never };
+
 } // namespace
 
 struct PngStream::State {
@@ -68,15 +72,15 @@ struct PngStream::State {
     {
     }
 
-    // Waits for the next band whose rows are final and deflates it; returns
-    // once every band is taken or the stream stops. Without `waitForRows` it leaves as
-    // soon as no band is ready rather than wait for one.
-    void Work(bool waitForRows)
+    // Deflates band after band as their rows become final; returns once
+    // every band is taken or the stream stops, or, with Waits::Never, as
+    // soon as no band is ready.
+    void Work(Waits waits)
     {
         std::unique_lock lock(m);
         for (;;) {
             const auto ready = [&] { return next < bands.size() && bands[next].end <= rowsDone; };
-            if (waitForRows)
+            if (waits == Waits::ForRows)
                 wake.wait(lock, [&] { return stop || next == bands.size() || ready(); });
             if (stop || !ready())
                 return;
@@ -110,7 +114,7 @@ struct PngStream::State {
             try {
                 threads.emplace_back([this] {
                     YieldToTheRows();
-                    Work(true);
+                    Work(Waits::ForRows);
                 });
             } catch (const std::exception&) {
                 break; // fewer threads, or none: Finish deflates the rest
@@ -168,7 +172,7 @@ void PngStream::RowsDone(int rows)
 QByteArray PngStream::Finish()
 {
     RowsDone(s_->rows.Height());
-    s_->Work(false);
+    s_->Work(Waits::Never);
     {
         std::unique_lock lock(s_->m);
         s_->finished.wait(lock, [&] { return s_->done == s_->bands.size() || s_->error; });
