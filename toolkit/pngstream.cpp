@@ -5,14 +5,7 @@
 
 #include <QThread>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -42,22 +35,6 @@ const QImage& Checked(const QImage& image)
     if (image.isNull() || !Streamable(image))
         throw std::invalid_argument("a streamed PNG needs a picture whose rows it reads in place");
     return image;
-}
-
-// The rows arrive from a decode, which no other thread can hasten: a band
-// waits for its rows, never the rows for a band. On a busy machine the
-// deflates give way to the threads making the rows, and catch up on
-// whatever cores are left. Linux gives each thread a priority of its own.
-void YieldToTheRows()
-{
-#if defined(__linux__)
-    constexpr int kNicer = 5;
-    const auto self = id_t(syscall(SYS_gettid));
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, self);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, self, std::min(now + kNicer, 19)); // only advice: refused, nothing changes
-#endif
 }
 
 // Whether a thread taking bands waits for rows, or leaves when no band is
@@ -112,10 +89,7 @@ struct PngStream::State {
         const int wanted = std::clamp(QThread::idealThreadCount() - 1, 1, int(bands.size()));
         for (int t = 0; t < wanted; ++t) {
             try {
-                threads.emplace_back([this] {
-                    YieldToTheRows();
-                    Work(Waits::ForRows);
-                });
+                threads.emplace_back([this] { Work(Waits::ForRows); });
             } catch (const std::exception&) {
                 break; // fewer threads, or none: Finish deflates the rest
             }
