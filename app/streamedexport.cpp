@@ -2,15 +2,18 @@
 #include "app/streamedexport.h"
 
 #include "loader/loadpicture.h"
+#include "maskbuild/classify.h"
 #include "maskbuild/iconrows.h"
 #include "maskbuild/keyedrasters.h"
 #include "maskbuild/picturememory.h"
+#include "maskbuild/softedge.h"
 #include "toolkit/pngstream.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <vector>
 
 using namespace ModBitmap;
 
@@ -46,6 +49,8 @@ public:
         // these, the image is never detached from it.
         bits_ = image_.bits();
         stride_ = std::size_t(image_.bytesPerLine());
+        if (kind_ == ExportKind::Transparent && rule_.edges == Edges::Soft)
+            classes_.resize(std::size_t(w));
         stream_.emplace(image_);
     }
 
@@ -61,7 +66,14 @@ public:
         switch (kind_) {
         case ExportKind::Mask: KeyMaskRow(row, out, w, rule_, tally_); break;
         case ExportKind::Transparent:
-            KeyImageRow(row, reinterpret_cast<std::uint32_t*>(out), w, rule_, KeyedImageKind::WithAlpha, tally_);
+            if (classes_.empty()) {
+                KeyImageRow(row, reinterpret_cast<std::uint32_t*>(out), w, rule_, KeyedImageKind::WithAlpha,
+                            tally_);
+            } else {
+                // Soft edges: each edge pixel un-mixed from the key.
+                ClassifyRow(row, classes_.data(), w, rule_, tally_);
+                SoftRow(row, classes_.data(), reinterpret_cast<std::uint32_t*>(out), w, rule_.key);
+            }
             break;
         default: KeyImageRow(row, reinterpret_cast<std::uint32_t*>(out), w, rule_, KeyedImageKind::CutOut, tally_);
         }
@@ -85,6 +97,7 @@ private:
     int rowsSeen_ = 0;
     bool astray_ = false;
     KeyTally tally_;
+    std::vector<PixelClass> classes_; // a row's, for soft edges
     std::optional<tk::PngStream> stream_;
 };
 
@@ -96,7 +109,7 @@ bool KeyedRowByRow(ExportKind kind, const KeyRule& ruleIn)
     if (rule.reach != Reach::Everywhere)
         return false;
     switch (kind) {
-    case ExportKind::Transparent: return rule.edges != Edges::Soft;
+    case ExportKind::Transparent:
     case ExportKind::Mask:
     case ExportKind::CutOut: return true;
     case ExportKind::Composite: return false;

@@ -25,10 +25,9 @@ struct StreamedExport {
 };
 
 // Whether the export of `kind` under `rule` is keyed a row at a time: the
-// transparent picture, the mask and the cut-out, each pixel from its colour
-// alone.
-// The border flood needs the whole picture first, and so do soft edges in
-// the transparent picture.
+// transparent picture (soft edges too), the mask and the cut-out, each
+// pixel from its colour alone. The border flood needs the whole picture
+// first.
 bool KeyedRowByRow(ModBitmap::ExportKind kind, const ModBitmap::KeyRule& rule);
 
 // Reads `path` and makes its export of `kind` (KeyedRowByRow) as PNG.

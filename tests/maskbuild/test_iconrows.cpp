@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // An icon's entries made from rows as they arrive, against MakeIconRasters
-// of the whole picture; and the rows keyed one at a time against the
-// whole-picture images they stand in for.
+// of the whole picture; and the rows keyed (classified, un-mixed) one at a
+// time against the whole-picture images they stand in for.
+#include "maskbuild/classify.h"
 #include "maskbuild/exportimages.h"
 #include "maskbuild/iconimages.h"
 #include "maskbuild/iconrows.h"
 #include "maskbuild/keyedrasters.h"
+#include "maskbuild/softedge.h"
 #include "support/images.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +142,7 @@ TEST(IconRows, RowsNotAsToldAreNotWhole)
 TEST(KeyedRows, AreTheRowsOfTheWholePictureImages)
 {
     const KeyRule rules[] = {KeyRule(), Rule(ModBitmap::kMagenta, 12, Edges::ToKey),
-                             Rule(tk::kBlack, 3, Edges::Soft)};
+                             Rule(tk::kBlack, 3, Edges::Soft), Rule(ModBitmap::kMagenta, 0, Edges::Soft)};
     for (const KeyRule& rule : rules)
         for (int w = 1; w <= 19; ++w) {
             SCOPED_TRACE(testing::Message() << "width " << w << ", tolerance " << rule.tolerance);
@@ -172,6 +174,25 @@ TEST(KeyedRows, AreTheRowsOfTheWholePictureImages)
                         clear ? tk::ToStored(rule.key) : testsupport::WordAt(picture, x, y) | 0xFF000000u;
                     ASSERT_EQ(testsupport::WordAt(gotFilled, x, y), want) << x << "," << y;
                 }
+            // Soft edges: the row's classes, then each edge pixel un-mixed.
+            QImage gotSoft(w, 5, QImage::Format_ARGB32);
+            std::vector<ModBitmap::PixelClass> classes(static_cast<std::size_t>(w));
+            ModBitmap::KeyTally softTally;
+            for (int y = 0; y < 5; ++y) {
+                ModBitmap::ClassifyRow(RowOf(picture, y), classes.data(), w, rule.Held(), softTally);
+                ModBitmap::SoftRow(RowOf(picture, y), classes.data(),
+                                   reinterpret_cast<std::uint32_t*>(gotSoft.scanLine(y)), w, rule.key);
+            }
+            const ModBitmap::Exported soft =
+                ModBitmap::ExportImage(read, rule, ModBitmap::ExportKind::Transparent);
+            if (rule.edges == Edges::Soft) {
+                EXPECT_EQ(gotSoft, soft.image);
+                const ModBitmap::ClassCounts c =
+                    ModBitmap::TallyCounts(rule.Held(), softTally, std::int64_t(w) * 5);
+                EXPECT_EQ(c.key, soft.counts.key);
+                EXPECT_EQ(c.soft, soft.counts.soft);
+                EXPECT_EQ(c.Kept(), soft.counts.Kept());
+            }
             for (const ModBitmap::KeyTally& t : tally) {
                 const ModBitmap::ClassCounts c = ModBitmap::TallyCounts(rule.Held(), t, std::int64_t(w) * 5);
                 EXPECT_EQ(c.key, whole.counts.key);
