@@ -49,6 +49,12 @@ struct TileSharing::Impl {
     // What is known of tile i of o and of n without reading them.
     Known Knows(const TiledImage& o, const TiledImage& n, int i,
                 const std::function<std::uint64_t(std::uint64_t)>& same) const;
+    // What is known of every tile pair of o and n, told on a few threads:
+    // telling costs a look at each tile's recipe, which is cold in memory,
+    // and a whole-picture change brings thousands of them. With HowMade a
+    // pair not known and still to be worked out counts as different.
+    enum Told : char { kAlike, kDifferent, kToRead };
+    std::vector<char> Tell(const TiledImage& o, const TiledImage& n, TileCompare how) const;
     // Reads the pairs of tiles `todo` of o and n; equal[i] says whether
     // tile i's agree.
     void Compare(const TiledImage& o, const TiledImage& n, const std::vector<int>& todo, std::vector<char>& equal);
@@ -91,15 +97,45 @@ TileSharing::Impl::Known TileSharing::Impl::Knows(const TiledImage& o, const Til
 {
     if (o.Serial(i) == n.Serial(i))
         return Known::Alike;
-    const auto it = compared.find(std::make_pair(o.Serial(i), n.Serial(i)));
-    if (it != compared.end())
-        return it->second ? Known::Alike : Known::Different;
+    if (!compared.empty()) {
+        const auto it = compared.find(std::make_pair(o.Serial(i), n.Serial(i)));
+        if (it != compared.end())
+            return it->second ? Known::Alike : Known::Different;
+    }
     // A tile made again by the same transfers from the same tiles (a
     // composite rebuilt whole from sources that did not change) holds the
     // same pixels: no need to work them out and read them.
     if (o.MadeAlike(i, n, i, same))
         return Known::Alike;
     return Known::Unknown;
+}
+
+std::vector<char> TileSharing::Impl::Tell(const TiledImage& o, const TiledImage& n, TileCompare how) const
+{
+    const auto same = Same();
+    std::vector<char> told(std::size_t(o.TileCount()), kAlike);
+    constexpr int kRun = 256;
+    const std::size_t runs = std::size_t((o.TileCount() + kRun - 1) / kRun);
+    // Weighed as a few pixels a tile: thousands of tiles are worth threads.
+    ForEachInParallel(runs, std::int64_t(o.TileCount()) * 256, [&](std::size_t r) {
+        const int end = std::min(o.TileCount(), int(r + 1) * kRun);
+        for (int i = int(r) * kRun; i < end; ++i) {
+            if (o.Serial(i) == n.Serial(i))
+                continue;
+            switch (Knows(o, n, i, same)) {
+            case Known::Alike: break;
+            case Known::Different: told[std::size_t(i)] = kDifferent; break;
+            case Known::Unknown:
+                // Told from how they were made, a tile still to be made by
+                // other transfers than its counterpart (one whose source
+                // moved) differs; pixels already there are cheap to read.
+                told[std::size_t(i)] =
+                    how == TileCompare::HowMade && (o.Pending(i) || n.Pending(i)) ? kDifferent : kToRead;
+                break;
+            }
+        }
+    });
+    return told;
 }
 
 void TileSharing::Impl::Compare(const TiledImage& o, const TiledImage& n, const std::vector<int>& todo,
@@ -130,23 +166,16 @@ StdPicture TileSharing::Share(const StdPicture& p, const StdPicture& from, std::
         ++different;
         return p;
     }
-    const auto same = d_->Same();
+    if (o.SameTiles(n))
+        return p; // a panel the change left alone
+    const std::vector<char> told = d_->Tell(o, n, how);
     std::vector<int> todo;
     std::vector<char> equal(std::size_t(o.TileCount()), 0);
     for (int i = 0; i < o.TileCount(); ++i) {
-        if (o.Serial(i) == n.Serial(i))
-            continue;
-        const Impl::Known known = d_->Knows(o, n, i, same);
-        if (known != Impl::Known::Unknown) {
-            equal[std::size_t(i)] = known == Impl::Known::Alike;
-            continue;
-        }
-        // Told from how they were made, a tile still to be made by other
-        // transfers than its counterpart (one whose source moved) differs;
-        // pixels already there are cheap enough to read.
-        if (how == TileCompare::HowMade && (o.Pending(i) || n.Pending(i)))
-            continue;
-        todo.push_back(i);
+        if (told[std::size_t(i)] == Impl::kToRead)
+            todo.push_back(i);
+        else
+            equal[std::size_t(i)] = told[std::size_t(i)] == Impl::kAlike;
     }
     d_->Compare(o, n, todo, equal);
 
@@ -177,14 +206,16 @@ bool TileSharing::SamePixels(const StdPicture& a, const StdPicture& b)
         return o.IsNull() && n.IsNull();
     if (!o.SameGrid(n))
         return false;
-    const auto same = d_->Same();
+    if (o.SameTiles(n))
+        return true;
+    const std::vector<char> told = d_->Tell(o, n, TileCompare::Pixels);
     std::vector<int> unknown;
-    for (int i = 0; i < o.TileCount(); ++i)
-        switch (d_->Knows(o, n, i, same)) {
-        case Impl::Known::Alike: break;
-        case Impl::Known::Different: return false;
-        case Impl::Known::Unknown: unknown.push_back(i); break;
-        }
+    for (int i = 0; i < o.TileCount(); ++i) {
+        if (told[std::size_t(i)] == Impl::kDifferent)
+            return false;
+        if (told[std::size_t(i)] == Impl::kToRead)
+            unknown.push_back(i);
+    }
     // Read in batches that double: a changed picture nearly always shows
     // it in the first tiles read, and only those are worked out.
     std::vector<char> equal(std::size_t(o.TileCount()), 0);
@@ -237,8 +268,13 @@ std::uint64_t BytesBeyond(const std::vector<StdPicture>& pictures, const std::ve
             const std::uint64_t id = t.Serial(i);
             const bool held =
                 std::any_of(alike.begin(), alike.end(), [&](const TiledImage* o) { return o->Serial(i) == id; });
-            if (!held && counted.insert(id).second)
-                bytes += t.ResidentBytes(i);
+            if (held)
+                continue;
+            // A tile still to be worked out takes nothing: not counted,
+            // nor looked up, which on a whole-picture change is most.
+            const std::uint64_t resident = t.ResidentBytes(i);
+            if (resident != 0 && counted.insert(id).second)
+                bytes += resident;
         }
     }
     return bytes;

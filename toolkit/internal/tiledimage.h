@@ -143,6 +143,9 @@ public:
         return width_ == o.width_ && height_ == o.height_ && side_ == o.side_;
     }
 
+    // Whether the two hold the very same list of tiles: a copy of one
+    // another that neither has written since.
+    bool SameTiles(const TiledImage& o) const { return !IsNull() && tiles_.SameList(o.tiles_); }
     // Whether an image made now at w x h would have this one's grid.
     bool HasGridFor(int w, int h) const;
     int TileSide() const { return side_; }
@@ -307,6 +310,7 @@ private:
         bool empty() const { return size() == 0; }
         const Tile& operator[](std::size_t i) const { return (*v_)[i]; }
         bool Sharing() const { return v_ && v_.use_count() > 1; }
+        bool SameList(const TileList& o) const { return v_ == o.v_; }
         // The tiles for changing, copied first while shared. Raises
         // std::bad_alloc when there is no memory for the copy.
         std::vector<Tile>& Own()
