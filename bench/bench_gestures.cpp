@@ -419,7 +419,7 @@ bool ResetPeak()
 // peak over the three. Measured in a child process that runs nothing else,
 // since what earlier benchmarks freed stays resident here.
 struct DropMemory {
-    double open = -1, drop = -1, undo = -1, redo = -1, peak = -1;
+    double open = -1, drop = -1, undo = -1, redo = -1, peak = -1, later = -1;
 };
 
 constexpr const char* kDropMemoryFile = "VELUMBRA_DROP_MEMORY_FILE";
@@ -454,6 +454,13 @@ bool MeasureDropMemory(Size s, DropMemory& m)
     Settle();
     m.redo = now();
     m.peak = reset ? (StatusBytes("VmHWM") - base) / picture : -1;
+    // A while later, once the window has stood still long enough for its
+    // recovery copy to be written.
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 4000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    m.later = now();
     return true;
 }
 
@@ -485,9 +492,10 @@ bool DropMemoryInChild(Size s, DropMemory& m)
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     const QList<QByteArray> v = f.readAll().simplified().split(' ');
-    if (v.size() != 5)
+    if (v.size() != 6)
         return false;
-    m = DropMemory{v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble(), v[4].toDouble()};
+    m = DropMemory{v[0].toDouble(), v[1].toDouble(), v[2].toDouble(),
+                   v[3].toDouble(), v[4].toDouble(), v[5].toDouble()};
     return true;
 }
 
@@ -502,7 +510,7 @@ void WholeDropMemory(benchmark::State& state, Size s)
             if (!MeasureDropMemory(s, m) || !f.open(QIODevice::WriteOnly | QIODevice::Text) ||
                 f.write(QByteArray::number(m.open) + ' ' + QByteArray::number(m.drop) + ' ' +
                         QByteArray::number(m.undo) + ' ' + QByteArray::number(m.redo) + ' ' +
-                        QByteArray::number(m.peak)) < 0) {
+                        QByteArray::number(m.peak) + ' ' + QByteArray::number(m.later)) < 0) {
                 state.SkipWithError("could not drop, undo and redo the whole picture");
                 return;
             }
@@ -515,6 +523,7 @@ void WholeDropMemory(benchmark::State& state, Size s)
         state.counters["undo"] = m.undo;
         state.counters["redo"] = m.redo;
         state.counters["peak"] = m.peak;
+        state.counters["later"] = m.later;
     }
 }
 
