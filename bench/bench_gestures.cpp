@@ -983,12 +983,14 @@ void Targets(const bench::Results& r, std::FILE* out)
                                      Megapixels(s) + " \u2264 16 ms (in the program, painted)",
                                  bench::Duration(drop->seconds), drop->seconds <= kDropGoal);
         if (const bench::Result* m = Find(r, Name("WholeDropMemory", s))) {
-            const double most = std::max({m->Counter("drop"), m->Counter("undo"), m->Counter("redo")});
+            const double most =
+                std::max({m->Counter("drop"), m->Counter("undo"), m->Counter("redo"), m->Counter("later")});
             bench::TargetRow(out,
                              "Resident memory after a whole-picture drop, undo and redo at " + Megapixels(s) +
                                  " \u2264 " + bench::Fixed(kDropMemoryGoal, 1) + " pictures",
                              bench::Fixed(m->Counter("drop"), 2) + ", " + bench::Fixed(m->Counter("undo"), 2) +
-                                 ", " + bench::Fixed(m->Counter("redo"), 2) + " (peak " +
+                                 ", " + bench::Fixed(m->Counter("redo"), 2) + " (4 s later " +
+                                 bench::Fixed(m->Counter("later"), 2) + ", peak " +
                                  bench::Fixed(m->Counter("peak"), 2) + ", opened " +
                                  bench::Fixed(m->Counter("open"), 2) + "; above the window before the open)",
                              most <= kDropMemoryGoal);
