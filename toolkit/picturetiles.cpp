@@ -264,16 +264,19 @@ std::uint64_t BytesBeyond(const std::vector<StdPicture>& pictures, const std::ve
         for (const StdPicture& o : others)
             if (!o.IsEmpty() && o.Tiles().SameGrid(t))
                 alike.push_back(&o.Tiles());
+        // Held whole by a picture of the others: a panel left alone.
+        if (std::any_of(alike.begin(), alike.end(), [&](const TiledImage* o) { return o->SameTiles(t); }))
+            continue;
         for (int i = 0; i < t.TileCount(); ++i) {
+            // A tile still to be worked out takes nothing: not looked up
+            // at all, which on a whole-picture change is most tiles.
+            const std::uint64_t resident = t.ResidentBytes(i);
+            if (resident == 0)
+                continue;
             const std::uint64_t id = t.Serial(i);
             const bool held =
                 std::any_of(alike.begin(), alike.end(), [&](const TiledImage* o) { return o->Serial(i) == id; });
-            if (held)
-                continue;
-            // A tile still to be worked out takes nothing: not counted,
-            // nor looked up, which on a whole-picture change is most.
-            const std::uint64_t resident = t.ResidentBytes(i);
-            if (resident != 0 && counted.insert(id).second)
+            if (!held && counted.insert(id).second)
                 bytes += resident;
         }
     }
