@@ -65,13 +65,13 @@ void Show(Panel& panel, const StdPicture& raster, TransferKind kind, const Panel
 
 enum class Made { Shown, NoMemory, Unsplittable };
 
-Made ShowSplit(Panel& source, Color key, Panel& mask, Panel& inverse, Panel& image)
+// `r`: the rasters the outputs held before, to be written over in place.
+Made ShowSplit(Panel& source, Color key, Panel& mask, Panel& inverse, Panel& image, SplitRasters& r)
 {
     const SplitWords words = WordsOf(key, mask, inverse);
     const bool notOfMask = InverseIsNotOfMask(words);
     const StdPicture picture = source.Image();
-    SplitRasters r;
-    switch (SplitByKey(picture, words, notOfMask ? InverseMade::NotOfMask : InverseMade::InThePass, r)) {
+    switch (SplitByKey(picture, words, r)) {
     case SplitOutcome::Done: break;
     case SplitOutcome::NoMemory: return Made::NoMemory;
     case SplitOutcome::Unsplittable: return Made::Unsplittable;
@@ -156,13 +156,16 @@ void PreparePanel(Panel& source, Panel& target)
 
 void MakeMask(Panel& source, Color key, Panel& mask, Panel& inverse, Panel& image)
 {
+    // What the outputs hold now: once the panels let go of it, the pass
+    // writes over what nothing else holds instead of taking fresh memory.
+    SplitRasters held{mask.Image(), inverse.Image(), image.Image()};
     if (!PrepareAll(source, mask, inverse, image))
         return;
     try {
         SetBkColor(source.hDC(), key);
         if (source.Width() <= 0 || source.Height() <= 0)
             return; // nothing to key: the outputs are empty
-        if (ShowSplit(source, key, mask, inverse, image) != Made::Unsplittable)
+        if (ShowSplit(source, key, mask, inverse, image, held) != Made::Unsplittable)
             return;
     } catch (const ToolkitError&) {
         // A panel refused its raster: the outputs stay as far as they got.

@@ -7,9 +7,10 @@
 //
 // A tile with no key pixel, or with nothing but key pixels, costs no pixels
 // at all: its mask and inverse are shared one-colour tiles, and its cut-out
-// is the source tile itself (shared) or one colour. With the inverse taken
-// as the NOT of the mask, the inverse's other tiles are left to be worked
-// out when something reads them.
+// is the source tile itself (shared) or one colour. The inverse is written
+// in the same pass rather than left as a NOT of the mask to be worked out
+// when read: its words cost a fraction of the pass, where working it out
+// later costs a second walk over the mask and a recipe a tile.
 
 #include "toolkit/picture.h"
 
@@ -25,11 +26,6 @@ struct SplitWords {
     std::uint32_t inverseKey = 0, inverseOther = 0;
 };
 
-// The inverse as the mask's complement in its colour bits, made only where
-// read; or written in the pass like the others. NotOfMask needs inverse
-// words that are the complements of the mask words.
-enum class InverseMade { NotOfMask, InThePass };
-
 enum class SplitOutcome {
     Done,
     NoMemory,     // nothing was made
@@ -42,7 +38,11 @@ struct SplitRasters {
     StdPicture mask, inverse, image;
 };
 
-// All three or none: when the outcome is not Done, `out` is left alone.
-SplitOutcome SplitByKey(const StdPicture& source, const SplitWords& words, InverseMade inverse, SplitRasters& out);
+// All three or none. On entry `out` may hold the rasters a split made
+// before: their tiles are written over in place where
+// nothing else holds them, so that a repeated split takes no fresh memory.
+// `out` lets go of them whatever the outcome, and holds the new rasters
+// only when it is Done.
+SplitOutcome SplitByKey(const StdPicture& source, const SplitWords& words, SplitRasters& out);
 
 } // namespace tk
