@@ -46,8 +46,10 @@ enum class Stores { Cached, Streaming };
 constexpr std::int64_t kStreamFromPixels = std::int64_t(2048) * 2048;
 
 // Tiles split together, side by side: their source rows are read in runs
-// of this many tiles' width.
-constexpr int kBlockTiles = 8;
+// of this many tiles' width. Small, so that even a 1 MP picture gives every
+// thread several blocks: a thread the system holds up then delays the pass
+// by one block, not by an eighth of it.
+constexpr int kBlockTiles = 2;
 
 // One row of a tile's words; branch-free.
 void SplitRow(const std::uint32_t* s, std::uint32_t* m, std::uint32_t* v, std::uint32_t* o, int n,
