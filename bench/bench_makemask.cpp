@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,12 +97,10 @@ void Build(benchmark::State& state, Size s, Scene scene, Path path)
         else
             ModBitmap::MakeMaskByTransfers(p.source, kWhite, p.mask, p.inverse, p.image);
         // The outputs' pixels, worked out as a read of them would.
-        const auto t0 = std::chrono::steady_clock::now();
         for (const Panel* out : {&p.mask, &p.inverse, &p.image}) {
             const StdPicture image = out->Image();
             image.Tiles().Realise(image.Tiles().Rect());
         }
-        std::fprintf(stderr, "realise %.2f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         benchmark::ClobberMemory();
     }
     state.counters["big_allocs"] =
