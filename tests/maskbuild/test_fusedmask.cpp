@@ -206,13 +206,14 @@ TEST(FusedMask, ExactKeyRulesGiveTheRulesMask)
     }
 }
 
-// The same panels again and again, at other sizes in between: each run is
+// The same panels again and again, at one size twice running (the old
+// tiles written over in place) and at other sizes in between: each run is
 // what a first run on fresh panels gives, and nothing of the run before
 // shows through.
 TEST(FusedMask, RepeatedRunsOnTheSamePanelsAcrossSizes)
 {
     Outputs p;
-    const QSize sizes[] = {{300, 200}, {129, 517}, {300, 200}, {1, 1}, {640, 130}};
+    const QSize sizes[] = {{300, 200}, {300, 200}, {129, 517}, {300, 200}, {1, 1}, {640, 130}, {640, 130}};
     unsigned seed = 11;
     for (const QSize s : sizes) {
         const QImage src = Blocks(s.width(), s.height(), kWhite, ++seed);
@@ -225,6 +226,49 @@ TEST(FusedMask, RepeatedRunsOnTheSamePanelsAcrossSizes)
                    std::to_string(s.width()) + "x" + std::to_string(s.height()));
     }
     EXPECT_EQ(tk::LiveBitmaps(), 0);
+}
+
+// A second run on the same picture writes over the tiles of the first,
+// which nothing else holds, instead of taking fresh ones. (A tile found
+// wholly key or wholly not takes a buffer for the pass and hands it back
+// unwritten, so every tile here holds both.)
+TEST(FusedMask, ARepeatTakesNoFreshTiles)
+{
+    Outputs p;
+    std::mt19937 rng(41u);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const QImage src = MakeImage(520, 390, [&](int, int) { return percent(rng) < 40 ? kWhite : Color(0x336699); });
+    p.Load(src);
+    ModBitmap::MakeMask(p.source, kWhite, p.mask, p.inverse, p.image);
+    const tk::TileAllocations before = tk::TileAllocationsSoFar();
+    ModBitmap::MakeMask(p.source, kWhite, p.mask, p.inverse, p.image);
+    EXPECT_EQ(tk::TileAllocationsSoFar().count, before.count);
+    const Model m = PlainModel(src, kWhite, Colours());
+    EXPECT_TRUE(Kept(p.mask) == m.mask);
+    EXPECT_TRUE(Kept(p.inverse) == m.inverse);
+    EXPECT_TRUE(Kept(p.image) == m.image);
+}
+
+// A run writes over the outputs' old tiles in place only where nothing
+// else holds them: a snapshot taken before (as the history takes one)
+// keeps what it showed.
+TEST(FusedMask, ARerunLeavesSnapshotsOfTheOldOutputs)
+{
+    Outputs p;
+    const QImage first = Blocks(300, 260, kWhite, 21u), second = Blocks(300, 260, kWhite, 22u);
+    p.Load(first);
+    ModBitmap::MakeMask(p.source, kWhite, p.mask, p.inverse, p.image);
+    const tk::StdPicture held[] = {p.mask.Image(), p.inverse.Image(), p.image.Image()};
+    const Model before = PlainModel(first, kWhite, Colours());
+    p.Load(second);
+    ModBitmap::MakeMask(p.source, kWhite, p.mask, p.inverse, p.image);
+    EXPECT_TRUE(held[0].image() == before.mask);
+    EXPECT_TRUE(held[1].image() == before.inverse);
+    EXPECT_TRUE(held[2].image() == before.image);
+    const Model after = PlainModel(second, kWhite, Colours());
+    EXPECT_TRUE(Kept(p.mask) == after.mask);
+    EXPECT_TRUE(Kept(p.inverse) == after.inverse);
+    EXPECT_TRUE(Kept(p.image) == after.image);
 }
 
 // The cut-out shares the source's tiles that hold no key pixel: drawing on
