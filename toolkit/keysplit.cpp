@@ -87,8 +87,8 @@ void SplitRow(const std::uint32_t* s, std::uint32_t* m, std::uint32_t* v, std::u
     }
 }
 
+// A tile's three output surfaces, had before the pass.
 struct Job {
-    int tile = 0;
     ColorSurface mask, inverse, image;
 };
 
@@ -248,8 +248,10 @@ private:
 SplitOutcome SplitByKey(const StdPicture& source, const SplitWords& words, SplitRasters& out)
 {
     const TiledImage& src = source.Tiles();
-    if (src.IsNull() || !src.HasGridFor(src.Width(), src.Height()))
+    if (src.IsNull() || !src.HasGridFor(src.Width(), src.Height())) {
+        out = SplitRasters();
         return SplitOutcome::Unsplittable;
+    }
     try {
         Split split(src, words, out);
         if (!split.Run())

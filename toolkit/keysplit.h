@@ -39,10 +39,10 @@ struct SplitRasters {
 };
 
 // All three or none. On entry `out` may hold the rasters a split made
-// before: their tiles are written over in place where
-// nothing else holds them, so that a repeated split takes no fresh memory.
-// `out` lets go of them whatever the outcome, and holds the new rasters
-// only when it is Done.
+// before: their tiles are written over in place where nothing else holds
+// them, so that a repeated split takes no fresh memory. `out` lets go of
+// them whatever the outcome, and holds the new rasters only when it is
+// Done.
 SplitOutcome SplitByKey(const StdPicture& source, const SplitWords& words, SplitRasters& out);
 
 } // namespace tk
