@@ -161,13 +161,33 @@ INSTANTIATE_TEST_SUITE_P(
         FusedCase{"OnePixel", 1, 1, kWhite, {}}, FusedCase{"OneTile", 128, 128, kWhite, {}},
         FusedCase{"TileEdgesBothWays", 257, 129, kWhite, {}}, FusedCase{"OddSides", 301, 389, kWhite, {}},
         FusedCase{"OneRowManyTiles", 1031, 1, kWhite, {}}, FusedCase{"WideBands", 2100, 140, kWhite, {}},
-        FusedCase{"MagentaKey", 300, 260, 0xFF00FF, {}}, FusedCase{"BlackKey", 260, 300, kBlack, {}},
-        FusedCase{"OtherKey", 200, 131, 0x123456, {}},
+        FusedCase{"StreamedPastTheCache", 2049, 2048, kWhite, {}}, FusedCase{"MagentaKey", 300, 260, 0xFF00FF, {}},
+        FusedCase{"BlackKey", 260, 300, kBlack, {}}, FusedCase{"OtherKey", 200, 131, 0x123456, {}},
         FusedCase{"OtherMaskColours", 290, 150, kWhite, {0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF}},
         FusedCase{"InverseNotTheMasksComplement", 290, 150, kWhite, {kWhite, kBlack, 0x123456, 0xABCDEF}},
         FusedCase{"SystemColoursTintTheImage", 290, 150, kWhite, {kWhite, kBlack, 0xF0F0F0, 0x101010}},
         FusedCase{"InverseWhiteOffTheKeyOnly", 290, 150, kWhite, {kWhite, kBlack, kWhite, 0x808080}}),
     [](const ::testing::TestParamInfo<FusedCase>& i) { return std::string(i.param.name); });
+
+// With each raster stored as one block (the plain storage) the pass has
+// one tile of the picture's size, rows of any alignment.
+TEST(FusedMask, OneBlockStorageGivesTheSame)
+{
+    struct Plain {
+        Plain() { tk::SetStorage(tk::Storage::WholeRaster); }
+        ~Plain() { tk::SetStorage(tk::Storage::Tiles); }
+    } plain;
+    for (const QSize s : {QSize(301, 77), QSize(2050, 2049)}) {
+        const QImage src = Blocks(s.width(), s.height(), kWhite, unsigned(s.width()));
+        Outputs fused, transfers;
+        fused.Load(src);
+        transfers.Load(src);
+        ModBitmap::MakeMask(fused.source, kWhite, fused.mask, fused.inverse, fused.image);
+        ModBitmap::MakeMaskByTransfers(transfers.source, kWhite, transfers.mask, transfers.inverse,
+                                       transfers.image);
+        ExpectSame(fused, transfers, PlainModel(src, kWhite, Colours()), std::to_string(s.width()));
+    }
+}
 
 // The rules that key on one colour alone (no tolerance, everywhere, edges
 // that stay opaque in the panels) come to the mask builder: its mask is the
