@@ -8,6 +8,9 @@
 
 #include "toolkit/color.h"
 #include "toolkit/keyalpha.h"
+#include "toolkit/rowbands.h"
+
+#include <atomic>
 
 #include <cstdint>
 
@@ -22,15 +25,21 @@ bool IsSelectionOver(const QImage& view, const QImage& mask, const QImage& image
     if (view.size() != mask.size() || view.size() != image.size())
         return false;
     const int w = view.width();
-    for (int y = 0; y < view.height(); ++y) {
-        const auto* v = reinterpret_cast<const std::uint32_t*>(view.constScanLine(y));
-        const auto* m = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-        const auto* i = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            if ((((back & m[x]) ^ i[x]) & kRgbBits) != (v[x] & kRgbBits))
-                return false;
-    }
-    return true;
+    // One band that differs settles it: the others stop at their next row.
+    std::atomic<bool> differs{false};
+    tk::ForEachRowBand(view.height(), w, [&](int top, int end) {
+        for (int y = top; y < end && !differs.load(std::memory_order_relaxed); ++y) {
+            const auto* v = reinterpret_cast<const std::uint32_t*>(view.constScanLine(y));
+            const auto* m = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+            const auto* i = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if ((((back & m[x]) ^ i[x]) & kRgbBits) != (v[x] & kRgbBits)) {
+                    differs.store(true, std::memory_order_relaxed);
+                    return;
+                }
+        }
+    });
+    return !differs.load();
 }
 
 } // namespace
