@@ -64,6 +64,19 @@ Stopped& TheStopped()
 
 std::atomic<int> g_threads{0};
 
+// The tests' hold on the work (BackgroundPng::HoldWork).
+struct WorkHold {
+    std::mutex m;
+    std::condition_variable released;
+    bool held = false;
+};
+
+WorkHold& TheHold()
+{
+    static WorkHold hold;
+    return hold;
+}
+
 void JoinAtExit()
 {
     static std::once_flag once;
@@ -85,6 +98,11 @@ void BackgroundPng::Job::Make()
     // Each step looks whether the copy is still wanted; the encode is told
     // to stop between its bands.
     QByteArray bytes;
+    {
+        WorkHold& hold = TheHold();
+        std::unique_lock lock(hold.m);
+        hold.released.wait(lock, [&] { return !hold.held || Stopped(); });
+    }
     try {
         const QImage& image = view.image();
         if (!Stopped() && !image.isNull()) {
@@ -122,7 +140,12 @@ BackgroundPng::BackgroundPng(tk::StdPicture view, ViewAlphaSources alpha)
 
 BackgroundPng::~BackgroundPng()
 {
-    job_->stop.store(true);
+    {
+        WorkHold& hold = TheHold();
+        std::lock_guard lock(hold.m);
+        job_->stop.store(true);
+    }
+    TheHold().released.notify_all();
     if (!job_->thread.joinable())
         return;
     Stopped& stopped = TheStopped();
@@ -197,4 +220,14 @@ int BackgroundPng::Threads()
 void BackgroundPng::JoinStopped()
 {
     TheStopped().JoinAll();
+}
+
+void BackgroundPng::HoldWork(Hold hold)
+{
+    WorkHold& h = TheHold();
+    {
+        std::lock_guard lock(h.m);
+        h.held = hold == Hold::On;
+    }
+    h.released.notify_all();
 }

@@ -39,6 +39,10 @@ public:
     // Joins the threads of every stopped copy, waiting for them: at exit,
     // and for tests.
     static void JoinStopped();
+    // While held, the work of every copy waits before its first step (and
+    // a stop ends the wait): tests make requests before the PNG is made.
+    enum class Hold { On, Off };
+    static void HoldWork(Hold hold);
 
 private:
     struct Job;
