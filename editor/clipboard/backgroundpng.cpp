@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/clipboard/backgroundpng.h"
 
+#include "toolkit/backgroundloops.h"
 #include "toolkit/pngencoder.h"
 
 #include <QCoreApplication>
@@ -129,6 +130,7 @@ BackgroundPng::BackgroundPng(tk::StdPicture view, ViewAlphaSources alpha)
     try {
         g_threads.fetch_add(1);
         job_->thread = std::thread([job = job_] {
+            const tk::BackgroundLoops background; // the window's own loops never wait for these
             job->Make();
             job->finished.store(true);
             g_threads.fetch_sub(1);

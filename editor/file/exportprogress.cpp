@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor/file/exportprogress.h"
 
+#include "toolkit/backgroundloops.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -21,7 +23,7 @@ namespace {
 constexpr int kUsualDelayMs = 500;
 // How often the interface thread looks how far the work is, and takes its
 // events: well within a frame.
-constexpr std::chrono::milliseconds kLookEvery{8};
+constexpr std::chrono::milliseconds kLookEvery{5};
 // The bar's steps: the picture made is the first tenth.
 constexpr int kScale = 1000;
 constexpr int kMade = 100;
@@ -69,6 +71,7 @@ void ExportProgress::Run(const std::function<void(const tk::PngProgress& bands)>
     };
     const auto body = [&] {
         try {
+            const tk::BackgroundLoops background; // the window's repaints never wait for these
             work(bands);
         } catch (...) {
             error = std::current_exception();
