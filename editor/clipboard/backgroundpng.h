@@ -33,8 +33,8 @@ public:
     // memory ran short, and then tried again at the next call, here.
     const QByteArray& Bytes();
 
-    // Threads that are making a PNG or have stopped but are not joined
-    // yet; for tests.
+    // Threads whose work has not ended yet (made or stopped); for tests
+    // and benchmarks.
     static int Threads();
     // Joins the threads of every stopped copy, waiting for them: at exit,
     // and for tests.
