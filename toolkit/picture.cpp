@@ -87,6 +87,15 @@ const QImage& StdPicture::image() const
     return data_->flat;
 }
 
+QImage StdPicture::ImageUnkept() const
+{
+    if (!data_)
+        return QImage();
+    if (data_->made.load(std::memory_order_acquire))
+        return data_->flat;
+    return data_->tiles.ToQImage();
+}
+
 const TiledImage& StdPicture::Tiles() const
 {
     static const TiledImage none;

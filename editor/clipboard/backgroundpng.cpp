@@ -105,7 +105,7 @@ void BackgroundPng::Job::Make()
         hold.released.wait(lock, [&] { return !hold.held || Stopped(); });
     }
     try {
-        const QImage& image = view.image();
+        const QImage image = view.ImageUnkept(); // the opaque image is kept only once a client asks for it
         if (!Stopped() && !image.isNull()) {
             const QImage withAlpha = ViewWithAlpha(image, alpha);
             if (!Stopped())

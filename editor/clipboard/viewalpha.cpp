@@ -66,13 +66,15 @@ QImage ViewWithAlpha(const QImage& view, const ViewAlphaSources& s)
     // The whole picture is white where it is transparent. The selection
     // shows the view's background there, which is white only in a light
     // palette: its own mask says where it is transparent.
-    const QImage& mask = s.scaleMask.image();
-    if (IsSelectionOver(view, mask, s.scaleImage.image(), s.back))
+    // Each picture is put together for this once and let go after it: a
+    // copy on the clipboard keeps only what it hands out.
+    const QImage mask = s.scaleMask.ImageUnkept();
+    if (IsSelectionOver(view, mask, s.scaleImage.ImageUnkept(), s.back))
         return tk::WithMaskAsAlpha(view, mask);
     if (s.rule.Held() != ModBitmap::KeyRule()) {
         // The whole picture drawn on white through its own mask.
-        const QImage& pictureMask = s.pictureMask.image();
-        const QImage& pictureImage = s.pictureImage.image();
+        const QImage pictureMask = s.pictureMask.ImageUnkept();
+        const QImage pictureImage = s.pictureImage.ImageUnkept();
         if (IsSelectionOver(view, pictureMask, pictureImage, kRgbBits | tk::kOpaque))
             return WithSoftEdges(tk::WithMaskAsAlpha(view, pictureMask), pictureImage, s.source, s.rule);
     }
