@@ -150,33 +150,30 @@ BackgroundPng::~BackgroundPng()
     TheHold().released.notify_all();
     if (!job_->thread.joinable())
         return;
+    std::thread mine = std::move(job_->thread);
     Stopped& stopped = TheStopped();
-    std::vector<std::thread> done;
     {
         std::lock_guard lock(stopped.m);
         // Those that have finished are joined now, which costs nothing.
         auto& all = stopped.threads;
         for (auto it = all.begin(); it != all.end();) {
-            const auto* job = static_cast<const Job*>(it->second.get());
-            if (job->finished.load()) {
-                done.push_back(std::move(it->first));
+            if (static_cast<const Job*>(it->second.get())->finished.load()) {
+                it->first.join();
                 it = all.erase(it);
             } else {
                 ++it;
             }
         }
-        try {
-            if (stopped.closed)
-                done.push_back(std::move(job_->thread));
-            else
-                all.emplace_back(std::move(job_->thread), job_);
-        } catch (const std::bad_alloc&) {
-            if (job_->thread.joinable()) // no room to keep it: waited for here
-                job_->thread.join();
+        if (!stopped.closed) {
+            try {
+                all.emplace_back(std::move(mine), job_);
+            } catch (const std::bad_alloc&) {
+            }
         }
     }
-    for (std::thread& t : done)
-        t.join();
+    // Past the application's end, or no room to keep it: waited for here.
+    if (mine.joinable())
+        mine.join();
 }
 
 bool BackgroundPng::Ready() const
