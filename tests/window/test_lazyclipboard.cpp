@@ -16,9 +16,6 @@
 #include <QMimeData>
 #include <QStatusBar>
 
-#include <chrono>
-#include <thread>
-
 #include <string>
 #include <vector>
 
@@ -151,16 +148,6 @@ protected:
         BackgroundPng::JoinStopped();
         EXPECT_EQ(BackgroundPng::Threads(), 0) << "every copy's thread is joined once the copy is gone";
     }
-
-    // Lets the held work go after `ms`, from another thread, while this one
-    // waits in a request.
-    static std::thread ReleaseAfter(int ms)
-    {
-        return std::thread([ms] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            BackgroundPng::HoldWork(BackgroundPng::Hold::Off);
-        });
-    }
 };
 
 // A client that asks before the PNG is made waits for it and gets the same
@@ -174,17 +161,20 @@ TEST_F(LazyClipboardWork, ARequestBeforeThePngIsMadeWaitsForTheSameBytes)
     const Eager want = EagerData(s.w);
     std::vector<QString> told;
     QStatusBar* bar = s.w.statusBar();
-    QObject::connect(bar, &QStatusBar::messageChanged, bar, [&told](const QString& m) { told.push_back(m); });
+    // The work is let go once the wait has been told: the request cannot
+    // have its bytes before then.
+    QObject::connect(bar, &QStatusBar::messageChanged, bar, [&told](const QString& m) {
+        told.push_back(m);
+        if (!m.isEmpty())
+            BackgroundPng::HoldWork(BackgroundPng::Hold::Off);
+    });
     BackgroundPng::HoldWork(BackgroundPng::Hold::On);
     s.Menu(2);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     // The image needs no PNG, and is served while the PNG waits.
     EXPECT_TRUE(qvariant_cast<QImage>(data->imageData()) == want.image);
-    std::thread release = ReleaseAfter(300);
-    const QByteArray png = data->data(QStringLiteral("image/png"));
-    release.join();
-    EXPECT_EQ(png, want.png);
+    EXPECT_EQ(data->data(QStringLiteral("image/png")), want.png);
     ASSERT_GE(told.size(), 2u);
     EXPECT_EQ(
         told[told.size() - 2],
