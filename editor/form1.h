@@ -104,6 +104,8 @@ private:
     void BeginDraw() override;
     void EndDraw() override;
     void mnuEdit_Click(int index);
+    // A short text in the status bar, which shows only while it has one.
+    void ShowNotice(const QString& text);
 
     // What the selection asks of the window.
     void BeginChange() override { undo_.BeginChange(PieceOrigin::Cut); }

@@ -430,6 +430,13 @@ falschen Argument.
     </message>
 </context>
 <context>
+    <name>LazyClipboardData</name>
+    <message>
+        <source>Making the copied picture for another program…</source>
+        <translation>Das kopierte Bild wird für ein anderes Programm aufbereitet…</translation>
+    </message>
+</context>
+<context>
     <name>Loader</name>
     <message>
         <source>the file is damaged: its BMP data %1</source>
