@@ -269,9 +269,11 @@ void UndoRedo::CloseStep(WindowState after, bool floating, PiecePlace place)
     if (const WindowState* kept = history_.Close(std::move(after), floating, place))
         TakeTilesOf(*kept);
     const std::size_t now = history_.Dropped();
+    // The English reads right for any count; each translation gives every
+    // count its own form.
     if (now > dropped && notice_)
         notice_(QCoreApplication::translate("UndoRedo",
-                                            "Undo keeps at most %1 MiB: the oldest %n step(s) can no "
+                                            "Undo keeps at most %1 MiB: %n of the oldest steps can no "
                                             "longer be undone.",
                                             nullptr, int(now - dropped))
                     .arg(history_.Budget() >> 20));
