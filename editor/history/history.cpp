@@ -133,7 +133,7 @@ void History::SetMark()
 {
     // Steps move between the history and its mark without allocating.
     static_assert(std::is_nothrow_move_constructible_v<Step> && std::is_nothrow_move_assignable_v<Step>);
-    mark_.emplace();
+    mark_.emplace(Mark{});
     Mark& m = *mark_;
     m.cursor = cursor_;
     m.open = open_;
