@@ -108,6 +108,8 @@ const std::vector<RefusedStep> kSteps = {
      [](Session& s) { Type(s, Qt::Key_Right); }},
     {"ArrowKeyThatMovesThePiece", Nudged, [](Session& s) { Type(s, Qt::Key_Down); }},
     {"ReturnThatLaysThePieceDown", Nudged, [](Session& s) { Type(s, Qt::Key_Return); }},
+    // Esc undoes the open change: an undo inside the key's own step.
+    {"EscapeThatTakesThePieceBack", Nudged, [](Session& s) { Type(s, Qt::Key_Escape); }},
     {"DeleteThatCutsTheMarkingAway", [](Session& s) { Active(s), SelectAll(s); },
      [](Session& s) { Type(s, Qt::Key_Delete); }},
     // Mark tool on, nothing marked: the arrow shows the keyboard's
