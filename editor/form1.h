@@ -69,6 +69,7 @@ public:
     void Undo() override { undo_.Undo(); }
     void Redo() { undo_.Redo(); }
     const History& UndoHistory() const { return undo_.UndoHistory(); }
+    bool AllOrNothing(const std::function<void()>& step) override { return undo_.AllOrNothing(step); }
     // The recovery copy kept while the picture has unsaved changes.
     RecoveryWriter& Recovery() { return recovery_; }
 
