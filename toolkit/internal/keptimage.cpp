@@ -428,7 +428,9 @@ void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& s
         Drawn(written);
         return;
     }
-    ForEachInParallel(jobs.size(), std::int64_t(written.width()) * written.height(), [&](std::size_t k) {
+    const std::int64_t pixels = std::int64_t(written.width()) * written.height();
+    const Stores stores = StoresFor(pixels * 4);
+    ForEachInParallel(jobs.size(), pixels, [&](std::size_t k) {
         const CombineJob& job = jobs[k];
         if (job.shareFrom >= 0)
             return;
@@ -440,11 +442,14 @@ void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& s
             const QPoint uAt = src.TileRect(u).topLeft();
             if (job.old.bits)
                 BlitColorToColorOnto(job.surface, to.x() - at.x(), to.y() - at.y(), job.old, src.Read(u),
-                                     from.x() - uAt.x(), from.y() - uAt.y(), to.width(), to.height(), job.op);
+                                     from.x() - uAt.x(), from.y() - uAt.y(), to.width(), to.height(), job.op,
+                                     stores);
             else
                 BlitColorToColor(job.surface, to.x() - at.x(), to.y() - at.y(), src.Read(u), from.x() - uAt.x(),
-                                 from.y() - uAt.y(), to.width(), to.height(), job.op);
+                                 from.y() - uAt.y(), to.width(), to.height(), job.op, stores);
         });
+        if (stores == Stores::Streaming)
+            StreamingStoresDone();
     });
     Drawn(written);
 }

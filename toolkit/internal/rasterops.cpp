@@ -5,9 +5,20 @@
 #include "toolkit/internal/sanitizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
+
+// Streaming stores through the baseline's own 16-byte instructions: the
+// loops they serve wait on memory, not on arithmetic, so wider vectors
+// would gain nothing. Sanitizer builds keep the portable loops alone.
+#if defined(__SSE2__) && !defined(VELUMBRA_SANITIZED)
+#include <emmintrin.h>
+#define VELUMBRA_STREAMING_STORES 1
+#endif
 
 namespace tk {
 
@@ -84,6 +95,97 @@ void XorOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
     for (int i = 0; i < n; ++i)
         d[i] = (a[i] ^ s[i]) | kOpaque;
 }
+
+#if defined(VELUMBRA_STREAMING_STORES)
+
+// d[i] = word(i) for every i in [0, n): the words from the first 16-byte
+// boundary on in fours by streaming stores (vec(i) gives four), the few
+// before and after it by plain ones.
+template <class Vec, class Word>
+void StreamSpan(std::uint32_t* d, int n, Vec vec, Word word)
+{
+    int i = 0;
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0; ++i)
+        d[i] = word(i);
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), vec(i));
+    for (; i < n; ++i)
+        d[i] = word(i);
+}
+
+__m128i Load4(const std::uint32_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__m128i Opaque4()
+{
+    return _mm_set1_epi32(int(kOpaque));
+}
+
+// The span loops above, each word the same, written by streaming stores.
+void StreamColorSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* s, int n)
+{
+    switch (op) {
+    case RasterOp::Copy:
+        StreamSpan(
+            d, n, [&](int i) { return Load4(s + i); }, [&](int i) { return s[i]; });
+        return;
+    case RasterOp::And:
+        StreamSpan(
+            d, n, [&](int i) { return _mm_and_si128(Load4(d + i), Load4(s + i)); },
+            [&](int i) { return d[i] & s[i]; });
+        return;
+    case RasterOp::Xor:
+        StreamSpan(
+            d, n, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(d + i), Load4(s + i)), Opaque4()); },
+            [&](int i) { return (d[i] ^ s[i]) | kOpaque; });
+        return;
+    case RasterOp::NotCopy:
+        StreamSpan(
+            d, n, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(s + i), _mm_set1_epi32(-1)), Opaque4()); },
+            [&](int i) { return ~s[i] | kOpaque; });
+        return;
+    }
+}
+
+void StreamOntoSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* s, int n)
+{
+    if (op == RasterOp::And)
+        StreamSpan(
+            d, n, [&](int i) { return _mm_and_si128(Load4(a + i), Load4(s + i)); },
+            [&](int i) { return a[i] & s[i]; });
+    else
+        StreamSpan(
+            d, n, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(a + i), Load4(s + i)), Opaque4()); },
+            [&](int i) { return (a[i] ^ s[i]) | kOpaque; });
+}
+
+// The size of the last-level cache, as the kernel describes the first
+// processor's caches. The C library's figure is not used: in virtual
+// machines it can be the sum over many processors (384 MiB for a 32 MiB
+// cache seen here). Unknown, it counts as 32 MiB.
+std::int64_t LastLevelCacheBytes()
+{
+    int bestLevel = 0;
+    std::int64_t best = std::int64_t(32) << 20;
+    for (int index = 0; index < 8; ++index) {
+        const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+        std::ifstream levelFile(dir + "level"), sizeFile(dir + "size");
+        int level = 0;
+        std::int64_t size = 0;
+        char unit = 0;
+        if (!(levelFile >> level) || !(sizeFile >> size))
+            continue;
+        sizeFile >> unit;
+        const std::int64_t bytes = size << (unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0);
+        if (level > bestLevel && bytes > 0)
+            bestLevel = level, best = bytes;
+    }
+    return best;
+}
+
+#endif
 
 using MonoByteFn = std::uint8_t (*)(std::uint8_t d, std::uint8_t s);
 using MonoSpanFn = void (*)(std::uint8_t* __restrict d, const std::uint8_t* __restrict s, int n);
@@ -261,11 +363,54 @@ std::vector<std::uint8_t>& MonoScratch(int nbytes)
 
 } // namespace
 
-void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy, int w,
-                      int h, RasterOp op)
+void StreamingStoresDone()
 {
-    const ColorSpanFn fn = ColorSpanFor(op);
+#if defined(VELUMBRA_STREAMING_STORES)
+    _mm_sfence();
+#endif
+}
+
+namespace {
+
+// Negative: the last-level cache's size.
+std::atomic<std::int64_t> g_streamFrom{-1};
+
+} // namespace
+
+void StreamWritesFrom(std::int64_t bytes)
+{
+    g_streamFrom.store(bytes < 0 ? -1 : bytes, std::memory_order_relaxed);
+}
+
+Stores StoresFor(std::int64_t bytesWritten)
+{
+#if defined(VELUMBRA_STREAMING_STORES)
+    static const std::int64_t cache = LastLevelCacheBytes();
+    const std::int64_t set = g_streamFrom.load(std::memory_order_relaxed);
+    return bytesWritten > (set < 0 ? cache : set) ? Stores::Streaming : Stores::Cached;
+#else
+    (void)bytesWritten;
+    return Stores::Cached;
+#endif
+}
+
+void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy, int w,
+                      int h, RasterOp op, Stores stores)
+{
     const bool sameRows = dst.bits == src.bits;
+#if defined(VELUMBRA_STREAMING_STORES)
+    if (stores == Stores::Streaming && !sameRows) {
+        if (Contiguous(dst, w, src))
+            StreamColorSpan(op, dst.Row(dy) + dx, src.Row(sy) + sx, w * h);
+        else
+            for (int y = 0; y < h; ++y)
+                StreamColorSpan(op, dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+        return;
+    }
+#else
+    (void)stores;
+#endif
+    const ColorSpanFn fn = ColorSpanFor(op);
     if (sameRows) {
         // Source and destination may overlap on one surface: read the whole
         // block before writing any of it.
@@ -287,8 +432,20 @@ void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfac
 }
 
 void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSurface& base,
-                          const ColorSurface& src, int sx, int sy, int w, int h, RasterOp op)
+                          const ColorSurface& src, int sx, int sy, int w, int h, RasterOp op, Stores stores)
 {
+#if defined(VELUMBRA_STREAMING_STORES)
+    if (stores == Stores::Streaming) {
+        if (Contiguous(dst, w, src) && Contiguous(dst, w, base))
+            StreamOntoSpan(op, dst.Row(dy) + dx, base.Row(dy) + dx, src.Row(sy) + sx, w * h);
+        else
+            for (int y = 0; y < h; ++y)
+                StreamOntoSpan(op, dst.Row(dy + y) + dx, base.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+        return;
+    }
+#else
+    (void)stores;
+#endif
     const OntoSpanFn fn = op == RasterOp::And ? AndOntoSpan : XorOntoSpan;
     if (Contiguous(dst, w, src) && Contiguous(dst, w, base)) {
         fn(dst.Row(dy) + dx, base.Row(dy) + dx, src.Row(sy) + sx, w * h);

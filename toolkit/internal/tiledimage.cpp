@@ -402,6 +402,10 @@ struct TiledImage::Recipe {
 
     void RecordStart(std::uint64_t from);
     void RecordStep(const Step& step);
+
+    // One step written onto dst; with `base`, combined from base's pixels
+    // rather than dst's.
+    static void RunStep(const ColorSurface& dst, const Step& step, const ColorSurface* base, Stores stores);
 };
 
 int TiledImage::Depth(const Tile& t)
@@ -418,7 +422,7 @@ ColorSurface TiledImage::SurfaceOf(const Tile& t, int w, int h)
     return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.BytesPerLine(), w, h};
 }
 
-void TiledImage::RealiseTile(const Tile& t)
+void TiledImage::RealiseTile(const Tile& t, Stores stores)
 {
     Recipe* r = t.recipe.get();
     if (!r || r->Done())
@@ -426,36 +430,72 @@ void TiledImage::RealiseTile(const Tile& t)
     std::call_once(r->once, [&] {
         t.buf.Written();
         const ColorSurface dst = SurfaceOf(t, r->w, r->h);
+        // Only the last write of each pixel may go around the cache: a step
+        // after it reads the pixels back.
+        const std::size_t last = r->steps.size();
+        auto storesFor = [&](std::size_t k) { return k + 1 >= last ? stores : Stores::Cached; };
         std::size_t k = 0;
         if (r->start == Recipe::Start::From) {
-            RealiseTile(r->from);
+            RealiseTile(r->from, stores);
             const ColorSurface from = SurfaceOf(r->from, r->w, r->h);
             const bool whole = !r->steps.empty() && r->steps[0].part == QRect(0, 0, r->w, r->h);
             if (whole && Reads(r->steps[0].op)) {
                 // Combined straight from the old pixels into the new buffer.
-                for (const Recipe::Piece& p : r->steps[0]) {
-                    RealiseTile(p.src);
-                    BlitColorToColorOnto(dst, p.to.x(), p.to.y(), from,
-                                         SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height()),
-                                         p.at.x(), p.at.y(), p.to.width(), p.to.height(), r->steps[0].op);
-                }
+                Recipe::RunStep(dst, r->steps[0], &from, storesFor(0));
                 k = 1;
             } else if (!whole) {
-                BlitColorToColor(dst, 0, 0, from, 0, 0, r->w, r->h, RasterOp::Copy);
+                BlitColorToColor(dst, 0, 0, from, 0, 0, r->w, r->h, RasterOp::Copy,
+                                 r->steps.empty() ? stores : Stores::Cached);
             }
         }
         for (; k < r->steps.size(); ++k)
-            for (const Recipe::Piece& p : r->steps[k]) {
-                RealiseTile(p.src);
-                BlitColorToColor(dst, p.to.x(), p.to.y(),
-                                 SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height()), p.at.x(),
-                                 p.at.y(), p.to.width(), p.to.height(), r->steps[k].op);
-            }
+            Recipe::RunStep(dst, r->steps[k], nullptr, storesFor(k));
+        if (stores == Stores::Streaming)
+            StreamingStoresDone();
         r->from = Tile{};
         r->steps.Release();
         r->sampled.Release();
         r->done.store(true, std::memory_order_release);
     });
+}
+
+void TiledImage::Recipe::RunStep(const ColorSurface& dst, const Step& step, const ColorSurface* base,
+                                 Stores stores)
+{
+    auto source = [&](const Piece& p) {
+        return SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height());
+    };
+    bool sideBySide = false;
+    for (const Piece& p : step) {
+        RealiseTile(p.src, stores);
+        sideBySide = sideBySide || p.to.width() != step.part.width();
+    }
+    auto blit = [&](const ColorSurface& to, int dx, int dy, const ColorSurface& from, int sx, int sy, int w,
+                    int h) {
+        if (base)
+            BlitColorToColorOnto(to, dx, dy, *base, from, sx, sy, w, h, step.op, stores);
+        else
+            BlitColorToColor(to, dx, dy, from, sx, sy, w, h, step.op, stores);
+    };
+    if (!sideBySide || stores == Stores::Cached || step.part.width() > kTileSide) {
+        for (const Piece& p : step)
+            blit(dst, p.to.x(), p.to.y(), source(p), p.at.x(), p.at.y(), p.to.width(), p.to.height());
+        return;
+    }
+    // A block shifted across tile edges comes from sources side by side:
+    // each row is gathered whole first, so that every destination line is
+    // written once, from its first word to its last, as streaming stores
+    // want.
+    alignas(64) std::uint32_t row[kTileSide];
+    const ColorSurface gathered{row, std::ptrdiff_t(sizeof row), kTileSide, 1};
+    const int x0 = step.part.x();
+    for (int y = step.part.top(); y <= step.part.bottom(); ++y) {
+        for (const Piece& p : step)
+            if (y >= p.to.top() && y <= p.to.bottom())
+                std::memcpy(row + (p.to.x() - x0), source(p).Row(p.at.y() + y - p.to.y()) + p.at.x(),
+                            std::size_t(p.to.width()) * 4);
+        blit(dst, x0, y, gathered, 0, 0, step.part.width(), 1);
+    }
 }
 
 std::uint32_t TiledImage::TilePixel(const Tile& t, int x, int y)
@@ -659,8 +699,10 @@ void TiledImage::Realise(const QRect& r) const
         if (Pending(i))
             pending.push_back(i);
     });
-    ForEachInParallel(pending.size(), std::int64_t(pending.size()) * side_ * side_,
-                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(pending[k])]); });
+    const std::int64_t pixels = std::int64_t(pending.size()) * side_ * side_;
+    const Stores stores = StoresFor(pixels * 4);
+    ForEachInParallel(pending.size(), pixels,
+                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(pending[k])], stores); });
 }
 
 void TiledImage::RealiseFull(const QRect& r) const
@@ -671,8 +713,10 @@ void TiledImage::RealiseFull(const QRect& r) const
         if (Depth(t) >= kMaxDepth || (Depth(t) > 0 && t.recipe->steps.size() >= kMaxSteps))
             full.push_back(i);
     });
-    ForEachInParallel(full.size(), std::int64_t(full.size()) * side_ * side_,
-                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(full[k])]); });
+    const std::int64_t pixels = std::int64_t(full.size()) * side_ * side_;
+    const Stores stores = StoresFor(pixels * 4);
+    ForEachInParallel(full.size(), pixels,
+                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(full[k])], stores); });
 }
 
 bool TiledImage::Detach()
