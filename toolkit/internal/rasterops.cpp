@@ -100,13 +100,26 @@ void XorOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
 
 // d[i] = word(i) for every i in [0, n): the words from the first 16-byte
 // boundary on in fours by streaming stores (vec(i) gives four), the few
-// before and after it by plain ones.
+// before and after it by plain ones. The words read, at `a` and `b` (the
+// same twice when one is read), are asked for a page ahead: with the
+// stores going around the cache, one thread alone keeps too few reads in
+// flight otherwise (AND and XOR in place ran at 0.7 of memcpy, 0.9 so).
 template <class Vec, class Word>
-void StreamSpan(std::uint32_t* d, int n, Vec vec, Word word)
+void StreamSpan(std::uint32_t* d, int n, const std::uint32_t* a, const std::uint32_t* b, Vec vec, Word word)
 {
+    constexpr int kAhead = 1024; // words
+    constexpr int kLineWords = 16;
     int i = 0;
     for (; i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0; ++i)
         d[i] = word(i);
+    for (; i + kLineWords <= n; i += kLineWords) {
+        if (i + kAhead < n) {
+            _mm_prefetch(reinterpret_cast<const char*>(a + i + kAhead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(b + i + kAhead), _MM_HINT_T0);
+        }
+        for (int k = 0; k < kLineWords; k += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k), vec(i + k));
+    }
     for (; i + 4 <= n; i += 4)
         _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), vec(i));
     for (; i < n; ++i)
@@ -129,21 +142,22 @@ void StreamColorSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* s, int 
     switch (op) {
     case RasterOp::Copy:
         StreamSpan(
-            d, n, [&](int i) { return Load4(s + i); }, [&](int i) { return s[i]; });
+            d, n, s, s, [&](int i) { return Load4(s + i); }, [&](int i) { return s[i]; });
         return;
     case RasterOp::And:
         StreamSpan(
-            d, n, [&](int i) { return _mm_and_si128(Load4(d + i), Load4(s + i)); },
+            d, n, d, s, [&](int i) { return _mm_and_si128(Load4(d + i), Load4(s + i)); },
             [&](int i) { return d[i] & s[i]; });
         return;
     case RasterOp::Xor:
         StreamSpan(
-            d, n, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(d + i), Load4(s + i)), Opaque4()); },
+            d, n, d, s, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(d + i), Load4(s + i)), Opaque4()); },
             [&](int i) { return (d[i] ^ s[i]) | kOpaque; });
         return;
     case RasterOp::NotCopy:
         StreamSpan(
-            d, n, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(s + i), _mm_set1_epi32(-1)), Opaque4()); },
+            d, n, s, s,
+            [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(s + i), _mm_set1_epi32(-1)), Opaque4()); },
             [&](int i) { return ~s[i] | kOpaque; });
         return;
     }
@@ -153,11 +167,11 @@ void StreamOntoSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* a, const
 {
     if (op == RasterOp::And)
         StreamSpan(
-            d, n, [&](int i) { return _mm_and_si128(Load4(a + i), Load4(s + i)); },
+            d, n, a, s, [&](int i) { return _mm_and_si128(Load4(a + i), Load4(s + i)); },
             [&](int i) { return a[i] & s[i]; });
     else
         StreamSpan(
-            d, n, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(a + i), Load4(s + i)), Opaque4()); },
+            d, n, a, s, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(a + i), Load4(s + i)), Opaque4()); },
             [&](int i) { return (a[i] ^ s[i]) | kOpaque; });
 }
 
