@@ -114,6 +114,50 @@ TEST(Kernels, StreamingSpansMatchTheModelAtEveryOffset)
                         }
 }
 
+// Rows joined from two sources at every split and destination offset, in
+// place and onto a base, by both kinds of store.
+TEST(Kernels, JoinedRowsMatchTheModelAtEverySplit)
+{
+    std::mt19937 rng(5u);
+    constexpr int kW = 37, kStride = kW + 3, kH = 3;
+    for (const Stores stores : {Stores::Cached, Stores::Streaming})
+        for (const RasterOp op : kOps)
+            for (const bool onto : {false, true}) {
+                if (onto && op != RasterOp::And && op != RasterOp::Xor)
+                    continue;
+                for (int dx = 0; dx < 4; ++dx)
+                    for (int split = 1; split < kW - dx - 1; split += split < 9 ? 1 : 4) {
+                        const int w = kW - dx - 1;
+                        std::vector<std::uint32_t> d(std::size_t(kStride * kH)), l(d.size()), r(d.size()),
+                            a(d.size());
+                        for (auto* v : {&d, &l, &r, &a})
+                            for (std::uint32_t& word : *v)
+                                word = rng() | kOpaque;
+                        const std::vector<std::uint32_t> before = d;
+                        const ColorSurface ds{d.data(), kStride * 4, kW, kH}, ls{l.data(), kStride * 4, kW, kH},
+                            rs{r.data(), kStride * 4, kW, kH}, as{a.data(), kStride * 4, kW, kH};
+                        BlitJoinedToColor(ds, dx, 0, ls, 2, 0, rs, 1, 0, split, w, kH, op, stores,
+                                          onto ? &as : nullptr);
+                        StreamingStoresDone();
+                        for (int y = 0; y < kH; ++y)
+                            for (int x = 0; x < kStride; ++x) {
+                                const std::size_t at = std::size_t(y * kStride + x);
+                                const int i = x - dx;
+                                std::uint32_t want = before[at];
+                                if (i >= 0 && i < w) {
+                                    const std::uint32_t src = i < split
+                                                                  ? l[std::size_t(y * kStride + 2 + i)]
+                                                                  : r[std::size_t(y * kStride + 1 + i - split)];
+                                    want = Model(op, onto ? a[at] : before[at], src);
+                                }
+                                ASSERT_EQ(d[at], want)
+                                    << "stores " << int(stores) << " op " << int(op) << " onto " << onto << " dx "
+                                    << dx << " split " << split << " at " << x << "," << y;
+                            }
+                    }
+            }
+}
+
 namespace {
 
 struct Mode {

@@ -101,22 +101,25 @@ void XorOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
 // d[i] = word(i) for every i in [0, n): the words from the first 16-byte
 // boundary on in fours by streaming stores (vec(i) gives four), the few
 // before and after it by plain ones. The words read, at `a` and `b` (the
-// same twice when one is read), are asked for a page ahead: with the
-// stores going around the cache, one thread alone keeps too few reads in
-// flight otherwise (AND and XOR in place ran at 0.7 of memcpy, 0.9 so).
+// same twice when one is read), are asked for 4 KiB ahead: with the stores
+// going around the cache, one thread alone keeps too few reads in flight
+// otherwise (AND and XOR in place ran at 0.7 of memcpy, 0.9 so). Ahead may
+// lie past the span: the rows of a tile follow one another, and asking
+// for memory that is not there does nothing.
 template <class Vec, class Word>
 void StreamSpan(std::uint32_t* d, int n, const std::uint32_t* a, const std::uint32_t* b, Vec vec, Word word)
 {
-    constexpr int kAhead = 1024; // words
+    constexpr std::uintptr_t kAhead = 4096; // bytes
     constexpr int kLineWords = 16;
+    auto prefetch = [](const std::uint32_t* p) {
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kAhead), _MM_HINT_T0);
+    };
     int i = 0;
     for (; i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0; ++i)
         d[i] = word(i);
     for (; i + kLineWords <= n; i += kLineWords) {
-        if (i + kAhead < n) {
-            _mm_prefetch(reinterpret_cast<const char*>(a + i + kAhead), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(b + i + kAhead), _MM_HINT_T0);
-        }
+        prefetch(a + i);
+        prefetch(b + i);
         for (int k = 0; k < kLineWords; k += 4)
             _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k), vec(i + k));
     }
@@ -136,43 +139,71 @@ __m128i Opaque4()
     return _mm_set1_epi32(int(kOpaque));
 }
 
-// The span loops above, each word the same, written by streaming stores.
-void StreamColorSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* s, int n)
+// A source row read word by word or four at a time.
+struct PlainRow {
+    const std::uint32_t* s;
+    std::uint32_t At(int i) const { return s[i]; }
+    __m128i Four(int i) const { return Load4(s + i); }
+    const std::uint32_t* Ahead() const { return s; }
+};
+
+// A source row joined from two: its first `split` words from `a`, the rest
+// from `b` (b[0] is word `split`).
+struct JoinedRow {
+    const std::uint32_t* a;
+    const std::uint32_t* b;
+    int split;
+    std::uint32_t At(int i) const { return i < split ? a[i] : b[i - split]; }
+    __m128i Four(int i) const
+    {
+        if (i + 4 <= split)
+            return Load4(a + i);
+        if (i >= split)
+            return Load4(b + (i - split));
+        alignas(16) std::uint32_t w[4] = {At(i), At(i + 1), At(i + 2), At(i + 3)};
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    }
+    const std::uint32_t* Ahead() const { return a; }
+};
+
+// The span loops' results, written by streaming stores: d = base op s
+// (base is d itself for a transfer in place).
+template <class Row>
+void StreamRow(RasterOp op, std::uint32_t* d, const std::uint32_t* base, const Row& s, int n)
 {
     switch (op) {
     case RasterOp::Copy:
         StreamSpan(
-            d, n, s, s, [&](int i) { return Load4(s + i); }, [&](int i) { return s[i]; });
+            d, n, s.Ahead(), s.Ahead(), [&](int i) { return s.Four(i); }, [&](int i) { return s.At(i); });
         return;
     case RasterOp::And:
         StreamSpan(
-            d, n, d, s, [&](int i) { return _mm_and_si128(Load4(d + i), Load4(s + i)); },
-            [&](int i) { return d[i] & s[i]; });
+            d, n, base, s.Ahead(), [&](int i) { return _mm_and_si128(Load4(base + i), s.Four(i)); },
+            [&](int i) { return base[i] & s.At(i); });
         return;
     case RasterOp::Xor:
         StreamSpan(
-            d, n, d, s, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(d + i), Load4(s + i)), Opaque4()); },
-            [&](int i) { return (d[i] ^ s[i]) | kOpaque; });
+            d, n, base, s.Ahead(),
+            [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(base + i), s.Four(i)), Opaque4()); },
+            [&](int i) { return (base[i] ^ s.At(i)) | kOpaque; });
         return;
     case RasterOp::NotCopy:
         StreamSpan(
-            d, n, s, s,
-            [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(s + i), _mm_set1_epi32(-1)), Opaque4()); },
-            [&](int i) { return ~s[i] | kOpaque; });
+            d, n, s.Ahead(), s.Ahead(),
+            [&](int i) { return _mm_or_si128(_mm_xor_si128(s.Four(i), _mm_set1_epi32(-1)), Opaque4()); },
+            [&](int i) { return ~s.At(i) | kOpaque; });
         return;
     }
 }
 
+void StreamColorSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* s, int n)
+{
+    StreamRow(op, d, d, PlainRow{s}, n);
+}
+
 void StreamOntoSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* s, int n)
 {
-    if (op == RasterOp::And)
-        StreamSpan(
-            d, n, a, s, [&](int i) { return _mm_and_si128(Load4(a + i), Load4(s + i)); },
-            [&](int i) { return a[i] & s[i]; });
-    else
-        StreamSpan(
-            d, n, a, s, [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(a + i), Load4(s + i)), Opaque4()); },
-            [&](int i) { return (a[i] ^ s[i]) | kOpaque; });
+    StreamRow(op, d, a, PlainRow{s}, n);
 }
 
 // The size of the last-level cache, as the kernel describes the first
@@ -443,6 +474,38 @@ void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfac
     }
     for (int y = 0; y < h; ++y)
         fn(dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+}
+
+void BlitJoinedToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& left, int lx, int ly,
+                       const ColorSurface& right, int rx, int ry, int split, int w, int h, RasterOp op,
+                       Stores stores, const ColorSurface* base)
+{
+    const ColorSurface& from = base ? *base : dst;
+#if defined(VELUMBRA_STREAMING_STORES)
+    if (stores == Stores::Streaming) {
+        for (int y = 0; y < h; ++y)
+            StreamRow(op, dst.Row(dy + y) + dx, from.Row(dy + y) + dx,
+                      JoinedRow{left.Row(ly + y) + lx, right.Row(ry + y) + rx, split}, w);
+        return;
+    }
+#else
+    (void)stores;
+#endif
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* d = dst.Row(dy + y) + dx;
+        const std::uint32_t* l = left.Row(ly + y) + lx;
+        const std::uint32_t* r = right.Row(ry + y) + rx;
+        if (base) {
+            const OntoSpanFn fn = op == RasterOp::And ? AndOntoSpan : XorOntoSpan;
+            const std::uint32_t* a = base->Row(dy + y) + dx;
+            fn(d, a, l, split);
+            fn(d + split, a + split, r, w - split);
+        } else {
+            const ColorSpanFn fn = ColorSpanFor(op);
+            fn(d, l, split);
+            fn(d + split, r, w - split);
+        }
+    }
 }
 
 void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSurface& base,

@@ -71,6 +71,16 @@ void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSu
                           const ColorSurface& src, int sx, int sy, int w, int h, RasterOp op,
                           Stores stores = Stores::Cached);
 
+// BlitColorToColor (or, with `base`, BlitColorToColorOnto) for a block
+// whose rows each join two sources side by side: the first `split` words of
+// a row come from `left` at (lx, ly + row), the other w - split from
+// `right` at (rx, ry + row). A block shifted across tile edges is written
+// so a row at a time, each destination line once, as streaming stores
+// want. The sources are not dst.
+void BlitJoinedToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& left, int lx, int ly,
+                       const ColorSurface& right, int rx, int ry, int split, int w, int h, RasterOp op,
+                       Stores stores, const ColorSurface* base = nullptr);
+
 // A source word whose colour bits equal keyStored's becomes 1, any other 0.
 void BlitColorToMono(const MonoSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy, int w, int h,
                      std::uint32_t keyStored, RasterOp op);

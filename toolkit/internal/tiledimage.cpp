@@ -43,10 +43,13 @@ constexpr std::size_t kPage = 4096, kLine = 64;
 // faulted in for its headers. Their blocks come instead from slabs mapped
 // for them and are kept once let go, never written by anyone but the
 // tile's writer: a block nobody wrote costs no memory, however many wait.
-// Of written blocks at most 512 MiB wait, the pages of others go back to
-// the system: a mask build at 16 MP lets go of some 200 MiB of written
-// tiles and takes as many again on its next run, and pages given back are
-// faulted in anew (a build took 75 ms instead of 22 under a 64 MiB cap).
+// Written blocks wait up to half as many as are in use, so that the
+// reserve follows the pictures open (at least 64 MiB); the pages of others
+// go back to the system. A mask build at 16 MP lets go of some 200 MiB of
+// written tiles, three pictures' worth, and takes as many again on its
+// next run, and pages given back are faulted in anew (a build took 75 ms
+// instead of 22 under a 64 MiB cap); a fixed 512 MiB was too little for
+// the same at 64 MP and too much for small pictures.
 constexpr std::size_t kWholeTileBlock =
     (std::size_t(kTileSide) * kTileSide * 4 + kPage - kLine + kPage - 1) / kPage * kPage;
 constexpr std::size_t kSlabBlocks = 64;
@@ -58,7 +61,7 @@ constexpr bool kTilesFromSlabs = false;
 #else
 constexpr bool kTilesFromSlabs = true;
 #endif
-constexpr std::size_t kKeptWritten = (std::size_t(512) << 20) / kWholeTileBlock;
+constexpr std::size_t kLeastKeptWritten = (std::size_t(64) << 20) / kWholeTileBlock;
 
 struct BlockStore {
     std::mutex m;
@@ -85,7 +88,8 @@ void KeepTileBlock(void* base, bool written)
             store.clean.push_back(base);
             return;
         }
-        if (store.written.size() < kKeptWritten) {
+        const std::size_t inUse = store.mapped - store.written.size() - store.clean.size();
+        if (store.written.size() < std::max(kLeastKeptWritten, inUse / 2)) {
             store.written.push_back(base);
             return;
         }
@@ -477,25 +481,36 @@ void TiledImage::Recipe::RunStep(const ColorSurface& dst, const Step& step, cons
         else
             BlitColorToColor(to, dx, dy, from, sx, sy, w, h, step.op, stores);
     };
-    if (!sideBySide || stores == Stores::Cached || step.part.width() > kTileSide) {
+    if (!sideBySide || stores == Stores::Cached) {
         for (const Piece& p : step)
             blit(dst, p.to.x(), p.to.y(), source(p), p.at.x(), p.at.y(), p.to.width(), p.to.height());
         return;
     }
     // A block shifted across tile edges comes from sources side by side:
-    // each row is gathered whole first, so that every destination line is
-    // written once, from its first word to its last, as streaming stores
-    // want.
-    alignas(64) std::uint32_t row[kTileSide];
-    const ColorSurface gathered{row, std::ptrdiff_t(sizeof row), kTileSide, 1};
-    const int x0 = step.part.x();
-    for (int y = step.part.top(); y <= step.part.bottom(); ++y) {
-        for (const Piece& p : step)
-            if (y >= p.to.top() && y <= p.to.bottom())
-                std::memcpy(row + (p.to.x() - x0), source(p).Row(p.at.y() + y - p.to.y()) + p.at.x(),
-                            std::size_t(p.to.width()) * 4);
-        blit(dst, x0, y, gathered, 0, 0, step.part.width(), 1);
+    // the two of each band of rows are joined row by row, so that every
+    // destination line is written once, from its first word to its last,
+    // as streaming stores want.
+    std::array<bool, 4> joined{};
+    for (int k = 0; k < step.pieces; ++k) {
+        const Piece& l = step.piece[std::size_t(k)];
+        if (l.to.x() != step.part.x())
+            continue;
+        for (int j = 0; j < step.pieces; ++j) {
+            const Piece& r = step.piece[std::size_t(j)];
+            if (j == k || r.to.top() != l.to.top() || r.to.bottom() != l.to.bottom() ||
+                r.to.x() != l.to.right() + 1 || r.to.right() != step.part.right())
+                continue;
+            BlitJoinedToColor(dst, l.to.x(), l.to.y(), source(l), l.at.x(), l.at.y(), source(r), r.at.x(),
+                              r.at.y(), l.to.width(), step.part.width(), l.to.height(), step.op, stores, base);
+            joined[std::size_t(k)] = joined[std::size_t(j)] = true;
+            break;
+        }
     }
+    for (int k = 0; k < step.pieces; ++k)
+        if (!joined[std::size_t(k)]) {
+            const Piece& p = step.piece[std::size_t(k)];
+            blit(dst, p.to.x(), p.to.y(), source(p), p.at.x(), p.at.y(), p.to.width(), p.to.height());
+        }
 }
 
 std::uint32_t TiledImage::TilePixel(const Tile& t, int x, int y)
