@@ -225,7 +225,7 @@ struct Row {
     const Op* op;
     Size size;
     int threads;
-    double rate, memcpy, runs, count;
+    double rate, memcpy, runs, count, transferMs;
     double Ratio() const { return memcpy > 0 ? rate / memcpy : 0; }
 };
 
@@ -239,7 +239,8 @@ std::vector<Row> Rows(const bench::Results& r)
             for (const Op& op : kOps)
                 if (const bench::Result* mine = Find(r, Name(op.name, s, t)))
                     rows.push_back(Row{&op, s, t, mine->Counter("px/s"), mem ? mem->Counter("px/s") : 0,
-                                       runs ? runs->Counter("px/s") : 0, mine->Counter("threads")});
+                                       runs ? runs->Counter("px/s") : 0, mine->Counter("threads"),
+                                       mine->Counter("transfer_ms")});
         }
     return rows;
 }
@@ -257,17 +258,18 @@ void Summary(const bench::Results& r, std::FILE* out)
                  "thread and on all, at 16 and 64 MP. The transfer's pixels are worked out in each iteration. "
                  "memcpy copies the bytes in tile-sized pieces dealt over the pool as the tiles are; "
                  "\"memcpy, a run a thread\" copies one contiguous run a thread, where the library may choose "
-                 "streaming stores.\n\n",
+                 "streaming stores. \"Transfer\" is the time the call itself takes on the calling thread, "
+                 "planning and writing down how each tile is made, before any pixel is worked out.\n\n",
                  kTarget);
     std::fprintf(out, "| Operation | Size | Threads | Rate | memcpy | \u00D7 memcpy | memcpy, a run a thread | "
-                      "\u00D7 that | Met |\n|---|---|---:|---:|---:|---:|---:|---:|---|\n");
+                      "\u00D7 that | Transfer | Met |\n|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Row& row : rows)
-        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.op->name,
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.op->name,
                      row.size.Label().c_str(), bench::Fixed(row.count, 0).c_str(),
                      bench::PixelRate(row.rate).c_str(), bench::PixelRate(row.memcpy).c_str(),
                      bench::Fixed(row.Ratio(), 2).c_str(), bench::PixelRate(row.runs).c_str(),
                      bench::Fixed(row.runs > 0 ? row.rate / row.runs : 0, 2).c_str(),
-                     bench::Met(row.Ratio() >= kTarget).c_str());
+                     bench::Duration(row.transferMs / 1e3).c_str(), bench::Met(row.Ratio() >= kTarget).c_str());
 }
 
 void Targets(const bench::Results& r, std::FILE* out)
