@@ -480,9 +480,9 @@ void BlitJoinedToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfa
                        const ColorSurface& right, int rx, int ry, int split, int w, int h, RasterOp op,
                        Stores stores, const ColorSurface* base)
 {
-    const ColorSurface& from = base ? *base : dst;
 #if defined(VELUMBRA_STREAMING_STORES)
     if (stores == Stores::Streaming) {
+        const ColorSurface& from = base ? *base : dst;
         for (int y = 0; y < h; ++y)
             StreamRow(op, dst.Row(dy + y) + dx, from.Row(dy + y) + dx,
                       JoinedRow{left.Row(ly + y) + lx, right.Row(ry + y) + rx, split}, w);
