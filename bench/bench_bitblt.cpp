@@ -9,6 +9,7 @@
 // threads for the same block). Memcpy/WxH is one memcpy on one thread, the
 // reference for work that stays on the calling thread.
 
+#include "alignedbuffer.h"
 #include "alloccount.h"
 #include "bench_main.h"
 #include "pictures.h"
@@ -39,6 +40,7 @@
 namespace {
 
 using namespace tk;
+using bench::AlignedBuffer;
 using bench::Size;
 
 struct Op {
@@ -144,24 +146,8 @@ std::string Name(const char* what, const char* op, Size s)
     return std::string(what) + (op ? std::string("/") + op : std::string()) + "/" + s.Name();
 }
 
-// The floor: memcpy of one picture's bytes between two buffers. Both are
-// page-aligned: glibc's memcpy (rep movsb) on some AMD processors runs at a
-// tenth of its speed when the destination sits a few bytes past a 4 KiB
-// multiple from the source, which two ordinary heap blocks often do.
-struct AlignedBuffer {
-    std::uint32_t* p = nullptr;
-    explicit AlignedBuffer(std::size_t words, std::uint32_t fill)
-    {
-        const std::size_t bytes = (words * sizeof(std::uint32_t) + 4095) / 4096 * 4096;
-        p = static_cast<std::uint32_t*>(std::aligned_alloc(4096, bytes));
-        if (p)
-            std::fill(p, p + words, fill);
-    }
-    ~AlignedBuffer() { std::free(p); }
-    AlignedBuffer(const AlignedBuffer&) = delete;
-    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
-};
-
+// The floor: memcpy of one picture's bytes between two page-aligned
+// buffers.
 void Memcpy(benchmark::State& state, Size s)
 {
     const std::size_t n = std::size_t(s.w) * std::size_t(s.h);

@@ -28,6 +28,8 @@
 #include "editor/stepbystep/stepwindow.h"
 #include "loader/loadpicture.h"
 #include "pictures.h"
+#include "procstatus.h"
+#include "registration.h"
 #include "toolkit/color.h"
 #include "toolkit/internal/rasterops.h"
 #include "toolkit/panel.h"
@@ -67,7 +69,10 @@ extern char** environ;
 
 namespace {
 
+using bench::Register;
+using bench::ResetPeak;
 using bench::Size;
+using bench::StatusBytes;
 
 constexpr int kSelection = 256;
 // Each step moves the piece this far, back and forth.
@@ -392,26 +397,6 @@ void WholeDrop(benchmark::State& state, Size s, DropAt where)
     }
 }
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
-double StatusBytes(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() * 1024;
-    return -1;
-}
-
-// Starts the peak again from what is resident now, where the kernel allows.
-bool ResetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 // The resident memory of a whole-picture drop, in pictures of the size
 // measured (w x h x 4 bytes) above the process before the window opened
 // the picture: after the open, after the drop of the whole picture moved
@@ -427,13 +412,13 @@ constexpr const char* kDropMemoryFile = "VELUMBRA_DROP_MEMORY_FILE";
 bool MeasureDropMemory(Size s, DropMemory& m)
 {
     const double picture = double(s.w) * s.h * 4;
-    const double base = StatusBytes("VmRSS");
+    const double base = double(StatusBytes("VmRSS"));
     WholeRig r(s);
     if (!r.ok)
         return false;
     QWidget* p1 = r.w.Picture1->Widget();
     const QPointF to = r.grab + QPointF(16, 8);
-    const auto now = [&] { return (StatusBytes("VmRSS") - base) / picture; };
+    const auto now = [&] { return (double(StatusBytes("VmRSS")) - base) / picture; };
     m.open = now();
     const bool reset = ResetPeak();
     if (!r.Lift())
@@ -453,7 +438,7 @@ bool MeasureDropMemory(Size s, DropMemory& m)
     r.w.Redo();
     Settle();
     m.redo = now();
-    m.peak = reset ? (StatusBytes("VmHWM") - base) / picture : -1;
+    m.peak = reset ? (double(StatusBytes("VmHWM")) - base) / picture : -1;
     // A while later, once the window has stood still long enough for its
     // recovery copy to be written.
     QElapsedTimer quiet;
@@ -1008,14 +993,6 @@ void Targets(const bench::Results& r, std::FILE* out)
                              " against " + bench::Duration(dec) + ")",
                          open->seconds <= kOpenGoal * dec);
     }
-}
-
-template <typename... Args>
-benchmark::internal::Benchmark* Register(const std::string& name, Args&&... args)
-{
-    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
 }
 
 const bool registered = [] {

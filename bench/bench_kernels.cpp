@@ -9,8 +9,10 @@
 // (MemcpyRuns/...), lets the library choose its own stores for the large
 // blocks; it is shown beside the first.
 
+#include "alignedbuffer.h"
 #include "bench_main.h"
 #include "pictures.h"
+#include "registration.h"
 #include "toolkit/gdi.h"
 #include "toolkit/internal/parallel.h"
 #include "toolkit/internal/tiledimage.h"
@@ -37,6 +39,8 @@
 namespace {
 
 using namespace tk;
+using bench::AlignedBuffer;
+using bench::Register;
 using bench::Size;
 
 constexpr Size kKernelSizes[] = {{4096, 4096}, {8192, 8192}};
@@ -103,22 +107,6 @@ void Report(benchmark::State& state, std::int64_t pixels)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * pixels * 4);
     state.counters["px/s"] = benchmark::Counter(double(pixels), benchmark::Counter::kIsIterationInvariantRate);
 }
-
-// Page-aligned: glibc's memcpy on some AMD processors slows to a tenth when
-// the destination sits a few bytes past a 4 KiB multiple from the source.
-struct AlignedBuffer {
-    std::uint32_t* p = nullptr;
-    explicit AlignedBuffer(std::size_t words, std::uint32_t fill)
-    {
-        const std::size_t bytes = (words * sizeof(std::uint32_t) + 4095) / 4096 * 4096;
-        p = static_cast<std::uint32_t*>(std::aligned_alloc(4096, bytes));
-        if (p)
-            std::fill(p, p + words, fill);
-    }
-    ~AlignedBuffer() { std::free(p); }
-    AlignedBuffer(const AlignedBuffer&) = delete;
-    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
-};
 
 enum class Pieces { Tiles, OneRunAThread };
 
@@ -294,14 +282,6 @@ void Targets(const bench::Results& r, std::FILE* out)
     bench::TargetRow(out, "The pool uses the machine's threads",
                      bench::Fixed(most, 0) + " of " + std::to_string(machine) + " threads",
                      most >= std::min(64.0, double(machine)));
-}
-
-template <typename... Args>
-benchmark::internal::Benchmark* Register(const std::string& name, Args&&... args)
-{
-    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
 }
 
 const bool registered = [] {

@@ -14,12 +14,12 @@
 
 #include "editor/form1.h"
 #include "pictures.h"
+#include "procstatus.h"
 #include "toolkit/heap.h"
 #include "toolkit/panel.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -34,30 +34,13 @@ extern char** environ;
 
 namespace {
 
+using bench::ResetPeak;
+using bench::StatusBytes;
+
 constexpr int kSide = 4096;
 constexpr double kRaster = double(kSide) * kSide * 4;
 constexpr int kSelection = 256;
 constexpr int kSteps = 50;
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
-long long StatusBytes(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-// Starts the peak again from what is resident now, where the kernel allows.
-bool ResetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
 
 bool WriteInChild(const QString& path)
 {
