@@ -5,6 +5,7 @@
 // every alignment across tile edges, on odd and one-pixel sizes.
 
 #include "support/panels.h"
+#include "support/rastermodel.h"
 #include "toolkit/color.h"
 #include "toolkit/gdi.h"
 #include "toolkit/internal/keptimage.h"
@@ -23,24 +24,13 @@
 #include <vector>
 
 using namespace tk;
+using testsupport::ColorModel;
 using testsupport::Kept;
 
 namespace {
 
 constexpr RasterOp kOps[] = {RasterOp::Copy, RasterOp::And, RasterOp::Xor, RasterOp::NotCopy};
 constexpr std::uint32_t kRops[] = {SRCCOPY, SRCAND, SRCINVERT, NOTSRCCOPY};
-
-std::uint32_t Model(RasterOp op, std::uint32_t d, std::uint32_t s)
-{
-    std::uint32_t r = 0;
-    switch (op) {
-    case RasterOp::Copy: r = s; break;
-    case RasterOp::And: r = d & s; break;
-    case RasterOp::Xor: r = d ^ s; break;
-    case RasterOp::NotCopy: r = ~s; break;
-    }
-    return (r & 0x00FFFFFFu) | kOpaque;
-}
 
 QImage RandomImage(int w, int h, std::mt19937& rng)
 {
@@ -105,8 +95,9 @@ TEST(Kernels, StreamingSpansMatchTheModelAtEveryOffset)
                                     const bool inside = y >= 1 && x >= dx && x < dx + n;
                                     const std::uint32_t base = onto ? a[at] : before[at];
                                     const std::uint32_t want =
-                                        inside ? Model(op, base, s[std::size_t((y - 1) * kStride + sx + x - dx)])
-                                               : before[at];
+                                        inside
+                                            ? ColorModel(op, base, s[std::size_t((y - 1) * kStride + sx + x - dx)])
+                                            : before[at];
                                     ASSERT_EQ(d[at], want) << "stores " << int(stores) << " op " << int(op)
                                                            << " dx " << dx << " sx " << sx << " n " << n << " h "
                                                            << h << " onto " << onto << " at " << x << "," << y;
@@ -148,7 +139,7 @@ TEST(Kernels, JoinedRowsMatchTheModelAtEverySplit)
                                     const std::uint32_t src = i < split
                                                                   ? l[std::size_t(y * kStride + 2 + i)]
                                                                   : r[std::size_t(y * kStride + 1 + i - split)];
-                                    want = Model(op, onto ? a[at] : before[at], src);
+                                    want = ColorModel(op, onto ? a[at] : before[at], src);
                                 }
                                 ASSERT_EQ(d[at], want)
                                     << "stores " << int(stores) << " op " << int(op) << " onto " << onto << " dx "
@@ -210,7 +201,7 @@ void RandomTransfers(int w, int h, unsigned seed, const Mode& mode)
                 if (tx < 0 || ty < 0 || tx >= w || ty >= h || fx < 0 || fy < 0 || fx >= w || fy >= h)
                     continue;
                 auto* d = reinterpret_cast<std::uint32_t*>(next.scanLine(ty)) + tx;
-                *d = Model(kOps[k], *d, reinterpret_cast<const std::uint32_t*>(b.constScanLine(fy))[fx]);
+                *d = ColorModel(kOps[k], *d, reinterpret_cast<const std::uint32_t*>(b.constScanLine(fy))[fx]);
             }
         a = next;
         if (uniform(0, 4) == 0) {
@@ -219,7 +210,8 @@ void RandomTransfers(int w, int h, unsigned seed, const Mode& mode)
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     auto* d = reinterpret_cast<std::uint32_t*>(b.scanLine(y)) + x;
-                    *d = Model(RasterOp::Xor, *d, reinterpret_cast<const std::uint32_t*>(a.constScanLine(y))[x]);
+                    *d = ColorModel(RasterOp::Xor, *d,
+                                    reinterpret_cast<const std::uint32_t*>(a.constScanLine(y))[x]);
                 }
         }
         if (step % 7 == 6 || step == 59) {
@@ -272,7 +264,7 @@ TEST(Kernels, ShiftedCopiesAtEveryAlignmentMatchTheModel)
                     for (int y = down; y < H; ++y)
                         for (int x = std::max(0, shift); x < std::min(W, W + shift); ++x) {
                             auto* d = reinterpret_cast<std::uint32_t*>(want.scanLine(y)) + x;
-                            *d = Model(
+                            *d = ColorModel(
                                 op, *d,
                                 reinterpret_cast<const std::uint32_t*>(b.constScanLine(y - down))[x - shift]);
                         }

@@ -2,6 +2,7 @@
 // The pixel loops on raw surfaces: each operation against a plain per-pixel
 // model, on rows with padding so that a write past a row's end shows.
 
+#include "support/rastermodel.h"
 #include "toolkit/color.h"
 #include "toolkit/internal/rasterops.h"
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+using testsupport::ColorModel;
 using tk::RasterOp;
 
 namespace {
@@ -31,19 +33,6 @@ const char* OpName(RasterOp op)
 }
 
 constexpr RasterOp kOps[] = {RasterOp::Copy, RasterOp::And, RasterOp::Xor, RasterOp::NotCopy};
-
-// The result on 24 colour bits, as a stored word.
-std::uint32_t ColorModel(RasterOp op, std::uint32_t d, std::uint32_t s)
-{
-    std::uint32_t r = 0;
-    switch (op) {
-    case RasterOp::Copy: r = s; break;
-    case RasterOp::And: r = d & s; break;
-    case RasterOp::Xor: r = d ^ s; break;
-    case RasterOp::NotCopy: r = ~s; break;
-    }
-    return (r & 0x00FFFFFFu) | tk::kOpaque;
-}
 
 int MonoModel(RasterOp op, int d, int s)
 {
