@@ -2,6 +2,7 @@
 #include "maskbuild/maskrows.h"
 
 #include "maskbuild/modbitmap.h"
+#include "maskbuild/toldputback.h"
 #include "toolkit/errors.h"
 #include "toolkit/gdi.h"
 #include "toolkit/heap.h"
@@ -164,17 +165,7 @@ void MaskRows::PutBackKeyed(const Panel& source, Color key, Panel& panel, const 
 {
     // Told as the key test it stands for, so that a watcher sees where the
     // mask came from.
-    Transfer t;
-    t.kind = TransferKind::KeyMask;
-    t.dest = panel.Widget();
-    t.source = source.Widget();
-    t.rect = QRect(0, 0, width_, height_);
-    t.rop = SRCCOPY;
-    t.color = key;
-    Announce(t, [&] {
-        panel.PutBack(StdPicture(), raster, width_, height_);
-        return true;
-    });
+    PutBackTold(panel, raster, TransferKind::KeyMask, source, SRCCOPY, key);
 }
 
 KeyCounts MaskRows::CountKeyPixels(const Panel& source, Color key) const

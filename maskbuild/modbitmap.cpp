@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "maskbuild/modbitmap.h"
 
+#include "maskbuild/toldputback.h"
 #include "toolkit/errors.h"
 #include "toolkit/gdi.h"
 #include "toolkit/keysplit.h"
@@ -44,25 +45,6 @@ bool InverseIsNotOfMask(const SplitWords& w)
     return w.inverseKey == Not(w.maskKey) && w.inverseOther == Not(w.maskOther);
 }
 
-// One step of the derivation as a watcher sees it: `panel` takes `raster`,
-// told as the transfer from `from` that would have made it.
-void Show(Panel& panel, const StdPicture& raster, TransferKind kind, const Panel& from, std::uint32_t rop,
-          Color key)
-{
-    const int w = raster.Width(), h = raster.Height();
-    Transfer t;
-    t.kind = kind;
-    t.dest = panel.Widget();
-    t.source = from.Widget();
-    t.rect = QRect(0, 0, w, h);
-    t.rop = rop;
-    t.color = key;
-    Announce(t, [&] {
-        panel.PutBack(StdPicture(), raster, w, h);
-        return true;
-    });
-}
-
 enum class Made { Shown, NoMemory, Unsplittable };
 
 // `r`: the rasters the outputs held before, to be written over in place.
@@ -76,16 +58,16 @@ Made ShowSplit(Panel& source, Color key, Panel& mask, Panel& inverse, Panel& ima
     case SplitOutcome::NoMemory: return Made::NoMemory;
     case SplitOutcome::Unsplittable: return Made::Unsplittable;
     }
-    Show(mask, r.mask, TransferKind::KeyMask, source, SRCCOPY, key);
+    PutBackTold(mask, r.mask, TransferKind::KeyMask, source, SRCCOPY, key);
     if (notOfMask)
-        Show(inverse, r.inverse, TransferKind::Block, mask, NOTSRCCOPY, key);
+        PutBackTold(inverse, r.inverse, TransferKind::Block, mask, NOTSRCCOPY, key);
     else
-        Show(inverse, r.inverse, TransferKind::KeyMask, source, SRCCOPY, key);
+        PutBackTold(inverse, r.inverse, TransferKind::KeyMask, source, SRCCOPY, key);
     // A watcher also sees the cut-out start as the picture; nobody else
     // needs that state.
     if (CurrentTransferSink())
-        Show(image, picture, TransferKind::Block, source, SRCCOPY, key);
-    Show(image, r.image, TransferKind::Block, inverse, SRCAND, key);
+        PutBackTold(image, picture, TransferKind::Block, source, SRCCOPY, key);
+    PutBackTold(image, r.image, TransferKind::Block, inverse, SRCAND, key);
     return Made::Shown;
 }
 
