@@ -3,7 +3,7 @@
 // (XTest), and the time until the screen shows its effect. Nothing is added
 // to the program; the clock sends the input and watches the screen.
 //
-//   inputclock [--runs N] [--moves M] [--markdown] PROGRAM SIDE...
+//   inputclock [--runs N] [--moves M] [--markdown] [--json FILE] PROGRAM SIDE...
 //
 // For each SIDE (a square scene picture SIDE x SIDE, written as PNG once)
 // it runs PROGRAM PICTURE N times (default 3) on $DISPLAY and measures, each
