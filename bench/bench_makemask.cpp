@@ -71,10 +71,6 @@ void MakeMask(benchmark::State& state, Size s)
         benchmark::Counter(double(std::int64_t(s.w) * s.h), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The common sizes and 64 MP: whether the cost stays linear in the pixels
-// beyond 16 MP.
-constexpr Size kMaskSizes[] = {bench::kSizes[0], bench::kSizes[1], bench::kSizes[2], {8192, 8192}};
-
 std::string Name(const char* what, Size s)
 {
     return std::string(what) + "/" + s.Name();
@@ -90,7 +86,7 @@ void Summary(const bench::Results& r, std::FILE* out)
         "as many threads as the builder's transfers.\n\n");
     std::fprintf(out, "| Size | MakeMask | memcpy of the picture | \u00D7 memcpy | Big allocs per call | Met |\n");
     std::fprintf(out, "|---|---:|---:|---:|---:|---|\n");
-    for (const Size& s : kMaskSizes) {
+    for (const Size& s : bench::kSizes) {
         const auto mm = r.find(Name("MakeMask", s));
         const auto mc = r.find(Name("MemcpyPool", s));
         if (mm == r.end() || mc == r.end())
@@ -116,7 +112,7 @@ void Targets(const bench::Results& r, std::FILE* out)
 }
 
 const bool registered = [] {
-    for (const Size& s : kMaskSizes) {
+    for (const Size& s : bench::kSizes) {
         benchmark::RegisterBenchmark(Name("MakeMask", s).c_str(), MakeMask, s)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
