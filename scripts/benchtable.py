@@ -9,8 +9,9 @@ figure beside it comes from the files this run wrote, never from here:
   --outside FILE   inputclock's medians (--json)
   --external FILE  Pillow's and ImageMagick's encodes, one per line:
                    "TOOL PICTURE/WxH SECONDS BYTES"
-  --startup FILE   the open from outside against a bare decode process,
-                   JSON {"sizes": [{"side", "start_ms", "bare_decode_ms"}]}
+  --startup FILE   startupclock's output with --versus-decode, one or more
+                   runs: "startupclock: W x H: painted P ms, bare Qt decode
+                   process D ms ..."
 
 A file left out, or a figure missing from one, gives "not measured" and
 no verdict. Prints Markdown.
@@ -66,6 +67,21 @@ def by_side(path):
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
     return {int(s["side"]): s for s in data.get("sizes", [])}
+
+
+def startup_figures(path):
+    """By side, the start to the first painted frame and the bare decode
+    process, from startupclock's lines."""
+    out = {}
+    if not path:
+        return out
+    line = re.compile(r"^startupclock: (\d+) x (\d+): painted ([\d.]+) ms, bare Qt decode process ([\d.]+) ms")
+    with open(path, encoding="utf-8") as f:
+        for text in f:
+            m = line.match(text)
+            if m and m.group(1) == m.group(2):
+                out[int(m.group(1))] = {"start_ms": float(m.group(3)), "bare_decode_ms": float(m.group(4))}
+    return out
 
 
 def external_figures(path):
@@ -128,19 +144,27 @@ def build(bench, cpus, outside, external, startup):
     if all(got(a) for a in after):
         figure = f"{max(after):.2f} pictures (drop {after[0]:.2f}, undo {after[1]:.2f}, redo {after[2]:.2f}"
         figure += f"; peak {out64['peak_history']:.2f})" if got(out64.get("peak_history")) else ")"
+        inside = bench.get(f"WholeDropMemory/{BIG}")
+        if inside:
+            figure += f"; in the program {max(inside.get(k, 0) for k in ('drop', 'undo', 'redo')):.2f}"
         t.row("resident memory after drop, undo, redo (from outside)", figure, goal, max(after) <= 3.5)
     else:
         t.missing("resident memory after drop, undo, redo (from outside)", goal)
 
-    # The window blocks for the command, and for a client's request where
-    # that is served on the interface thread (ui_blocked_s says how long,
-    # where the benchmark measures it; else the whole request).
+    # The window blocks for the command, and for a client's request, which
+    # is served on the interface thread: once the PNG is made in the
+    # background where the program makes it so (ClipboardPngWhenMade),
+    # else the whole request.
     goal = "the window never blocks more than 16 ms"
-    copy, png = bench.get(f"ClipboardCopy/{BIG}"), bench.get(f"ClipboardPng/{BIG}")
-    if copy and png:
-        blocked = png.get("ui_blocked_s", png["s"])
-        figure = f"\"Kopieren\" {ms(copy['s'])}; the first image/png request blocks {ms(blocked)}"
-        t.row("copy to the clipboard", figure, goal, max(copy["s"], blocked) <= 0.016)
+    copy = bench.get(f"ClipboardCopy/{BIG}")
+    later, at_once = bench.get(f"ClipboardPngWhenMade/{BIG}"), bench.get(f"ClipboardPng/{BIG}")
+    request = later or at_once
+    if copy and request:
+        figure = f"\"Kopieren\" {ms(copy['s'])}; a request for image/png blocks {ms(request['s'])}"
+        made = bench.get(f"ClipboardPngMade/{BIG}")
+        if later and made:
+            figure += f" once the PNG is made in the background ({ms(made['s'])})"
+        t.row("copy to the clipboard", figure, goal, max(copy["s"], request["s"]) <= 0.016)
     else:
         t.missing("copy to the clipboard", goal)
 
@@ -187,7 +211,22 @@ def build(bench, cpus, outside, external, startup):
 
     goal = "≥ 0.9× memcpy on as many threads"
     worst = None
-    for size in ("1920x1080", MID, "256x256"):
+    # The kernels against memcpy on the same threads, one and all, where
+    # they are measured so; else the whole-panel transfers against memcpy
+    # on as many threads.
+    for size in (MID, BIG):
+        for threads in ("1t", "all"):
+            mem = bench.get(f"Kernel/Memcpy/{size}/{threads}")
+            if not mem or not mem.get("px/s"):
+                continue
+            for op in ("SRCAND", "SRCINVERT", "NOTSRCCOPY", "SRCCOPY+1px"):
+                mine = bench.get(f"Kernel/{op}/{size}/{threads}")
+                if mine and mine.get("px/s"):
+                    ratio = mine["px/s"] / mem["px/s"]
+                    if worst is None or ratio < worst[0]:
+                        label = "one thread" if threads == "1t" else f"{mem.get('threads', 0):.0f} threads"
+                        worst = (ratio, f"{op}, {size.replace('x', '×')}, {label}")
+    for size in ("1920x1080", MID, "256x256") if worst is None else ():
         mem = bench.get(f"MemcpyPool/{size}")
         if not mem or not mem.get("px/s"):
             continue
@@ -204,24 +243,35 @@ def build(bench, cpus, outside, external, startup):
         t.missing("AND / XOR / NOT / shifted copy vs memcpy, same threads", goal)
 
     goal = "uses the machine's threads"
-    pool = bench.get(f"MemcpyPool/{MID}")
-    if pool and pool.get("threads") and cpus:
-        t.row("thread pool", f"{pool['threads']:.0f} threads of {cpus}", goal, pool["threads"] >= cpus)
+    pools = [b.get("threads", 0) for name, b in bench.items() if re.fullmatch(r"Kernel/[^/]+/[^/]+/all", name)]
+    most = max(pools) if pools else bench.get(f"MemcpyPool/{MID}", {}).get("threads", 0)
+    if most and cpus:
+        t.row("thread pool", f"{most:.0f} threads of {cpus}", goal, most >= min(64, cpus))
     else:
         t.missing("thread pool", goal)
 
+    # MakeMask against the memcpy it is measured beside (MakeMaskMemcpy, on
+    # the same threads), else the pool's memcpy of the picture.
     goal = "≤ 2× memcpy, linear from 16 to 64 MP"
-    mask, mem = bench.get(f"MakeMask/{MID}"), bench.get(f"MemcpyPool/{MID}")
-    if mask and mem:
-        ratio = mask["s"] / mem["s"]
-        figure = f"{ratio:.2f}× memcpy at 16 MP ({ms(mask['s'])})"
-        ok = ratio <= 2
-        big = bench.get(f"MakeMask/{BIG}")
-        if big:
-            growth = big["s"] / mask["s"]
-            figure += f"; 16 → 64 MP {growth:.2f}× (4× the pixels)"
-            ok = ok and growth <= LINEAR
-        t.row("mask building", figure, goal, ok)
+    parts, ok, times = [], True, {}
+    for size, label in ((MID, "16 MP"), (BIG, "64 MP")):
+        mask = bench.get(f"MakeMask/{size}")
+        mem = bench.get(f"MakeMaskMemcpy/{size}") or bench.get(f"MemcpyPool/{size}")
+        if not mask:
+            continue
+        times[size] = mask["s"]
+        if mem and mem["s"] > 0:
+            ratio = mask["s"] / mem["s"]
+            parts.append(f"{ratio:.2f}× memcpy at {label} ({ms(mask['s'])})")
+            ok = ok and ratio <= 2
+        else:
+            parts.append(f"{ms(mask['s'])} at {label}")
+    if len(times) == 2:
+        growth = times[BIG] / times[MID]
+        parts.append(f"16 → 64 MP {growth:.2f}× (4× the pixels)")
+        ok = ok and growth <= LINEAR
+    if parts:
+        t.row("mask building", "; ".join(parts), goal, ok)
     else:
         t.missing("mask building", goal)
 
@@ -247,7 +297,7 @@ def main(argv):
         parser.add_argument(f"--{name}")
     args = parser.parse_args(argv)
     bench, cpus = bench_results(args.bench)
-    rows = build(bench, cpus, by_side(args.outside), external_figures(args.external), by_side(args.startup))
+    rows = build(bench, cpus, by_side(args.outside), external_figures(args.external), startup_figures(args.startup))
     print("\n#### Whole-picture steps\n")
     print("Each step of a whole-picture edit at 64 MP, with its goal, from this run: *from outside* is the "
           "program under Xvfb driven through XTest until the screen shows the effect; *in the program* is "

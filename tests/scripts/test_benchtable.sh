@@ -3,9 +3,10 @@
 # scripts/benchtable.py: the whole-picture steps table from a run's files.
 # Recorded results in Google Benchmark's JSON (medians beside means and
 # single runs, a counter named "threads" after the field of that name),
-# inputclock's medians and the external encoders' lines give each row its
-# figure and verdict; rows whose figures are missing say so and judge
-# nothing.
+# inputclock's medians, startupclock's lines and the external encoders'
+# lines give each row its figure and verdict; the kernels' and the mask
+# builder's own memcpy take the place of the pool's where they are there;
+# rows whose figures are missing say so and judge nothing.
 # Usage: test_benchtable.sh PYTHON SCRIPT
 set -uo pipefail
 python=$1 script=$2
@@ -38,6 +39,9 @@ result() { # RUN_NAME KIND REAL_TIME UNIT [COUNTERS]
     echo ,
     result "ClipboardPng/8192x8192/real_time" median 14000 ms
     echo ,
+    result "WholeDropMemory/8192x8192/iterations:1/real_time" median 900 ms \
+        '"drop": 3.3, "undo": 3.0, "redo": 3.1, "later": 3.6'
+    echo ,
     result "PngEncode/ours/scene/8192x8192/real_time" median 4000 ms
     echo ,
     # A counter named "threads" follows the field and wins, as in the file.
@@ -55,6 +59,28 @@ result() { # RUN_NAME KIND REAL_TIME UNIT [COUNTERS]
     result "MakeMask/8192x8192/real_time" iteration 16 ms
     echo ']}'
 } >"$scratch/bench.json"
+# The same with the later benchmarks beside: the kernels on one thread and
+# on all, the mask builder's own memcpy, the request once the PNG is made.
+sed '$ s/]}$//' "$scratch/bench.json" >"$scratch/later.json"
+{
+    echo ,
+    result "Kernel/Memcpy/8192x8192/1t/real_time" median 40 ms '"px/s": 1.6e9, "threads": 1'
+    echo ,
+    result "Kernel/SRCAND/8192x8192/1t/real_time" median 42 ms '"px/s": 1.52e9'
+    echo ,
+    result "Kernel/Memcpy/8192x8192/all/real_time" median 8 ms '"px/s": 8e9, "threads": 12'
+    echo ,
+    result "Kernel/NOTSRCCOPY/8192x8192/all/real_time" median 9 ms '"px/s": 7.2e9, "threads": 12'
+    echo ,
+    result "MakeMaskMemcpy/4096x4096/real_time" median 1 ms
+    echo ,
+    result "MakeMaskMemcpy/8192x8192/real_time" median 8 ms
+    echo ,
+    result "ClipboardPngMade/8192x8192/real_time" median 3000 ms
+    echo ,
+    result "ClipboardPngWhenMade/8192x8192/real_time" median 3 ms
+    echo ']}'
+} >>"$scratch/later.json"
 cat >"$scratch/outside.json" <<'JSON'
 {"baseline_bytes": 35000000, "moves": 20, "sizes": [
  {"side": 4096, "runs": 3, "open_ms": 160, "lift_ms": 6, "move_ms": 5, "move_worst_ms": 9, "drop_ms": 90,
@@ -64,30 +90,37 @@ cat >"$scratch/outside.json" <<'JSON'
 ]}
 JSON
 printf 'pillow scene/8192x8192 20.5 1000\nconvert scene/8192x8192 8.5 1000\n' >"$scratch/external.txt"
-cat >"$scratch/startup.json" <<'JSON'
-{"sizes": [{"side": 4096, "start_ms": 190, "bare_decode_ms": 200},
-           {"side": 8192, "start_ms": 700, "bare_decode_ms": 800}]}
-JSON
+cat >"$scratch/startup.log" <<'LOG'
+startupclock: run 1: mapped 60.1 ms, painted 190.0 ms
+startupclock: 4096 x 4096: painted 190.0 ms, bare Qt decode process 200.0 ms (median of 5): 0.95x
+startupclock: 8192 x 8192: painted 700.0 ms, bare Qt decode process 800.0 ms (median of 5): 0.88x
+LOG
 
 "$python" "$script" --bench "$scratch/bench.json" --outside "$scratch/outside.json" \
-    --external "$scratch/external.txt" --startup "$scratch/startup.json" >"$scratch/table" 2>&1 ||
+    --external "$scratch/external.txt" --startup "$scratch/startup.log" >"$scratch/table" 2>&1 ||
     fail "the full run exits $?: $(cat "$scratch/table")"
 expect() { # ROW-LINE
     grep -qxF -- "$1" "$scratch/table" || fail "no row: $1"$'\n'"$(grep '^| ' "$scratch/table")"
 }
 grep -qx '#### Whole-picture steps' "$scratch/table" || fail "no heading"
 expect '| drop | 12.5 ms from outside, 250.0 ms in the program | ≤ 16 ms from outside | yes |'
-expect '| resident memory after drop, undo, redo (from outside) | 3.40 pictures (drop 3.10, undo 3.20, redo 3.40) | ≤ 3.5 pictures | yes |'
-expect '| copy to the clipboard | "Kopieren" 0.02 ms; the first image/png request blocks 14.00 s | the window never blocks more than 16 ms | **no** |'
+expect '| resident memory after drop, undo, redo (from outside) | 3.40 pictures (drop 3.10, undo 3.20, redo 3.40); in the program 3.30 | ≤ 3.5 pictures | yes |'
+expect '| copy to the clipboard | "Kopieren" 0.02 ms; a request for image/png blocks 14.00 s | the window never blocks more than 16 ms | **no** |'
 expect '| export transparent PNG | 4.00 s, 0.47× `convert` (8.50 s) | ≤ 0.5× ImageMagick'"'"'s `convert` of the same pixels | yes |'
 expect '| paste a 64 MP PNG | 2.00× in the program (1.60 s against 800.0 ms); 0.90× from outside (540 ms against 600 ms) | ≤ 1.0× an open | **no** |'
 # Each figure within 16 ms, but the moves grow 2.2x from 16 to 64 MP.
 expect '| lift, worst drag move from outside | lift 12 ms, worst move 15.0 ms; 16 → 64 MP: moves 2.20×, lift 2.00× | ≤ 16 ms worst, and flat in picture size (≤ 1.5× from 16 to 64 MP) | **no** |'
 expect '| AND / XOR / NOT / shifted copy vs memcpy, same threads | worst 0.50× (SRCCOPY+1px, 1920×1080) | ≥ 0.9× memcpy on as many threads | **no** |'
 expect '| thread pool | 15 threads of 15 | uses the machine'"'"'s threads | yes |'
-expect '| mask building | 1.50× memcpy at 16 MP (3.00 ms); 16 → 64 MP 5.33× (4× the pixels) | ≤ 2× memcpy, linear from 16 to 64 MP | **no** |'
+expect '| mask building | 1.50× memcpy at 16 MP (3.00 ms); 16.0 ms at 64 MP; 16 → 64 MP 5.33× (4× the pixels) | ≤ 2× memcpy, linear from 16 to 64 MP | **no** |'
 expect '| open from outside, start to first painted frame vs a bare Qt decode process | 16 MP 0.95× (190 ms against 200 ms); 64 MP 0.88× (700 ms against 800 ms) | ≤ 1.0× at 16 MP, ≤ 0.8× at 64 MP | **no** |'
 [[ $(grep -c '^| [a-zA-Z]' "$scratch/table") == 11 ]] || fail "not one header and ten rows: $(cat "$scratch/table")"
+
+"$python" "$script" --bench "$scratch/later.json" >"$scratch/table" 2>&1 || fail "the later run exits $?"
+expect '| copy to the clipboard | "Kopieren" 0.02 ms; a request for image/png blocks 3.00 ms once the PNG is made in the background (3.00 s) | the window never blocks more than 16 ms | yes |'
+expect '| AND / XOR / NOT / shifted copy vs memcpy, same threads | worst 0.90× (NOTSRCCOPY, 8192×8192, 12 threads) | ≥ 0.9× memcpy on as many threads | yes |'
+expect '| thread pool | 12 threads of 15 | uses the machine'"'"'s threads | **no** |'
+expect '| mask building | 3.00× memcpy at 16 MP (3.00 ms); 2.00× memcpy at 64 MP (16.0 ms); 16 → 64 MP 5.33× (4× the pixels) | ≤ 2× memcpy, linear from 16 to 64 MP | **no** |'
 
 # Nothing measured: every row says so and judges nothing.
 "$python" "$script" >"$scratch/empty" 2>&1 || fail "the run with no files exits $?"
