@@ -225,12 +225,6 @@ export XDG_RUNTIME_DIR=$scratch/runtime
 export XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-# Folders of the run's own for the program's state and settings: a
-# recovery copy left in the user's folder would be offered in a dialog at
-# every start the clocks time, and the run leaves the user's recent files
-# and settings as they were.
-export XDG_STATE_HOME=$scratch/state XDG_CONFIG_HOME=$scratch/config
-mkdir -p "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
 
 # The figures: a header, the targets table, then a section for each part.
 header=$scratch/header.md
