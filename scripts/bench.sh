@@ -141,6 +141,10 @@ effect.
   and the redo, in pictures of 4 bytes a pixel above the program started
   without a picture. Each start of the program gets a state folder of its
   own.
+- **The start against a bare decode** (`build/bench/startupclock` with
+  `build/bench/qtdecode`, where it is built), at 16 and 64 MP: from the
+  exec to Picture1 showing the picture, against a process that only
+  decodes the same file with Qt's reader and ends.
 
 The raster-operation and MakeMask figures include reading what each
 transfer made; the 256×256 drag *handler* figure is the handler's own
@@ -207,8 +211,11 @@ build=${VELUMBRA_BENCH_BUILD:-$VELUMBRA_BUILD}
 # The same options as test.sh, so that the two share one build.
 cmake -S "$VELUMBRA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target velumbra velumbra_bench peakmemory startupclock inputclock \
-    scenepixels >&2
+targets=(velumbra velumbra_bench peakmemory startupclock inputclock scenepixels)
+# The bare decode process that the open from outside is set against, where
+# the project has it.
+cmake --build "$build" --target help 2>/dev/null | grep -q '^qtdecode:' && targets+=(qtdecode)
+cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target "${targets[@]}" >&2
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -386,13 +393,29 @@ if ((outside_runs > 0)); then
     fi
 fi
 
+# The start from the exec to the first painted frame at 16 and 64 MP,
+# against a bare process that only decodes the same file with Qt's reader;
+# its lines go to the whole-picture steps table.
+if ((outside_runs > 0)) && [[ -x $build/bench/qtdecode && -s $scratch/display ]]; then
+    say "start-up against a bare Qt decode process (16 and 64 MP)"
+    for side in 4096 8192; do
+        if ! DISPLAY=:$(head -n1 "$scratch/display") QT_QPA_PLATFORM=xcb \
+            "$build/bench/startupclock" --runs "$outside_runs" --versus-decode "$build/bench/qtdecode" \
+            --scene "$side" "$build/app/velumbra" >>"$scratch/startup-decode.log"; then
+            say "start-up against the decode not measured at $side x $side; see the output above"
+        fi
+    done
+    grep '^startupclock:' "$scratch/startup-decode.log" >&2 || true
+fi
+
 # Each step of a whole-picture edit beside its goal, from the files of
 # this run; a file a part did not write is left out, and its rows say so.
 whole=$scratch/whole.md
 table_args=()
-for part in bench outside startup; do
+for part in bench outside; do
     [[ -s $scratch/$part.json ]] && table_args+=("--$part" "$scratch/$part.json")
 done
+[[ -s $scratch/startup-decode.log ]] && table_args+=(--startup "$scratch/startup-decode.log")
 [[ -s $external ]] && table_args+=(--external "$external")
 if ! /usr/bin/python3 "$VELUMBRA_ROOT/scripts/benchtable.py" "${table_args[@]}" >"$whole"; then
     printf '\n#### Whole-picture steps\n\nThe table could not be made; see the output above.\n' >"$whole"
