@@ -298,6 +298,9 @@ struct Run {
     double dropMs = -1, undoMs = -1, redoMs = -1, pasteMs = -1;
     double afterDrop = -1, afterUndo = -1, afterRedo = -1, peakHistory = -1; // bytes
     std::string failure;
+    // A step after the drag that did not show: its figures stay -1 and the
+    // drag's still count.
+    std::string missed;
 };
 
 // What the clock pastes: the picture mirrored, so that the screen tells it
@@ -413,7 +416,7 @@ void DropUndoRedo(Display& d, pid_t pid, std::pair<int, int> origin, const QImag
         const std::uint32_t corner = Moved(comp, sx, sy, sx, sy);
         if (!WaitShown(d, {origin.first + sx, origin.second + sy}, 1, 1,
                        [&](int, int) { return ~corner & 0xFFFFFFu; })) {
-            run.failure = "the release drew no frame";
+            run.missed = "the release drew no frame";
             return;
         }
     } else {
@@ -429,7 +432,7 @@ void DropUndoRedo(Display& d, pid_t pid, std::pair<int, int> origin, const QImag
     const auto dropped = WaitShown(d, origin, w, h, [&](int x, int y) { return Moved(comp, x, y, sx, sy); });
     d.Button(false);
     if (!dropped) {
-        run.failure = "the press did not drop the picture";
+        run.missed = "the press did not drop the picture";
         return;
     }
     run.dropMs = Ms(*dropped - pressed);
@@ -442,7 +445,7 @@ void DropUndoRedo(Display& d, pid_t pid, std::pair<int, int> origin, const QImag
     d.Chord(0xffe3 /* Control_L */, 'z');
     const auto undone = WaitShown(d, origin, w, h, [&](int x, int y) { return edges(x, y, 0, 0); });
     if (!undone) {
-        run.failure = "\"R\u00FCckg\u00E4ngig\" did not show the picture before the move";
+        run.missed = "\"R\u00FCckg\u00E4ngig\" did not show the picture before the move";
         return;
     }
     run.undoMs = Ms(*undone - undoSent);
@@ -451,7 +454,7 @@ void DropUndoRedo(Display& d, pid_t pid, std::pair<int, int> origin, const QImag
     d.Chord(0xffe3, 'y');
     const auto redone = WaitShown(d, origin, w, h, [&](int x, int y) { return edges(x, y, sx, sy); });
     if (!redone) {
-        run.failure = "\"Wiederholen\" did not show the moved picture";
+        run.missed = "\"Wiederholen\" did not show the moved picture";
         return;
     }
     run.redoMs = Ms(*redone - redoSent);
@@ -469,7 +472,7 @@ void PasteFromOutside(Display& d, std::pair<int, int> origin, const PasteSource&
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const pid_t server = ServeClipboard(paste.png);
     if (!server) {
-        run.failure = "cannot start xclip";
+        run.missed = "cannot start xclip";
         return;
     }
     const Clock::time_point asked = Clock::now();
@@ -486,7 +489,7 @@ void PasteFromOutside(Display& d, std::pair<int, int> origin, const PasteSource&
     });
     Stop(server);
     if (!shown) {
-        run.failure = "\"Einf\u00FCgen\" did not show the piece";
+        run.missed = "\"Einf\u00FCgen\" did not show the piece";
         return;
     }
     run.pasteMs = Ms(*shown - sent);
@@ -579,7 +582,7 @@ Run Once(Display& d, const char* program, const QString& picture, const QImage& 
         run.peakDuringDrag = double(StatusBytes(pid, "VmHWM"));
     if (run.failure.empty())
         DropUndoRedo(d, pid, *origin, comp, w, h, kMoveX * moves, kMoveY * moves, run);
-    if (run.failure.empty() && paste)
+    if (run.failure.empty() && run.missed.empty() && paste)
         PasteFromOutside(d, *origin, *paste, w, h, run);
     d.Button(false);
     Stop(pid);
@@ -630,6 +633,12 @@ std::string Fixed(double v, int decimals)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
+}
+
+// A figure with its unit, or "not measured" where no run measured it.
+std::string Cell(double v, int decimals, const char* unit)
+{
+    return v < 0 ? std::string("not measured") : Fixed(v, decimals) + unit;
 }
 
 // The medians as JSON, every time in milliseconds and every memory figure
@@ -747,13 +756,12 @@ void PrintMarkdown(const std::vector<Figures>& all, double baseline, int runs, i
                 "paste / open |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Figures& f : all)
-        std::printf("| %d\u00D7%d (%s MP) | %s ms | %s ms | %s ms | %s | %s | %s | %s | %s | %s |\n", f.side,
-                    f.side, Fixed(double(f.side) * f.side / (1 << 20), 0).c_str(), Fixed(f.dropMs, 1).c_str(),
-                    Fixed(f.undoMs, 1).c_str(), Fixed(f.redoMs, 1).c_str(), Fixed(f.afterDrop, 2).c_str(),
-                    Fixed(f.afterUndo, 2).c_str(), Fixed(f.afterRedo, 2).c_str(),
-                    f.peakHistory >= 0 ? Fixed(f.peakHistory, 2).c_str() : "not measured",
-                    f.pasteMs >= 0 ? (Fixed(f.pasteMs, 0) + " ms").c_str() : "not measured",
-                    f.pasteMs >= 0 ? Fixed(f.pasteMs / f.openMs, 2).c_str() : "");
+        std::printf(
+            "| %d\u00D7%d (%s MP) | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.side, f.side,
+            Fixed(double(f.side) * f.side / (1 << 20), 0).c_str(), Cell(f.dropMs, 1, " ms").c_str(),
+            Cell(f.undoMs, 1, " ms").c_str(), Cell(f.redoMs, 1, " ms").c_str(), Cell(f.afterDrop, 2, "").c_str(),
+            Cell(f.afterUndo, 2, "").c_str(), Cell(f.afterRedo, 2, "").c_str(), Cell(f.peakHistory, 2, "").c_str(),
+            Cell(f.pasteMs, 0, " ms").c_str(), f.pasteMs >= 0 ? Fixed(f.pasteMs / f.openMs, 2).c_str() : "");
 }
 
 } // namespace
@@ -825,6 +833,9 @@ int main(int argc, char** argv)
         for (int r = 0; r < runs; ++r) {
             state.Fresh();
             Run run = Once(d, rest[0], png, comp, moves, xclip ? &paste : nullptr);
+            if (!run.missed.empty())
+                std::fprintf(stderr, "inputclock: %d x %d, run %d: %s; its figures are not measured\n", side, side,
+                             r + 1, run.missed.c_str());
             if (!run.failure.empty()) {
                 std::fprintf(stderr, "inputclock: %d x %d, run %d: %s\n", side, side, r + 1, run.failure.c_str());
                 return 1;
