@@ -4,6 +4,9 @@
 // clipboard's picture as a new piece.
 
 #include <QCoreApplication>
+#include <QString>
+
+#include <functional>
 
 class Gestures;
 class KeyRuleStore;
@@ -22,6 +25,9 @@ public:
                       UndoRedo& undo, const KeyRuleStore& rules);
 
     void createPasteAction(QMenu* bearbeiten);
+    // Shows a short text in the window (an empty one takes it away), and
+    // paints it at once: told while another program waits for the copy.
+    void SetNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
 
     // "Kopieren": the view's image, and its transparency as alpha. An empty
     // view copies nothing and says so.
@@ -38,10 +44,14 @@ public:
     bool PastePicture(const QImage& picture);
 
 private:
+    // notice_, told only while the window lives.
+    std::function<void(const QString&)> WaitNotice() const;
+
     QWidget& window_;
     const PanelSet& p_;
     Selection& sel_;
     Gestures& gestures_;
     UndoRedo& undo_;
     const KeyRuleStore& rules_;
+    std::function<void(const QString&)> notice_;
 };

@@ -34,11 +34,20 @@ constexpr std::size_t kShortRuns = 8;
 // it.
 class Helpers {
 public:
+    // The pool of the calling thread's lane: one batch at a time runs on
+    // each, so background work has a pool of its own.
     static Helpers& Get()
     {
+        if (lane_ == Lane::Background) {
+            static Helpers background;
+            return background;
+        }
         static Helpers helpers;
         return helpers;
     }
+
+    static Lane CurrentLane() { return lane_; }
+    static Lane SetLane(Lane lane) { return std::exchange(lane_, lane); }
 
     ~Helpers()
     {
@@ -147,9 +156,20 @@ private:
     bool startFailed_ = false;
     bool stop_ = false;
     static inline thread_local bool onWorker_ = false;
+    static inline thread_local Lane lane_ = Lane::Interface;
 };
 
 } // namespace
+
+Lane CurrentLane()
+{
+    return Helpers::CurrentLane();
+}
+
+Lane SetLane(Lane lane)
+{
+    return Helpers::SetLane(lane);
+}
 
 void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f, Runs split)
 {

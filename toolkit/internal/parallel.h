@@ -22,4 +22,12 @@ enum class Runs { OneAThread, Short };
 void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f,
                        Runs runs = Runs::OneAThread);
 
+// Which threads the calling thread's batches run on: the interface's, or
+// those of work done in the background (a copy's PNG, an export), so that
+// a batch of the interface thread never waits for a background one.
+enum class Lane { Interface, Background };
+Lane CurrentLane();
+// Sets the calling thread's lane; returns the one it had.
+Lane SetLane(Lane lane);
+
 } // namespace tk

@@ -605,12 +605,17 @@ QImage TiledImage::ToQImage() const
     QImage out(width_, height_, QImage::Format_RGB32);
     if (out.isNull())
         return out;
-    for (int i = 0; i < TileCount(); ++i) {
+    // Each tile to its own place, on the pool's threads: the copy of a
+    // large picture runs at the memory's speed, not one core's.
+    uchar* bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    ForEachInParallel(std::size_t(TileCount()), std::int64_t(width_) * height_, [&](std::size_t k) {
+        const int i = int(k);
         const QRect r = TileRect(i);
         const ColorSurface s = Read(i);
         for (int y = 0; y < r.height(); ++y)
-            std::memcpy(out.scanLine(r.y() + y) + std::size_t(r.x()) * 4, s.Row(y), std::size_t(r.width()) * 4);
-    }
+            std::memcpy(bits + (r.y() + y) * bpl + std::size_t(r.x()) * 4, s.Row(y), std::size_t(r.width()) * 4);
+    });
     return out;
 }
 
