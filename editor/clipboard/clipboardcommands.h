@@ -13,6 +13,9 @@ class QWidget;
 class Selection;
 class UndoRedo;
 struct PanelSet;
+namespace tk {
+struct KeyedPicture;
+}
 
 class ClipboardCommands {
     Q_DECLARE_TR_FUNCTIONS(ClipboardCommands)
@@ -38,6 +41,10 @@ public:
     bool PastePicture(const QImage& picture);
 
 private:
+    // The rest of PastePicture, for a piece already split into its image
+    // and mask (of a size within the pixel budget).
+    bool PastePiece(const tk::KeyedPicture& piece);
+
     QWidget& window_;
     const PanelSet& p_;
     Selection& sel_;

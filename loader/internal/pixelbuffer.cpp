@@ -55,6 +55,12 @@ QImage WrapRgb32(void* memory, Sides size)
     return image;
 }
 
+QImage Labelled(QImage image, AlphaRule alpha)
+{
+    image.reinterpretAsFormat(alpha == AlphaRule::Kept ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return image;
+}
+
 QImage AllocateRgb32(Sides size)
 {
     RefuseIfTooLarge(size);
