@@ -22,6 +22,7 @@
 #include "pictures.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
@@ -239,6 +240,7 @@ int main(int argc, char** argv)
                              "{PROGRAM PICTURE | --scene SIDE PROGRAM}\n");
         return 2;
     }
+    QImageReader::setAllocationLimit(0); // a 64 MP picture is past Qt's default
     const QImage want = Expected(QString::fromLocal8Bit(rest[1]));
     if (want.isNull()) {
         std::fprintf(stderr, "startupclock: cannot read %s\n", rest[1]);
