@@ -6,10 +6,11 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
+#include <new>
 
 namespace tk {
 
@@ -58,17 +59,41 @@ void PopulateInParallel(char* block, std::size_t rounded)
 // freed meanwhile refuses the advice, and memory the heap has handed out
 // again keeps its contents, since the advice writes nothing. A system
 // without it leaves the pages to fault as they are written.
+struct Block {
+    char* at;
+    std::size_t bytes;
+};
+
+void* PopulateFromTheFront(void* arg)
+{
+    const Block block = *static_cast<Block*>(arg);
+    delete static_cast<Block*>(arg);
+    for (std::size_t at = 0; at < block.bytes; at += kLargePage)
+        if (madvise(block.at + at, kLargePage, MADV_POPULATE_WRITE) != 0)
+            break;
+    return nullptr;
+}
+
 void PopulateAhead(char* block, std::size_t rounded)
 {
-    try {
-        std::thread([block, rounded] {
-            for (std::size_t at = 0; at < rounded; at += kLargePage)
-                if (madvise(block + at, kLargePage, MADV_POPULATE_WRITE) != 0)
-                    return;
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread: the pages fault as they are written.
+    // A thread with a small stack: under a cap on the address space, a
+    // usual 8 MiB stack could take the room a picture needs.
+    constexpr std::size_t kStack = std::size_t(64) << 10;
+    auto* arg = new (std::nothrow) Block{block, rounded};
+    if (!arg)
+        return;
+    pthread_attr_t attr;
+    pthread_t thread;
+    bool started = false;
+    if (pthread_attr_init(&attr) == 0) {
+        if (pthread_attr_setstacksize(&attr, kStack) == 0 &&
+            pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0)
+            started = pthread_create(&thread, &attr, PopulateFromTheFront, arg) == 0;
+        pthread_attr_destroy(&attr);
     }
+    // No thread: the pages fault as they are written.
+    if (!started)
+        delete arg;
 }
 
 } // namespace
