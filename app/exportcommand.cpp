@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/exportcommand.h"
 
+#include "app/streamedexport.h"
 #include "loader/loadpicture.h"
 #include "maskbuild/exportimages.h"
 #include "maskbuild/iconimages.h"
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,7 +91,30 @@ Outcome ExportOne(const ExportRequest& r, const QString& input)
                                "ExportCommand",
                                "Cannot export \u201C%1\u201D: the output would replace the picture itself.")
                                .arg(Shown(input))};
-        const tk::StdPicture picture = tk::LoadPicture(input);
+        tk::StdPicture picture;
+        if (r.target != ExportTarget::Icon && KeyedRowByRow(KindOf(r.target), r.rule)) {
+            // Keyed and encoded while the picture decodes: the same file.
+            StreamedExport e = ExportRowByRow(input, r.rule, KindOf(r.target));
+            if (!e.png.isEmpty()) {
+                tk::SaveFileBytes(e.png, output);
+                return {true, QStringLiteral("%1 -> %2: %3")
+                                  .arg(Shown(input), Shown(output), Counts(e.picture, e.counts, r))};
+            }
+            picture = std::move(e.picture);
+        }
+        if (r.target == ExportTarget::Icon && IconRowByRow(r.rule)) {
+            // Each side reduced as far as the rows go while the picture decodes.
+            StreamedIcon icon = IconRowByRow(input, r.rule, r.sides);
+            if (!icon.entries.empty()) {
+                tk::SaveIcon(icon.entries, output);
+                return {true, QStringLiteral("%1 -> %2: %3; %4")
+                                  .arg(Shown(input), Shown(output), SidesText(r.sides),
+                                       Counts(icon.picture, icon.counts, r))};
+            }
+            picture = std::move(icon.picture);
+        }
+        if (picture.IsEmpty())
+            picture = tk::LoadPicture(input);
         QString counts;
         if (r.target == ExportTarget::Icon) {
             std::vector<tk::IconRasters> entries;

@@ -19,7 +19,8 @@
 QString ExportOutputFor(const ExportRequest& request, const QString& input);
 
 // Writes every file of the request; 0 when all were written, 1 when any
-// failed. Pictures are read and written several at a time; the keying of
-// each uses all of the machine's threads. The lines come in the order of
-// the files.
+// failed. Pictures are read and written several at a time; the keying and
+// encoding of each use all of the machine's threads, and where the rule
+// keys each pixel by its colour alone (streamedexport.h) they go on while
+// the picture decodes. The lines come in the order of the files.
 int RunExport(const ExportRequest& request, std::FILE* out, std::FILE* err);

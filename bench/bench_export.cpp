@@ -2,7 +2,10 @@
 // `velumbra --export` over one 16 MP PNG, each kind beside decoding the
 // same file alone (counter ref_s, timed just before in the same loop): the
 // command line's whole work, read, keyed, encoded and written, against the
-// part no export can skip.
+// part no export can skip. With the default rule every kind is keyed
+// while the picture decodes, its bands deflated or, for the icon, its
+// sides reduced meanwhile: what is left after the decode is the last
+// band's deflate (or the icon's small entries) and the write.
 
 #include "app/exportcommand.h"
 #include "bench_main.h"
@@ -71,7 +74,8 @@ void Summary(const bench::Results& r, std::FILE* out)
         return;
     std::fprintf(out,
                  "\n#### The command line's export\n\n`velumbra --export KIND` of one %s PNG (read, "
-                 "keyed, encoded, written) beside decoding the same file alone, side by side.\n\n"
+                 "keyed, encoded, written) beside decoding the same file alone, side by side. "
+                 "Each kind is keyed, and encoded or reduced, while the picture decodes.\n\n"
                  "| Kind | Export | Decode | \u00D7 |\n|---|---:|---:|---:|\n",
                  k16.Label().c_str());
     for (const Kind& k : kKinds) {

@@ -14,7 +14,10 @@
 // it reaches tiles that no move touched just before.
 // The whole-picture drag (WholeDrag) and lift (WholeLift) do the same after
 // "Alles Markieren", at 16 and 64 MP; WholeDragRecorded with the
-// step-by-step window shown, recording each move.
+// step-by-step window shown, recording each move. WholeDrop is the press
+// that drops the whole picture moved, WholeDropInPlace where it was
+// lifted; WholeDropMemory the resident memory after a moved drop, its undo
+// and its redo, in pictures.
 // An open is the work after the dialog: read the file, build the mask,
 // composite and show; its reference is Qt's reader decoding that file.
 
@@ -35,8 +38,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QList>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -51,6 +56,14 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -376,6 +389,141 @@ void WholeDrop(benchmark::State& state, Size s, DropAt where)
             state.SkipWithError("the press did not drop the piece");
             return;
         }
+    }
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
+double StatusBytes(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() * 1024;
+    return -1;
+}
+
+// Starts the peak again from what is resident now, where the kernel allows.
+bool ResetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// The resident memory of a whole-picture drop, in pictures of the size
+// measured (w x h x 4 bytes) above the process before the window opened
+// the picture: after the open, after the drop of the whole picture moved
+// by (16, 8), after its undo and after its redo, each painted, and the
+// peak over the three. Measured in a child process that runs nothing else,
+// since what earlier benchmarks freed stays resident here.
+struct DropMemory {
+    double open = -1, drop = -1, undo = -1, redo = -1, peak = -1, later = -1;
+};
+
+constexpr const char* kDropMemoryFile = "VELUMBRA_DROP_MEMORY_FILE";
+
+bool MeasureDropMemory(Size s, DropMemory& m)
+{
+    const double picture = double(s.w) * s.h * 4;
+    const double base = StatusBytes("VmRSS");
+    WholeRig r(s);
+    if (!r.ok)
+        return false;
+    QWidget* p1 = r.w.Picture1->Widget();
+    const QPointF to = r.grab + QPointF(16, 8);
+    const auto now = [&] { return (StatusBytes("VmRSS") - base) / picture; };
+    m.open = now();
+    const bool reset = ResetPeak();
+    if (!r.Lift())
+        return false;
+    Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+    Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+    Settle();
+    const bool painted = PostAndPaint(p1, r.watch, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, to);
+    Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+    Settle();
+    if (!painted || r.w.State().Lifted != 0 || !r.w.UndoHistory().CanUndo())
+        return false;
+    m.drop = now();
+    r.w.Undo();
+    Settle();
+    m.undo = now();
+    r.w.Redo();
+    Settle();
+    m.redo = now();
+    m.peak = reset ? (StatusBytes("VmHWM") - base) / picture : -1;
+    // A while later, once the window has stood still long enough for its
+    // recovery copy to be written.
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 4000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    m.later = now();
+    return true;
+}
+
+// This benchmark alone in a child process; false when it failed there.
+bool DropMemoryInChild(Size s, DropMemory& m)
+{
+    QTemporaryDir dir;
+    const QByteArray file = dir.filePath(QStringLiteral("memory.txt")).toLocal8Bit();
+    const std::string filter = "--benchmark_filter=^WholeDropMemory/" + s.Name() + "/";
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+    std::vector<std::string> env{std::string(kDropMemoryFile) + "=" + file.constData()};
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    QFile f(QString::fromLocal8Bit(file));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QList<QByteArray> v = f.readAll().simplified().split(' ');
+    if (v.size() != 6)
+        return false;
+    m = DropMemory{v[0].toDouble(), v[1].toDouble(), v[2].toDouble(),
+                   v[3].toDouble(), v[4].toDouble(), v[5].toDouble()};
+    return true;
+}
+
+void WholeDropMemory(benchmark::State& state, Size s)
+{
+    TheSlot() = Slot{}; // no other window's pictures in the figures
+    const QByteArray file = qgetenv(kDropMemoryFile);
+    for (auto _ : state) {
+        DropMemory m;
+        if (!file.isEmpty()) {
+            QFile f(QString::fromLocal8Bit(file));
+            if (!MeasureDropMemory(s, m) || !f.open(QIODevice::WriteOnly | QIODevice::Text) ||
+                f.write(QByteArray::number(m.open) + ' ' + QByteArray::number(m.drop) + ' ' +
+                        QByteArray::number(m.undo) + ' ' + QByteArray::number(m.redo) + ' ' +
+                        QByteArray::number(m.peak) + ' ' + QByteArray::number(m.later)) < 0) {
+                state.SkipWithError("could not drop, undo and redo the whole picture");
+                return;
+            }
+        } else if (!DropMemoryInChild(s, m)) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+        state.counters["open"] = m.open;
+        state.counters["drop"] = m.drop;
+        state.counters["undo"] = m.undo;
+        state.counters["redo"] = m.redo;
+        state.counters["peak"] = m.peak;
+        state.counters["later"] = m.later;
     }
 }
 
@@ -769,6 +917,11 @@ void OpenSummary(const bench::Results& r, std::FILE* out)
     }
 }
 
+// A drop within a frame, and the window after a whole-picture drop, its
+// undo and its redo within this many pictures of resident memory.
+constexpr double kDropGoal = 0.016;
+constexpr double kDropMemoryGoal = 3.5;
+
 void Targets(const bench::Results& r, std::FILE* out)
 {
     const Size big = bench::kSizes[2];
@@ -822,6 +975,26 @@ void Targets(const bench::Results& r, std::FILE* out)
                              "Whole-picture lift at " + Megapixels(s) + " \u2264 " + bench::Duration(LiftGoal(s)) +
                                  " (in the program, painted)",
                              bench::Duration(lift->seconds), lift->seconds <= LiftGoal(s));
+        for (const char* what : {"WholeDrop", "WholeDropInPlace"})
+            if (const bench::Result* drop = Find(r, Name(what, s)))
+                bench::TargetRow(out,
+                                 std::string("Whole-picture drop ") +
+                                     (what == std::string("WholeDrop") ? "moved" : "in place") + " at " +
+                                     Megapixels(s) + " \u2264 16 ms (in the program, painted)",
+                                 bench::Duration(drop->seconds), drop->seconds <= kDropGoal);
+        if (const bench::Result* m = Find(r, Name("WholeDropMemory", s))) {
+            const double most =
+                std::max({m->Counter("drop"), m->Counter("undo"), m->Counter("redo"), m->Counter("later")});
+            bench::TargetRow(out,
+                             "Resident memory after a whole-picture drop, undo and redo at " + Megapixels(s) +
+                                 " \u2264 " + bench::Fixed(kDropMemoryGoal, 1) + " pictures",
+                             bench::Fixed(m->Counter("drop"), 2) + ", " + bench::Fixed(m->Counter("undo"), 2) +
+                                 ", " + bench::Fixed(m->Counter("redo"), 2) + " (4 s later " +
+                                 bench::Fixed(m->Counter("later"), 2) + ", peak " +
+                                 bench::Fixed(m->Counter("peak"), 2) + ", opened " +
+                                 bench::Fixed(m->Counter("open"), 2) + "; above the window before the open)",
+                             most <= kDropMemoryGoal);
+        }
     }
     for (const Size& s : {big, kWholeSizes[1]}) {
         const bench::Result* open = Find(r, Name("Open", s));
@@ -857,6 +1030,7 @@ const bool registered = [] {
         Register(Name("WholeLift", s), WholeLift, s);
         Register(Name("WholeDrop", s), WholeDrop, s, DropAt::Moved);
         Register(Name("WholeDropInPlace", s), WholeDrop, s, DropAt::InPlace);
+        Register(Name("WholeDropMemory", s), WholeDropMemory, s)->Iterations(1);
     }
     for (const Size& s : kOpenSizes) {
         Register(Name("Open", s), Open, s);

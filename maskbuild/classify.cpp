@@ -145,6 +145,17 @@ bool Classify(const StdPicture& picture, const KeyRule& rule, KeyClasses& plane)
     return true;
 }
 
+void ClassifyRow(const std::uint32_t* in, PixelClass* out, int n, const KeyRule& r, KeyTally& tally)
+{
+    PassCounts pass;
+    ClassifyRun(in, out, n, ToStored(r.key), r.tolerance, r.edgeDistance, ClassesFor(r), pass);
+    const std::int64_t band = r.edgeDistance > r.tolerance ? pass.withinEdge - pass.withinTolerance : 0;
+    tally.exact += pass.exact;
+    tally.withinTolerance += pass.withinTolerance;
+    tally.withinEdge += pass.withinEdge;
+    tally.transparent += pass.withinTolerance + (r.edges == Edges::ToKey ? band : 0);
+}
+
 KeyClasses Classify(const StdPicture& picture, const KeyRule& rule)
 {
     KeyClasses plane;

@@ -4,8 +4,11 @@
 // the border rule whether it is reached from the border.
 
 #include "maskbuild/keyclasses.h"
+#include "maskbuild/keyedrasters.h"
 #include "maskbuild/keyrule.h"
 #include "toolkit/picture.h"
+
+#include <cstdint>
 
 namespace ModBitmap {
 
@@ -17,5 +20,11 @@ KeyClasses Classify(const tk::StdPicture& picture, const KeyRule& rule);
 // a live re-mask with the border rule allocates nothing. False, and `into`
 // null, when memory runs short or the picture is empty.
 bool Classify(const tk::StdPicture& picture, const KeyRule& rule, KeyClasses& into);
+
+// The classes of one row of `n` pixels, for rows classified as they are
+// decoded: what Classify gives the row under a held rule whose reach is
+// Everywhere. The row's counts go into `tally` (TallyCounts gives the
+// classes' counts from the tally of every row).
+void ClassifyRow(const std::uint32_t* in, PixelClass* out, int n, const KeyRule& heldRule, KeyTally& tally);
 
 } // namespace ModBitmap

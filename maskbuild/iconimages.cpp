@@ -78,9 +78,15 @@ tk::StdPicture PictureOf(const QImage& imageIn, const QImage& maskIn, tk::Color 
 
 tk::StdPicture ReducedToSquare(const tk::StdPicture& picture, int side, tk::Color pad)
 {
-    if (picture.IsEmpty() || side < 1)
+    if (picture.IsEmpty())
         return {};
-    const QImage& source = picture.image();
+    return ReducedToSquare(picture.image(), side, pad, [](int) {});
+}
+
+tk::StdPicture ReducedToSquare(const QImage& source, int side, tk::Color pad, const RowsWait& waitForRows)
+{
+    if (source.isNull() || side < 1)
+        return {};
     const int w = source.width(), h = source.height(), longest = std::max(w, h);
     const int ow = std::max(1, int((std::int64_t(w) * side + longest / 2) / longest));
     const int oh = std::max(1, int((std::int64_t(h) * side + longest / 2) / longest));
@@ -95,6 +101,7 @@ tk::StdPicture ReducedToSquare(const tk::StdPicture& picture, int side, tk::Colo
     for (int y = 0; y < oh; ++y) {
         std::fill(acc.begin(), acc.end(), 0);
         const Span& s = rows[std::size_t(y)];
+        waitForRows(s.first + int(s.weights.size()));
         for (std::size_t k = 0; k < s.weights.size(); ++k) {
             RowSums(reinterpret_cast<const std::uint32_t*>(source.constScanLine(s.first + int(k))), columns, sums);
             for (std::size_t i = 0; i < acc.size(); ++i)
@@ -135,6 +142,12 @@ std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& 
     for (const std::exception_ptr& e : failed)
         if (e)
             std::rethrow_exception(e);
+    return MakeIconEntries(reduced, rule);
+}
+
+std::vector<tk::IconRasters> MakeIconEntries(const std::vector<tk::StdPicture>& reduced, const KeyRule& ruleIn)
+{
+    const KeyRule rule = ruleIn.Held();
     std::vector<tk::IconRasters> entries;
     for (const tk::StdPicture& r : reduced) {
         const KeyedRasters keyed = MakeKeyedRasters(r, rule);

@@ -9,6 +9,9 @@
 #include "toolkit/picture.h"
 #include "toolkit/saveicon.h"
 
+#include <QImage>
+
+#include <functional>
 #include <vector>
 
 namespace ModBitmap {
@@ -22,6 +25,12 @@ inline constexpr int kIconSides[] = {16, 24, 32, 48, 64, 256};
 // rest of the square `pad`. Raises std::bad_alloc.
 tk::StdPicture ReducedToSquare(const tk::StdPicture& picture, int side, tk::Color pad);
 
+// The same of an RGB32 picture whose rows are still being written from
+// the top: before reading rows, it calls waitForRows(n), which returns once
+// rows 0 .. n - 1 are final (or raises, and the reduction ends with it).
+using RowsWait = std::function<void(int rows)>;
+tk::StdPicture ReducedToSquare(const QImage& source, int side, tk::Color pad, const RowsWait& waitForRows);
+
 // One entry per side, in the order given, from the two rasters of the
 // technique (RGB32, one size; the mask white where transparent): the
 // picture they stand for, with the key where they are transparent, reduced
@@ -31,6 +40,9 @@ tk::StdPicture ReducedToSquare(const tk::StdPicture& picture, int side, tk::Colo
 // of their own. Raises std::bad_alloc; empty rasters give no entries.
 std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& mask, const KeyRule& rule,
                                              const std::vector<int>& sides);
+// The entries of pictures already reduced (and padded with the key),
+// keyed by `rule`: the last step of MakeIconRasters.
+std::vector<tk::IconRasters> MakeIconEntries(const std::vector<tk::StdPicture>& reduced, const KeyRule& rule);
 // The same from a picture as read: MakeIconRasters of its keyed rasters.
 std::vector<tk::IconRasters> MakeIconRasters(const tk::StdPicture& picture, const KeyRule& rule,
                                              const std::vector<int>& sides);

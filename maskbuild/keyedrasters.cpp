@@ -53,10 +53,6 @@ bool Prepare(KeyedRasters& out, int w, int h)
     return true;
 }
 
-struct RunCounts {
-    std::int64_t exact = 0, transparent = 0, withinTolerance = 0, withinEdge = 0;
-};
-
 // What a pass writes at each pixel, from `tr` (all ones where the pixel is
 // transparent) and the picture's word `w`: the three panels, or one image
 // alone for an export.
@@ -115,6 +111,46 @@ struct AlphaWrite {
     }
 };
 
+// The picture the panels stand for: the key where transparent, the
+// picture's colour elsewhere (what an icon's entries are reduced from).
+struct KeyFillWrite {
+    std::uint32_t* out;
+    std::uint32_t keyWord;
+#if defined(__SSE2__)
+    void Four(int x, __m128i tr, __m128i w) const
+    {
+        const __m128i key = _mm_set1_epi32(int(keyWord)), opaque = _mm_set1_epi32(int(kOpaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_and_si128(tr, key), _mm_andnot_si128(tr, _mm_or_si128(w, opaque))));
+    }
+#endif
+    void One(int x, std::uint32_t all, std::uint32_t w) const
+    {
+        out[x] = (all & keyWord) | (~all & (w | kOpaque));
+    }
+};
+
+// The mask at one bit a pixel, most significant first: 1 (white) where
+// transparent. The row is cleared before the pass, which starts at its
+// first pixel (four pixels at a time from there fill half a byte each).
+struct MonoWrite {
+    std::uint8_t* bits;
+#if defined(__SSE2__)
+    void Four(int x, __m128i tr, __m128i) const
+    {
+        // Lane i's sign as bit i; pixel x + i is bit 7 - (x + i) % 8.
+        static constexpr std::uint8_t kReversed[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
+                                                       0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
+        const int lanes = _mm_movemask_ps(_mm_castsi128_ps(tr));
+        bits[x >> 3] |= std::uint8_t(kReversed[lanes] << ((x & 4) ? 0 : 4));
+    }
+#endif
+    void One(int x, std::uint32_t all, std::uint32_t) const
+    {
+        bits[x >> 3] |= std::uint8_t((0x80u >> (x & 7)) & all);
+    }
+};
+
 // Nothing: the counts alone.
 struct NoWrite {
 #if defined(__SSE2__)
@@ -133,7 +169,7 @@ struct NoWrite {
 // step.
 template <class Write>
 void RastersRun(const std::uint32_t* in, const Write& write, int n, std::uint32_t keyWord, int t, int e, int limit,
-                RunCounts& counts)
+                KeyTally& counts)
 {
     int x = 0;
     std::int64_t exact = 0, transparent = 0, withinT = 0, withinE = 0;
@@ -197,15 +233,27 @@ void RastersFromClassesRun(const std::uint32_t* in, const PixelClass* cls, const
         write.One(x, 0u - std::uint32_t(Transparent(cls[x])), in[x]);
 }
 
-ClassCounts Summed(const KeyRule& r, const std::vector<RunCounts>& parts, std::int64_t pixels)
+int Limit(const KeyRule& r)
 {
-    RunCounts sum;
-    for (const RunCounts& p : parts) {
+    return r.edges == Edges::ToKey ? std::max(r.tolerance, r.edgeDistance) : r.tolerance;
+}
+
+ClassCounts Summed(const KeyRule& r, const std::vector<KeyTally>& parts, std::int64_t pixels)
+{
+    KeyTally sum;
+    for (const KeyTally& p : parts) {
         sum.exact += p.exact;
         sum.transparent += p.transparent;
         sum.withinTolerance += p.withinTolerance;
         sum.withinEdge += p.withinEdge;
     }
+    return TallyCounts(r, sum, pixels);
+}
+
+} // namespace
+
+ClassCounts TallyCounts(const KeyRule& r, const KeyTally& sum, std::int64_t pixels)
+{
     ClassCounts c;
     c.pixels = pixels;
     c.key = sum.transparent;
@@ -216,6 +264,34 @@ ClassCounts Summed(const KeyRule& r, const std::vector<RunCounts>& parts, std::i
     return c;
 }
 
+void KeyImageRow(const std::uint32_t* in, std::uint32_t* out, int n, const KeyRule& r, KeyedImageKind kind,
+                 KeyTally& tally)
+{
+    const std::uint32_t keyWord = ToStored(r.key);
+    switch (kind) {
+    case KeyedImageKind::CutOut:
+        RastersRun(in, ImageWrite{out}, n, keyWord, r.tolerance, r.edgeDistance, Limit(r), tally);
+        return;
+    case KeyedImageKind::WithAlpha:
+        RastersRun(in, AlphaWrite{out}, n, keyWord, r.tolerance, r.edgeDistance, Limit(r), tally);
+        return;
+    }
+}
+
+void KeyFilledRow(const std::uint32_t* in, std::uint32_t* out, int n, const KeyRule& r, KeyTally& tally)
+{
+    const std::uint32_t keyWord = ToStored(r.key);
+    RastersRun(in, KeyFillWrite{out, keyWord | kOpaque}, n, keyWord, r.tolerance, r.edgeDistance, Limit(r), tally);
+}
+
+void KeyMaskRow(const std::uint32_t* in, std::uint8_t* out, int n, const KeyRule& r, KeyTally& tally)
+{
+    std::memset(out, 0, (std::size_t(n) + 7) / 8);
+    RastersRun(in, MonoWrite{out}, n, ToStored(r.key), r.tolerance, r.edgeDistance, Limit(r), tally);
+}
+
+namespace {
+
 // One pass of the rule over the picture without a flood, spread over the
 // toolkit's threads; `writeAt(offset)` gives the writer of the run that
 // starts `offset` pixels into the outputs. Returns the rule's counts.
@@ -223,10 +299,10 @@ template <class WriteAt>
 ClassCounts ColourPass(const StdPicture& picture, const KeyRule& r, const WriteAt& writeAt)
 {
     const int w = picture.Width(), h = picture.Height();
-    const int limit = r.edges == Edges::ToKey ? std::max(r.tolerance, r.edgeDistance) : r.tolerance;
+    const int limit = Limit(r);
     const std::uint32_t keyWord = ToStored(r.key);
     const QRect all(0, 0, w, h);
-    std::vector<RunCounts> parts(RunParts(picture, all));
+    std::vector<KeyTally> parts(RunParts(picture, all));
     ForEachRun(picture, all, Spread::OverThreads, [&](std::size_t k, const PixelRun& run) {
         RastersRun(run.words, writeAt(std::size_t(run.y) * std::size_t(w) + std::size_t(run.x)), run.n, keyWord,
                    r.tolerance, r.edgeDistance, limit, parts[k]);

@@ -17,6 +17,8 @@
 
 #include <QImage>
 
+#include <cstdint>
+
 namespace ModBitmap {
 
 struct KeyedRasters {
@@ -55,6 +57,23 @@ struct KeyedImage {
 
 // Null when the picture is empty or memory runs short.
 KeyedImage MakeKeyedImage(const tk::StdPicture& picture, const KeyRule& rule, KeyedImageKind kind);
+
+// The same image a row at a time, for rows keyed as they are decoded: `in`
+// the picture's row of `n` words, `out` the image's. The rule is held
+// (KeyRule::Held) and its reach Everywhere: the border flood needs the
+// whole picture. The tally of every row gives the image's counts.
+struct KeyTally {
+    std::int64_t exact = 0, transparent = 0, withinTolerance = 0, withinEdge = 0;
+};
+void KeyImageRow(const std::uint32_t* in, std::uint32_t* out, int n, const KeyRule& heldRule, KeyedImageKind kind,
+                 KeyTally& tally);
+// The same for the export's mask (Format_Mono, colours black and white):
+// the bits of `out`, (n + 7) / 8 bytes, 1 where the pixel is transparent.
+void KeyMaskRow(const std::uint32_t* in, std::uint8_t* out, int n, const KeyRule& heldRule, KeyTally& tally);
+// The same for the picture the panels stand for: the key colour (opaque)
+// where the pixel is transparent, its own colour elsewhere.
+void KeyFilledRow(const std::uint32_t* in, std::uint32_t* out, int n, const KeyRule& heldRule, KeyTally& tally);
+ClassCounts TallyCounts(const KeyRule& heldRule, const KeyTally& tally, std::int64_t pixels);
 
 // The counts of `rule` with its reach taken as Everywhere, from one pass
 // that writes nothing: what Classify counts, without its classes.

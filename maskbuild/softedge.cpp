@@ -53,6 +53,22 @@ Unmixed UnmixFromKey(Color pixel, Color key)
     return Unmixed{a, c};
 }
 
+void SoftRow(const std::uint32_t* in, const PixelClass* cls, std::uint32_t* out, int n, Color key)
+{
+    const std::uint32_t clear = ToStored(key) & 0x00FFFFFFu;
+    for (int x = 0; x < n; ++x) {
+        switch (cls[x]) {
+        case PixelClass::Key: out[x] = clear; break;
+        case PixelClass::Soft: {
+            const Unmixed u = UnmixFromKey(FromStored(in[x]), key);
+            out[x] = (std::uint32_t(u.alpha) << 24) | (ToStored(u.color) & 0x00FFFFFFu);
+            break;
+        }
+        default: out[x] = in[x] | kOpaque; break;
+        }
+    }
+}
+
 QImage SoftCutOut(const StdPicture& picture, const KeyClasses& classes, Color key)
 {
     const int w = picture.Width(), h = picture.Height();
@@ -63,22 +79,10 @@ QImage SoftCutOut(const StdPicture& picture, const KeyClasses& classes, Color ke
         return out;
     auto* words = reinterpret_cast<std::uint32_t*>(out.bits());
     const std::size_t stride = std::size_t(w);
-    const std::uint32_t clear = ToStored(key) & 0x00FFFFFFu;
     try {
         ForEachRun(picture, QRect(0, 0, w, h), Spread::OverThreads, [&](std::size_t, const PixelRun& run) {
-            const PixelClass* cls = classes.Row(run.y) + run.x;
-            std::uint32_t* o = words + std::size_t(run.y) * stride + std::size_t(run.x);
-            for (int x = 0; x < run.n; ++x) {
-                switch (cls[x]) {
-                case PixelClass::Key: o[x] = clear; break;
-                case PixelClass::Soft: {
-                    const Unmixed u = UnmixFromKey(FromStored(run.words[x]), key);
-                    o[x] = (std::uint32_t(u.alpha) << 24) | (ToStored(u.color) & 0x00FFFFFFu);
-                    break;
-                }
-                default: o[x] = run.words[x] | kOpaque; break;
-                }
-            }
+            SoftRow(run.words, classes.Row(run.y) + run.x,
+                    words + std::size_t(run.y) * stride + std::size_t(run.x), run.n, key);
         });
     } catch (const std::bad_alloc&) {
         return QImage();

@@ -33,4 +33,8 @@ Unmixed UnmixFromKey(tk::Color pixel, tk::Color key);
 // elsewhere. Null when memory runs short or the sizes differ.
 QImage SoftCutOut(const tk::StdPicture& picture, const KeyClasses& classes, tk::Color key);
 
+// One row of it: `n` stored words of the picture, their classes, and the
+// row of the ARGB32 result.
+void SoftRow(const std::uint32_t* in, const PixelClass* classes, std::uint32_t* out, int n, tk::Color key);
+
 } // namespace ModBitmap

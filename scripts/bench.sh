@@ -204,6 +204,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 export XDG_RUNTIME_DIR=$scratch/runtime
+# The program started here keeps its settings and crash copies in the
+# scratch folder: none of the user's, and no question about an earlier
+# session's copy in the middle of a measurement.
+export XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 

@@ -21,6 +21,13 @@ namespace tk {
 // a picture kept long.
 StdPicture TilesOnly(const StdPicture& p);
 
+// How Share tells whether two tiles hold the same pixels: by reading them
+// (working out the pixels of tiles still to be made), or only from how
+// they were made and from pixels already there, so that a whole-picture
+// change kept as recipes stays unread. A tile made otherwise than its
+// counterpart counts as different then.
+enum class TileCompare { Pixels, HowMade };
+
 // Shares tiles between pictures taken at different times. Remembers each
 // pair of tiles it compared and each tile it replaced, so that a pass over
 // several pictures reads each pair once.
@@ -34,7 +41,12 @@ public:
     // `p` with every tile whose pixels equal those of `from`'s tile at that
     // place taken from `from`. `different` grows by the tiles whose pixels
     // differ, or by 1 when the two differ in size or only one is empty.
-    StdPicture Share(const StdPicture& p, const StdPicture& from, std::size_t& different);
+    StdPicture Share(const StdPicture& p, const StdPicture& from, std::size_t& different,
+                     TileCompare how = TileCompare::Pixels);
+    // Whether the two pictures hold the same pixels, read as far as needed:
+    // the first tile that differs ends it. Tiles known alike (the same tile,
+    // made alike, or compared before) are not read.
+    bool SamePixels(const StdPicture& a, const StdPicture& b);
     // `p` with every tile that an earlier Share replaced, in whatever
     // picture, replaced likewise: one tile may sit in several pictures.
     StdPicture Follow(const StdPicture& p);
@@ -46,9 +58,10 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// Bytes of the distinct tiles of `pictures` that no picture of `others` of
-// the same size holds at the same place. A tile that moved to another
-// place counts as not held: the count errs on the high side only.
+// Bytes of memory that the distinct tiles of `pictures` take and that no
+// picture of `others` of the same size holds at the same place. A tile
+// still to be worked out takes none until it is; a tile that moved to
+// another place counts as not held: the count errs on the high side only.
 std::uint64_t BytesBeyond(const std::vector<StdPicture>& pictures, const std::vector<StdPicture>& others);
 
 } // namespace tk

@@ -42,16 +42,23 @@ const WindowState* History::Close(WindowState after, bool floating, PiecePlace p
     step.floating = floating;
     step.end = place;
 
-    // Each state takes the tiles of the state before it wherever the pixels
-    // agree, so that a tile stays in the buffer it was first stored in and
-    // older states never change; the window then takes the newest state's
-    // tiles back (see Form1), and every distinct tile is stored once.
+    // Each state takes the tiles of the state before it wherever they are
+    // known to agree, so that a tile stays in the buffer it was first stored
+    // in and older states never change; the window then takes the newest
+    // state's tiles back (see Form1), and every distinct tile is stored
+    // once. Whether tiles agree is told from how they were made: a tile
+    // still to be made by a transfer from a moved source counts as changed
+    // unread, so that a whole-picture drop costs what it changed and its
+    // tiles stay unmade until they are shown.
     tk::TileSharing sharing;
     if (steps_.size() > 1)
-        step.before.ShareEqualTiles(steps_[steps_.size() - 2].after, sharing);
-    const std::vector<std::size_t> different = step.after.ShareEqualTiles(step.before, sharing);
+        step.before.ShareEqualTiles(steps_[steps_.size() - 2].after, sharing, tk::TileCompare::HowMade);
+    const std::vector<std::size_t> different =
+        step.after.ShareEqualTiles(step.before, sharing, tk::TileCompare::HowMade);
+    // Only the picture itself says whether there is a step, and that is
+    // read as far as needed: the first tile that differs tells it.
     const bool pictureChanged = std::any_of(picturePanels_.begin(), picturePanels_.end(), [&](std::size_t p) {
-        return p < different.size() && different[p] != 0;
+        return p < different.size() && different[p] != 0 && !step.after.SamePanel(p, step.before, sharing);
     });
     if (!pictureChanged && !floating) {
         // Nothing of the picture changed (a piece put down where it was

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor/history/windowstate.h"
 
-std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& other, tk::TileSharing& sharing)
+std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& other, tk::TileSharing& sharing,
+                                                      tk::TileCompare how)
 {
     std::vector<std::size_t> different(panels.size(), 0);
     for (std::size_t p = 0; p < panels.size() && p < other.panels.size(); ++p) {
@@ -9,8 +10,8 @@ std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& other, 
         const PanelState& theirs = other.panels[p];
         if (mine.width != theirs.width || mine.height != theirs.height || mine.back != theirs.back)
             different[p] = 1;
-        mine.picture = sharing.Share(mine.picture, theirs.picture, different[p]);
-        mine.image = sharing.Share(mine.image, theirs.image, different[p]);
+        mine.picture = sharing.Share(mine.picture, theirs.picture, different[p], how);
+        mine.image = sharing.Share(mine.image, theirs.image, different[p], how);
     }
     // One buffer may sit in several panels (the view shows Picture1's
     // picture); where one panel gave it up, all must, or a panel the other
@@ -20,6 +21,16 @@ std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& other, 
         mine.image = sharing.Follow(mine.image);
     }
     return different;
+}
+
+bool WindowState::SamePanel(std::size_t p, const WindowState& other, tk::TileSharing& sharing) const
+{
+    if (p >= panels.size() || p >= other.panels.size())
+        return p >= panels.size() && p >= other.panels.size();
+    const PanelState& mine = panels[p];
+    const PanelState& theirs = other.panels[p];
+    return mine.width == theirs.width && mine.height == theirs.height && mine.back == theirs.back &&
+           sharing.SamePixels(mine.picture, theirs.picture) && sharing.SamePixels(mine.image, theirs.image);
 }
 
 std::vector<tk::StdPicture> WindowState::Pictures() const

@@ -40,8 +40,13 @@ public:
     // Takes the other state's tile wherever a tile holds the same pixels as
     // the other state's tile at that place, in every panel that holds it.
     // Returns, per panel, how many tiles differ (1 for a panel that changed
-    // size or background colour).
-    std::vector<std::size_t> ShareEqualTiles(const WindowState& other, tk::TileSharing& sharing);
+    // size or background colour). Told from how the tiles were made
+    // (TileCompare::HowMade), a tile may count as different that holds the
+    // same pixels.
+    std::vector<std::size_t> ShareEqualTiles(const WindowState& other, tk::TileSharing& sharing,
+                                             tk::TileCompare how = tk::TileCompare::Pixels);
+    // Whether panel p holds the same pixels, size and colour in both.
+    bool SamePanel(std::size_t p, const WindowState& other, tk::TileSharing& sharing) const;
 
     // Bytes of the distinct tiles this state holds that `other` does not
     // hold at the same place (all of them, with an empty state).

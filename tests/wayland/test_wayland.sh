@@ -16,6 +16,9 @@ rm -rf "$scratch"
 mkdir -p "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 export XDG_RUNTIME_DIR=$scratch/runtime
+# Settings and crash copies of this run only: a copy left by an earlier
+# session would open with a question instead of the picture.
+export XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state
 socket=velumbra-test
 
 weston_pid= app_pid=

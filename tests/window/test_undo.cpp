@@ -363,26 +363,27 @@ TEST(UndoRedo, AStepKeepsOnlyTheTilesItChanged)
     EXPECT_TRUE(SameImage(Kept(*s.w.PicMask), s.original.mask));
 }
 
-TEST(UndoRedo, AWholePictureDropStepsOnlyWhenThePictureChanged)
+// A drop of the whole picture, lifted and moved by `by`, and whether the
+// picture changes by it.
+struct WholeDrop {
+    QPoint by;
+    bool changes;
+};
+
+// Drops the whole picture of s as each of `drops` says, checking the step
+// each makes or does not make and the panels against the model; then
+// undoes every step and redoes it, each to the model's pictures exactly.
+void DropWholeAndCheck(Session& s, const std::vector<WholeDrop>& drops)
 {
-    // 300 x 200: six tiles, the composite rebuilt whole on every drop. A
-    // drop back where the piece was lifted changes nothing and is no step;
-    // one elsewhere changes every tile it covers.
-    Session s(300, 200);
-    ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(keytest::Activate(s.w));
-    const QRect whole(0, 0, 300, 200);
-    struct Drop {
-        QPoint by;
-        bool changes;
-    };
+    const QRect whole(0, 0, s.picture.width(), s.picture.height());
+    const QPoint grab(whole.width() / 5, whole.height() / 5);
     Rasters model = s.original;
     std::vector<Rasters> states{model};
-    for (const Drop d : {Drop{{0, 0}, false}, Drop{{16, 8}, true}, Drop{{0, 0}, false}, Drop{{-16, -8}, true},
-                         Drop{{130, 70}, true}}) {
+    for (const WholeDrop d : drops) {
         SCOPED_TRACE("by " + std::to_string(d.by.x()) + ", " + std::to_string(d.by.y()));
         s.Menu(3); // "Alles Markieren"
-        Play(s.d, {To(60, 40), Down(60, 40), To(60 + d.by.x(), 40 + d.by.y()), Up()});
+        Play(s.d, {To(grab.x(), grab.y()), Down(grab.x(), grab.y()), To(grab.x() + d.by.x(), grab.y() + d.by.y()),
+                   Up()});
         ASSERT_NE(s.w.State().Lifted, 0);
         Key(s.w, Qt::Key_Return);
         ASSERT_EQ(s.w.State().Lifted, 0);
@@ -399,7 +400,8 @@ TEST(UndoRedo, AWholePictureDropStepsOnlyWhenThePictureChanged)
         EXPECT_TRUE(SameImage(now.mask, model.mask));
         EXPECT_TRUE(SameImage(Kept(*s.w.Picture1Copy), Composite(model)));
     }
-    // Every step undoes and redoes to the model's pictures exactly.
+    // Every step undoes and redoes to the model's pictures exactly, though
+    // the states it goes through were kept unread.
     for (std::size_t k = states.size() - 1; k-- > 0;) {
         keytest::Undo(s.w);
         const Rasters now = FromPanels(s.w);
@@ -413,5 +415,58 @@ TEST(UndoRedo, AWholePictureDropStepsOnlyWhenThePictureChanged)
         EXPECT_TRUE(SameImage(now.image, states[k].image)) << "redone to " << k;
         EXPECT_TRUE(SameImage(now.mask, states[k].mask)) << "redone to " << k;
         EXPECT_TRUE(SameImage(Kept(*s.w.Picture1Copy), Composite(states[k]))) << "redone to " << k;
+    }
+    EXPECT_FALSE(s.w.UndoHistory().CanRedo());
+}
+
+TEST(UndoRedo, AWholePictureDropStepsOnlyWhenThePictureChanged)
+{
+    // 300 x 200: six tiles, the composite rebuilt whole on every drop. A
+    // drop back where the piece was lifted changes nothing and is no step;
+    // one elsewhere changes every tile it covers.
+    Session s(300, 200);
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(keytest::Activate(s.w));
+    DropWholeAndCheck(s,
+                      {{{0, 0}, false}, {{16, 8}, true}, {{0, 0}, false}, {{-16, -8}, true}, {{130, 70}, true}});
+}
+
+// A white picture with what is not white only in `spot`.
+QImage WhiteWith(int w, int h, const QRect& spot)
+{
+    return testsupport::MakeImage(w, h, [&](int x, int y) -> tk::Color {
+        return spot.contains(x, y) ? tk::Color(0x00336699u + std::uint32_t(x ^ y)) : tk::Color(0x00FFFFFFu);
+    });
+}
+
+TEST(UndoRedo, AMovedWholePictureDropStepsOnlyWhenThePictureChanged)
+{
+    // Moved, every tile is made anew from moved sources and none is read
+    // to close the step but the picture's own, as far as a difference.
+    // White moved over white changes nothing and is no step. With one spot
+    // in the last of 64 tiles, only reading up to that tile tells the
+    // change; dropped back where that spot was, the picture is as before.
+    struct Case {
+        const char* name;
+        QRect spot; // empty: all white
+        std::vector<WholeDrop> drops;
+    };
+    const std::vector<Case> cases{
+        {"white", QRect(), {{{16, 8}, false}, {{-130, -70}, false}, {{0, 0}, false}}},
+        {"a spot in the last tile",
+         QRect(1000, 1010, 9, 7),
+         {{{-16, -8}, true}, {{16, 8}, true}, {{0, 0}, false}, {{-3, 0}, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(1024, 1024);
+        s.picture = WhiteWith(1024, 1024, c.spot);
+        s.original = MaskedFrom(s.picture);
+        ASSERT_TRUE(s.Start());
+        ASSERT_TRUE(keytest::Activate(s.w));
+        DropWholeAndCheck(s, c.drops);
+        if (c.spot.isEmpty()) {
+            EXPECT_FALSE(s.w.UndoHistory().CanUndo());
+        }
     }
 }

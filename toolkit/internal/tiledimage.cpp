@@ -638,6 +638,15 @@ bool TiledImage::Pending(int i) const
     return Depth(tiles_[std::size_t(i)]) > 0;
 }
 
+std::uint64_t TiledImage::ResidentBytes(int i) const
+{
+    const Tile& t = tiles_[std::size_t(i)];
+    if (!t.buf.Resident())
+        return 0;
+    const QRect r = TileRect(i);
+    return std::uint64_t(r.width()) * std::uint64_t(r.height()) * 4;
+}
+
 std::uint32_t TiledImage::PixelAt(int x, int y) const
 {
     const int i = TileAt(x, y);

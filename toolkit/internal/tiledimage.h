@@ -83,6 +83,8 @@ public:
     // Said by whoever writes pixels into the buffer: a kept block that was
     // never written costs no memory, one that was does.
     void Written() const { d_->written = true; }
+    // Whether its pages hold pixels: written, or an image viewed.
+    bool Resident() const { return d_ && (d_->written || d_->image); }
     // The image this views, or null when the pixels are the storage's own.
     const QImage* Image() const { return d_->image; }
     // An image sharing the pixels, for reading; they are never written
@@ -141,6 +143,9 @@ public:
         return width_ == o.width_ && height_ == o.height_ && side_ == o.side_;
     }
 
+    // Whether the two hold the very same list of tiles: a copy of one
+    // another that neither has written since.
+    bool SameTiles(const TiledImage& o) const { return !IsNull() && tiles_.SameList(o.tiles_); }
     // Whether an image made now at w x h would have this one's grid.
     bool HasGridFor(int w, int h) const;
     int TileSide() const { return side_; }
@@ -187,6 +192,9 @@ public:
     void AddStep(int i, RasterOp op, const QRect& part, const TiledImage& src, QPoint shift);
     // Whether tile i's pixels are still to be worked out.
     bool Pending(int i) const;
+    // Bytes of memory tile i's pixels take now: none for a tile whose
+    // buffer was had but never written (a recipe not worked out yet).
+    std::uint64_t ResidentBytes(int i) const;
     // One pixel, without working out the tile it lies in.
     std::uint32_t PixelAt(int x, int y) const;
     // Starts fetching what PixelAt(x, y) will read, so that the reads of
@@ -302,6 +310,7 @@ private:
         bool empty() const { return size() == 0; }
         const Tile& operator[](std::size_t i) const { return (*v_)[i]; }
         bool Sharing() const { return v_ && v_.use_count() > 1; }
+        bool SameList(const TileList& o) const { return v_ == o.v_; }
         // The tiles for changing, copied first while shared. Raises
         // std::bad_alloc when there is no memory for the copy.
         std::vector<Tile>& Own()
