@@ -107,8 +107,12 @@ int main(int argc, char** argv)
 
     // A shutdown or a logout keeps every changed picture as a recovery
     // copy, then ends as a quit does, without questions.
+    // One that comes before the event loop runs (while the picture named is
+    // opened) ends the program before it: exit() alone would be lost then.
+    static bool endAsked = false;
     SignalEnding ending([](int) {
         RecoveryWriter::WriteLastCopies();
+        endAsked = true;
         QApplication::exit(0);
     });
 
@@ -130,6 +134,8 @@ int main(int argc, char** argv)
         Form1& into = restored == 0 ? window : another();
         into.OpenAhead(*ahead);
     }
+    if (endAsked)
+        return 0;
     OpenInNewWindows(QCoreApplication::applicationFilePath(), cl.notOpened);
-    return QApplication::exec();
+    return endAsked ? 0 : QApplication::exec();
 }
