@@ -293,10 +293,22 @@ int main(int argc, char** argv)
         std::printf("startupclock: %d x %d: painted %.1f ms, bare Qt decode process %.1f ms (median of %d): "
                     "%.2fx\n",
                     size.width(), size.height(), p, d, runs, p / d);
-        if (markdown)
-            std::printf("\n| Picture | First painted frame | Bare Qt decode process | \u00D7 |\n"
+        if (markdown) {
+            // At 64 MP the decoding outweighs the start-up, and reading beside
+            // it should win more.
+            const double goal = std::int64_t(size.width()) * size.height() >= (std::int64_t(64) << 20) ? 0.8 : 1.0;
+            const double mp = double(size.width()) * size.height() / (1 << 20);
+            std::printf("target: | Open from outside at %.0f MP \u2264 %.1f\u00D7 a bare Qt decode process | "
+                        "%.2f\u00D7 (%.0f ms against %.0f ms) | %s |\n",
+                        mp, goal, p / d, p, d, p / d <= goal ? "yes" : "**no**");
+            std::printf("\n#### Open from outside against a bare Qt decode process (%d\u00D7%d)\n\n"
+                        "`velumbra PICTURE` under Xvfb, exec to Picture1 showing the picture, beside a process "
+                        "that only decodes the same file with Qt's reader (exec to exit); medians of %d.\n\n",
+                        size.width(), size.height(), runs);
+            std::printf("| Picture | First painted frame | Bare Qt decode process | \u00D7 |\n"
                         "|---|---:|---:|---:|\n| %d\u00D7%d | %.0f ms | %.0f ms | %.2f |\n",
                         size.width(), size.height(), p, d, p / d);
+        }
         return 0;
     }
     if (markdown) {

@@ -117,7 +117,9 @@ effect.
   rasters of 64 MiB.
 - **Start-up** (`build/bench/startupclock`): `velumbra samples/scene.png`
   under an Xvfb of its own, from the exec to the main window mapped and
-  to Picture1 showing the picture.
+  to Picture1 showing the picture; and at 16 and 64 MP (the scene
+  picture) the same against `build/bench/qtdecode`, a bare process that
+  only decodes the file with Qt's reader.
 - **From outside** (`build/bench/inputclock`), at 16 and 64 MP: the open
   from the window mapped to Picture1 showing the picture, against Qt's
   reader decoding the same file; then, after "Alles Markieren" by
@@ -192,7 +194,7 @@ build=${VELUMBRA_BENCH_BUILD:-$VELUMBRA_BUILD}
 # The same options as test.sh, so that the two share one build.
 cmake -S "$VELUMBRA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target velumbra velumbra_bench peakmemory startupclock inputclock \
+cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target velumbra velumbra_bench peakmemory startupclock qtdecode inputclock \
     scenepixels >&2
 
 scratch=$(mktemp -d)
@@ -342,6 +344,18 @@ else
         "$build/bench/startupclock" --runs 7 --markdown "$build/app/velumbra" \
         "$VELUMBRA_ROOT/samples/scene.png" >"$scratch/startup.log"; then
         split_output startupclock "$scratch/startup.log"
+        # Opening from outside: the program against a bare Qt decode of the
+        # same file, each in a process of its own.
+        for side in 4096 8192; do
+            if DISPLAY=:$(head -n1 "$scratch/display") QT_QPA_PLATFORM=xcb \
+                "$build/bench/startupclock" --runs 5 --markdown --versus-decode "$build/bench/qtdecode" \
+                --scene "$side" "$build/app/velumbra" >"$scratch/outsideopen.log"; then
+                split_output startupclock "$scratch/outsideopen.log"
+            else
+                cat "$scratch/outsideopen.log" >&2
+                startup_failed "the window did not show the $side x $side picture"
+            fi
+        done
     else
         cat "$scratch/startup.log" >&2
         startup_failed "the window did not show the picture"
