@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// "Kopieren" of a whole picture through the window's own command, and what
-// a client then waits for when it asks for the PNG: the copy only takes
-// the panels' pictures; the PNG with alpha is made (on every thread) when
-// it is first asked for, on the interface thread, as an X client's request
-// arrives there.
+// "Kopieren" of a whole picture through the window's own command, and how
+// long the interface thread is held by a client's first request for the
+// PNG: the copy only takes the panels' pictures and starts the PNG with
+// alpha on a thread of its own; a request is served on the interface
+// thread, as an X client's request arrives there, and waits for whatever
+// of the PNG is still to be made.
 
 #include "bench_main.h"
+#include "editor/clipboard/backgroundpng.h"
 #include "editor/form1.h"
 #include "pictures.h"
 
@@ -17,10 +19,12 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -55,7 +59,19 @@ CopyRig* RigFor(Size s)
     return rig->ok ? rig.get() : nullptr;
 }
 
-enum class Timed { Copy, Png };
+// What is timed: "Kopieren"; a request for the PNG at once after it (the
+// client waits for all of the work, and so does the interface thread); a
+// request once the work is done; the work itself, from the copy until the
+// PNG is made.
+enum class Timed { Copy, PngAtOnce, PngMade, Made };
+
+// Until every copy's thread has ended.
+void WaitForTheWork()
+{
+    BackgroundPng::JoinStopped();
+    while (BackgroundPng::Threads() > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
 
 void Copy(benchmark::State& state, Size s, Timed timed)
 {
@@ -64,17 +80,24 @@ void Copy(benchmark::State& state, Size s, Timed timed)
         state.SkipWithError("cannot open the picture");
         return;
     }
+    const bool asks = timed == Timed::PngAtOnce || timed == Timed::PngMade;
     double bytes = 0;
     for (auto _ : state) {
-        if (timed == Timed::Png)
+        if (asks)
             state.PauseTiming();
         rig->w.MenuItem(2)->trigger(); // "Kopieren"
         if (timed == Timed::Copy)
             state.PauseTiming();
-        else
+        if (timed == Timed::PngMade)
+            WaitForTheWork();
+        if (asks)
             state.ResumeTiming();
+        if (timed == Timed::Made) {
+            WaitForTheWork();
+            state.PauseTiming();
+        }
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        if (timed == Timed::Png) {
+        if (asks) {
             const QByteArray png = data ? data->data(QStringLiteral("image/png")) : QByteArray();
             if (png.isEmpty())
                 state.SkipWithError("the clipboard gave no PNG");
@@ -82,9 +105,10 @@ void Copy(benchmark::State& state, Size s, Timed timed)
             state.PauseTiming();
         }
         QGuiApplication::clipboard()->clear();
+        WaitForTheWork();
         state.ResumeTiming();
     }
-    if (timed == Timed::Png)
+    if (asks)
         state.counters["png_bytes"] = bytes;
 }
 
@@ -99,42 +123,61 @@ void Summary(const bench::Results& r, std::FILE* out)
         return;
     std::fprintf(out,
                  "\n#### Copy to the clipboard\n\n\"Kopieren\" of the whole marked picture through the window's "
-                 "command (it takes the panels' pictures; no pixel is touched), and the first request for "
-                 "`image/png` after it: the view with alpha put together and encoded on every thread, on the "
-                 "interface thread, which is where an X client's request is served.\n\n"
-                 "| Picture | Kopieren | image/png asked | PNG |\n|---|---:|---:|---:|\n");
+                 "command: it takes the panels' pictures (no pixel is touched) and starts the PNG with alpha "
+                 "on a thread of its own. A client's request is served on the interface thread, which is where "
+                 "an X client's request arrives: asked at once, it waits for the whole of that work; asked once "
+                 "the work is done, it only hands the bytes over.\n\n"
+                 "| Picture | Kopieren | PNG made, in the background | image/png asked at once | image/png asked "
+                 "once made | PNG |\n|---|---:|---:|---:|---:|---:|\n");
     for (const Size& s : kClipSizes) {
         const auto copy = r.find(Name("ClipboardCopy", s));
-        const auto png = r.find(Name("ClipboardPng", s));
-        if (copy == r.end() || png == r.end())
+        const auto made = r.find(Name("ClipboardPngMade", s));
+        const auto atOnce = r.find(Name("ClipboardPng", s));
+        const auto later = r.find(Name("ClipboardPngWhenMade", s));
+        if (copy == r.end() || made == r.end() || atOnce == r.end() || later == r.end())
             continue;
-        std::fprintf(out, "| %s | %s | %s | %s MiB |\n", s.Label().c_str(),
-                     bench::Duration(copy->second.seconds).c_str(), bench::Duration(png->second.seconds).c_str(),
-                     bench::Fixed(png->second.Counter("png_bytes") / double(1 << 20), 1).c_str());
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s MiB |\n", s.Label().c_str(),
+                     bench::Duration(copy->second.seconds).c_str(), bench::Duration(made->second.seconds).c_str(),
+                     bench::Duration(atOnce->second.seconds).c_str(),
+                     bench::Duration(later->second.seconds).c_str(),
+                     bench::Fixed(atOnce->second.Counter("png_bytes") / double(1 << 20), 1).c_str());
     }
 }
 
 void Targets(const bench::Results& r, std::FILE* out)
 {
-    const auto it = r.find(Name("ClipboardCopy", kClipSizes[2]));
-    if (it == r.end())
+    const auto copy = r.find(Name("ClipboardCopy", kClipSizes[2]));
+    const auto later = r.find(Name("ClipboardPngWhenMade", kClipSizes[2]));
+    if (copy == r.end() || later == r.end())
         return;
     bench::TargetRow(out, "\"Kopieren\" of 64 MP blocks the window \u2264 16 ms",
-                     bench::Duration(it->second.seconds), it->second.seconds <= 0.016);
+                     bench::Duration(copy->second.seconds), copy->second.seconds <= 0.016);
+    bench::TargetRow(out, "a request for the 64 MP copy once it is made blocks the window \u2264 16 ms",
+                     bench::Duration(later->second.seconds), later->second.seconds <= 0.016);
 }
 
 const bool registered = [] {
-    for (const Size& s : kClipSizes) {
-        benchmark::RegisterBenchmark(Name("ClipboardCopy", s).c_str(),
-                                     [s](benchmark::State& st) { Copy(st, s, Timed::Copy); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(Name("ClipboardPng", s).c_str(),
-                                     [s](benchmark::State& st) { Copy(st, s, Timed::Png); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(s.w >= 8192 ? 2 : 5);
-    }
+    const struct {
+        const char* name;
+        Timed timed;
+    } kinds[] = {{"ClipboardCopy", Timed::Copy},
+                 {"ClipboardPngMade", Timed::Made},
+                 {"ClipboardPng", Timed::PngAtOnce},
+                 {"ClipboardPngWhenMade", Timed::PngMade}};
+    for (const Size& s : kClipSizes)
+        for (const auto& kind : kinds) {
+            auto* b =
+                benchmark::RegisterBenchmark(Name(kind.name, s).c_str(),
+                                             [s, timed = kind.timed](benchmark::State& st) { Copy(st, s, timed); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            // Each run waits for the work of its copy, so none is short.
+            const bool large = s.w >= 8192;
+            if (kind.timed == Timed::Made || kind.timed == Timed::PngAtOnce)
+                b->Iterations(large ? 2 : 5);
+            else
+                b->Iterations(large ? 4 : 10);
+        }
     bench::AtSummary(95, Summary);
     bench::AtTargets(95, Targets);
     return true;

@@ -10,6 +10,7 @@
 
 #include "bench_main.h"
 #include "pictures.h"
+#include "toolkit/internal/parallel.h"
 #include "toolkit/keyalpha.h"
 #include "toolkit/pngencoder.h"
 
@@ -18,7 +19,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QThread>
 
 #include <algorithm>
 #include <map>
@@ -75,7 +75,7 @@ QByteArray QtEncoded(const QImage& image)
 // The threads the toolkit's pool spreads a whole picture over.
 int PoolThreads()
 {
-    return std::min(8, QThread::idealThreadCount());
+    return tk::BatchThreads();
 }
 
 void Encode(benchmark::State& state, const Way& way, const std::string& picture, const bench::Size& s)

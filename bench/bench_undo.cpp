@@ -3,6 +3,12 @@
 // move on a 4096 x 4096 picture, and the time of an undo or a redo of such
 // a step, through the window's own commands.
 //
+// A drag step with a long history (LongHistoryDrag/steps:N): the mouse move
+// of a piece lifted on a 512 x 512 picture after N earlier moves, each a
+// step of the history. Every move runs whole or not at all; keeping the
+// window and the history as they were must cost the same at 1 step as at
+// 512.
+//
 // References: the bytes of one picture-sized panel (what a step would keep
 // if it held a panel whole), and one drag step of the same piece
 // (DragStep/WxH), which is what a user does at the speed of the mouse.
@@ -162,6 +168,75 @@ void LiftAndDrop(benchmark::State& state, Size s, bool timeDrop)
     }
 }
 
+// Marks, lifts and drags a 64 x 64 piece at (x, y) by 8 pixels; `drop`:
+// and lays it down again with a press outside it.
+void MoveOnce(QWidget* p1, double x, double y, bool drop)
+{
+    Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {x, y});
+    Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {x + 64, y + 64});
+    Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {x + 64, y + 64});
+    Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {x + 4, y + 4});
+    Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {x + 4, y + 4});
+    Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {x + 12, y + 12});
+    if (!drop)
+        return;
+    Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {x + 12, y + 12});
+    Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {1, 1});
+    Send(p1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {1, 1});
+    Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {1, 1});
+}
+
+// A 512 x 512 picture with `steps` moves in its history, and one more piece
+// lifted and held, the mouse button down.
+struct LongHistoryRig {
+    Form1 w;
+    bool ok = false;
+
+    explicit LongHistoryRig(int steps)
+    {
+        const QString path = bench::ScenePng(bench::ScratchDir(), 512, 512);
+        if (path.isEmpty())
+            return;
+        w.OpenFile(path);
+        QWidget* p1 = w.Picture1->Widget();
+        for (int i = 0; i < steps; ++i) {
+            w.MenuItem(1)->trigger(); // "Markieren"
+            MoveOnce(p1, 40 + (i * 37) % 360, 40 + (i * 53) % 360, true);
+        }
+        ok = w.UndoHistory().Steps() == std::size_t(steps);
+        w.MenuItem(1)->trigger();
+        MoveOnce(p1, 200, 200, false);
+        ok = ok && w.State().Dragging != 0;
+    }
+};
+
+void LongHistoryDrag(benchmark::State& state)
+{
+    const int steps = int(state.range(0));
+    static std::map<int, std::unique_ptr<LongHistoryRig>> rigs;
+    static const bool registered = (bench::AtTeardown([] { rigs.clear(); }), true);
+    (void)registered;
+    auto& rig = rigs[steps];
+    if (!rig)
+        rig = std::make_unique<LongHistoryRig>(steps);
+    if (!rig->ok) {
+        state.SkipWithError("could not build the history");
+        return;
+    }
+    QWidget* p1 = rig->w.Picture1->Widget();
+    bool away = false;
+    const std::int64_t before = bench::LargeAllocations();
+    for (auto _ : state) {
+        away = !away;
+        Send(p1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, away ? QPointF(216, 216) : QPointF(212, 212));
+    }
+    state.counters["big_allocs"] =
+        double(bench::LargeAllocations() - before) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["history_steps"] = double(rig->w.UndoHistory().Steps());
+    if (rig->w.State().Dragging == 0)
+        state.SkipWithError("the drag ended during the run");
+}
+
 std::string Name(const char* what, Size s)
 {
     return std::string(what) + "/" + s.Name();
@@ -251,6 +326,13 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("LongHistoryDrag", LongHistoryDrag)
+        ->ArgName("steps")
+        ->Arg(1)
+        ->Arg(64)
+        ->Arg(512)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
     bench::AtSummary(45, UndoSummary);
     bench::AtTargets(45, Targets);
     return true;

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -120,17 +121,14 @@ void Form1::createActions()
     QMenu* bearbeiten = menuBar()->addMenu(tr("&Bearbeiten"));
     bearbeiten->setObjectName(QStringLiteral("mnuBearbeiten"));
     undo_.createUndoActions(bearbeiten);
-    // The status bar shows only while it has something to say.
-    undo_.SetNotice([this](const QString& text) {
-        const bool first = !findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
-        QStatusBar* bar = statusBar();
-        if (first)
-            connect(bar, &QStatusBar::messageChanged, bar,
-                    [bar](const QString& m) { bar->setVisible(!m.isEmpty()); });
-        bar->show();
-        bar->showMessage(text, 10000);
-    });
+    undo_.SetNotice([this](const QString& text) { ShowNotice(text); });
     clipboard_.createPasteAction(bearbeiten);
+    // Told while the window waits on another program, so painted at once.
+    clipboard_.SetNotice([this](const QString& text) {
+        ShowNotice(text);
+        layout()->activate();
+        repaint();
+    });
     keys_.createKeys(this, &keyMarking_);
 
     view_.createViewMenu(*layout_);
@@ -143,6 +141,21 @@ void Form1::createActions()
     zoom_ = new ZoomMenu(*this, *this, *layout_);
     zoom_->createZoomItems(findChild<QMenu*>(QStringLiteral("View")));
     new AutoScroll(*Picture1, *layout_->Area(), [this] { return gestures_.Held(); });
+}
+
+void Form1::ShowNotice(const QString& text)
+{
+    // The status bar shows only while it has something to say.
+    const bool first = !findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+    QStatusBar* bar = statusBar();
+    if (first)
+        connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& m) { bar->setVisible(!m.isEmpty()); });
+    if (text.isEmpty()) {
+        bar->clearMessage();
+        return;
+    }
+    bar->show();
+    bar->showMessage(text, 10000);
 }
 
 // The last menu: the others come before it.

@@ -70,6 +70,7 @@ public:
     void Undo() override { undo_.Undo(); }
     void Redo() { undo_.Redo(); }
     const History& UndoHistory() const { return undo_.UndoHistory(); }
+    bool AllOrNothing(const std::function<void()>& step) override { return undo_.AllOrNothing(step); }
     // The recovery copy kept while the picture has unsaved changes.
     RecoveryWriter& Recovery() { return recovery_; }
 
@@ -105,6 +106,8 @@ private:
     void BeginDraw() override;
     void EndDraw() override;
     void mnuEdit_Click(int index);
+    // A short text in the status bar, which shows only while it has one.
+    void ShowNotice(const QString& text);
 
     // What the selection asks of the window.
     void BeginChange() override { undo_.BeginChange(PieceOrigin::Cut); }

@@ -20,6 +20,8 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 // Below this a picture is small enough that its faults do not matter, and
 // rounding up to a large page would waste a good part of it.
 constexpr std::size_t kLargeFrom = std::size_t(8) << 20;
+// Heaps the threads share.
+constexpr int kHeaps = 4;
 
 std::size_t Rounded(std::size_t bytes)
 {
@@ -101,6 +103,13 @@ void PopulateAhead(char* block, std::size_t rounded)
 void KeepFreedHeap()
 {
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // The C library gives each thread that allocates a heap of its own,
+    // each holding 64 MiB of address space whatever it uses: the pools'
+    // thirty-odd threads on this machine would hold 2 GiB of it, and under
+    // an address-space limit Qt, which cannot report running out, fails
+    // first. The threads allocate little (pictures and tiles come from the
+    // interface thread), so a few heaps serve them.
+    mallopt(M_ARENA_MAX, kHeaps);
 }
 
 void* AllocatePicture(std::size_t bytes)

@@ -10,7 +10,8 @@ namespace tk {
 // Keeps freed heap in the process instead of returning it to the kernel.
 // Tiles are freed and made by the thousand when a large panel is rewritten;
 // giving the freed heap back would make every later tile fault its pages in
-// afresh, which costs more than the writing itself. This is process-wide,
+// afresh, which costs more than the writing itself. Also keeps the threads
+// to a few heaps, each of which holds address space. This is process-wide,
 // so the program's main() asks for it; linking the toolkit alone changes
 // nothing about the allocator.
 void KeepFreedHeap();

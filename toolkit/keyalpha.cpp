@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/keyalpha.h"
 
+#include "toolkit/rowbands.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -42,13 +44,17 @@ QImage WithMaskAsAlpha(const QImage& pictureIn, const QImage& maskIn)
     QImage out(w, h, QImage::Format_ARGB32);
     if (out.isNull())
         return out;
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* p = Row(picture, y);
-        const std::uint32_t* m = Row(mask, y);
-        std::uint32_t* o = Row(out, y);
-        for (int x = 0; x < w; ++x)
-            o[x] = (m[x] & kRgbBits) == kRgbBits ? kClearWhite : (p[x] | kStoredBlack);
-    }
+    uchar* bits = out.bits(); // detached here, once, not from the bands' threads
+    const qsizetype bpl = out.bytesPerLine();
+    ForEachRowBand(h, w, [&](int top, int end) {
+        for (int y = top; y < end; ++y) {
+            const std::uint32_t* p = Row(picture, y);
+            const std::uint32_t* m = Row(mask, y);
+            auto* o = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
+            for (int x = 0; x < w; ++x)
+                o[x] = (m[x] & kRgbBits) == kRgbBits ? kClearWhite : (p[x] | kStoredBlack);
+        }
+    });
     return out;
 }
 
@@ -59,12 +65,16 @@ QImage WithWhiteAsAlpha(const QImage& pictureIn)
     if (out.isNull())
         return out;
     const int w = picture.width();
-    for (int y = 0; y < picture.height(); ++y) {
-        const std::uint32_t* p = Row(picture, y);
-        std::uint32_t* o = Row(out, y);
-        for (int x = 0; x < w; ++x)
-            o[x] = (p[x] & kRgbBits) == kRgbBits ? kClearWhite : (p[x] | kStoredBlack);
-    }
+    uchar* bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    ForEachRowBand(picture.height(), w, [&](int top, int end) {
+        for (int y = top; y < end; ++y) {
+            const std::uint32_t* p = Row(picture, y);
+            auto* o = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
+            for (int x = 0; x < w; ++x)
+                o[x] = (p[x] & kRgbBits) == kRgbBits ? kClearWhite : (p[x] | kStoredBlack);
+        }
+    });
     return out;
 }
 

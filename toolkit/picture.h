@@ -27,6 +27,10 @@ public:
     int Height() const;
     // The pixels as one image, put together on first use.
     const QImage& image() const;
+    // The same for work that needs them once: the image image() keeps when
+    // it has made it, else one put together now and not kept, so that the
+    // memory goes when the caller lets it go. Null when memory runs short.
+    QImage ImageUnkept() const;
     // The pixels as the toolkit stores them (inside the toolkit).
     const TiledImage& Tiles() const;
 

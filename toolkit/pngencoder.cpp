@@ -44,7 +44,9 @@ void EncodeBands(const PngRows& rows, std::vector<PngBand>& bands, const PngProg
     std::condition_variable finished;
     bool over = false;
     std::exception_ptr error;
+    const Lane lane = CurrentLane(); // the encode's own thread works on the caller's lane
     const auto work = [&] {
+        const Lane was = SetLane(lane);
         try {
             ForEachInParallel(bands.size(), std::int64_t(rows.Width()) * rows.Height(), [&](std::size_t i) {
                 if (stop.load(std::memory_order_relaxed))
@@ -55,6 +57,7 @@ void EncodeBands(const PngRows& rows, std::vector<PngBand>& bands, const PngProg
         } catch (...) {
             error = std::current_exception();
         }
+        SetLane(was);
         std::lock_guard lock(m);
         over = true;
         finished.notify_all();

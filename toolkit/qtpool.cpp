@@ -11,15 +11,17 @@ namespace tk {
 
 namespace {
 
-// Qt's loops are limited by memory more than by arithmetic.
-constexpr int kMaxPoolThreads = 8;
+// The machine's threads, to a bound: Qt's loops are limited by memory, which
+// one core alone cannot keep busy; the bound keeps a machine of hundreds of
+// threads from holding them all for good.
+constexpr int kMaxPoolThreads = 64;
 
 } // namespace
 
 void StartQtPoolThreads()
 {
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int wanted = std::min(pool->maxThreadCount(), kMaxPoolThreads);
+    const int wanted = std::clamp(pool->maxThreadCount(), 1, kMaxPoolThreads);
     pool->setMaxThreadCount(wanted);
     pool->setExpiryTimeout(-1);
     // Each task holds its thread until all are running, so that every task

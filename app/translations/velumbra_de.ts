@@ -426,6 +426,13 @@ falschen Argument.
     </message>
 </context>
 <context>
+    <name>LazyClipboardData</name>
+    <message>
+        <source>Making the copied picture for another program…</source>
+        <translation>Das kopierte Bild wird für ein anderes Programm aufbereitet…</translation>
+    </message>
+</context>
+<context>
     <name>Loader</name>
     <message>
         <source>the file is damaged: its BMP data %1</source>
@@ -1434,7 +1441,7 @@ Try &apos;velumbra --help&apos; for more information.
 <context>
     <name>UndoRedo</name>
     <message numerus="yes">
-        <source>Undo keeps at most %1 MiB: the oldest %n step(s) can no longer be undone.</source>
+        <source>Undo keeps at most %1 MiB: %n of the oldest steps can no longer be undone.</source>
         <translation>
             <numerusform>Rückgängig behält höchstens %1 MiB: der älteste Schritt (%n) lässt sich nicht mehr rückgängig machen.</numerusform>
             <numerusform>Rückgängig behält höchstens %1 MiB: die ältesten %n Schritte lassen sich nicht mehr rückgängig machen.</numerusform>

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 #include <exception>
@@ -110,6 +111,18 @@ bool ClipboardCommands::PastePiece(const KeyedPicture& piece)
     return true;
 }
 
+std::function<void(const QString&)> ClipboardCommands::WaitNotice() const
+{
+    if (!notice_)
+        return {};
+    // The copy may be asked for after the window has gone (a clipboard
+    // manager takes it over as the program ends): then nothing is told.
+    return [window = QPointer<QWidget>(&window_), notice = notice_](const QString& text) {
+        if (window)
+            notice(text);
+    };
+}
+
 bool ClipboardCommands::ViewIsEmpty() const
 {
     // The view shows the whole picture as its background picture, or a
@@ -137,7 +150,7 @@ void ClipboardCommands::CopyView()
     bool taken = false;
     const StdPicture view = p_.Picture2->Image();
     try {
-        taken = WriteClipboard(view, ViewAlphaSources::Take(p_, rules_.Rule()));
+        taken = WriteClipboard(view, ViewAlphaSources::Take(p_, rules_.Rule()), WaitNotice());
     } catch (const std::bad_alloc&) {
         why = tr("there is not enough memory for the picture");
     } catch (const std::exception& e) {

@@ -4,6 +4,9 @@
 // clipboard's picture as a new piece.
 
 #include <QCoreApplication>
+#include <QString>
+
+#include <functional>
 
 class Gestures;
 class KeyRuleStore;
@@ -25,6 +28,9 @@ public:
                       UndoRedo& undo, const KeyRuleStore& rules);
 
     void createPasteAction(QMenu* bearbeiten);
+    // Shows a short text in the window (an empty one takes it away), and
+    // paints it at once: told while another program waits for the copy.
+    void SetNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
 
     // "Kopieren": the view's image, and its transparency as alpha. An empty
     // view copies nothing and says so.
@@ -44,6 +50,8 @@ private:
     // The rest of PastePicture, for a piece already split into its image
     // and mask (of a size within the pixel budget).
     bool PastePiece(const tk::KeyedPicture& piece);
+    // notice_, told only while the window lives.
+    std::function<void(const QString&)> WaitNotice() const;
 
     QWidget& window_;
     const PanelSet& p_;
@@ -51,4 +59,5 @@ private:
     Gestures& gestures_;
     UndoRedo& undo_;
     const KeyRuleStore& rules_;
+    std::function<void(const QString&)> notice_;
 };

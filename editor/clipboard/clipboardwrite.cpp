@@ -15,16 +15,17 @@ namespace {
 // The view goes out two ways: as PNG with its transparent pixels clear,
 // for programs that understand alpha, and as the opaque picture in every
 // other format Qt offers (BMP and the rest), exactly as the view shows it.
-// Neither is made here: a 64 MP view takes seconds to encode, and a copy
-// that nobody pastes need never be.
+// Neither is made here: a 64 MP view takes the better part of a second to
+// encode, which is done on a thread of its own while the window goes on.
 //
 // The clipboard took the data when it hands back what it was given; one
 // that could not take it (another program kept the X selection, say)
 // hands back something else, or nothing.
-bool WriteSystemClipboard(const tk::StdPicture& view, const ViewAlphaSources& alpha)
+bool WriteSystemClipboard(const tk::StdPicture& view, const ViewAlphaSources& alpha,
+                          LazyClipboardData::WaitNotice notice)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    auto* data = new LazyClipboardData(view, alpha); // the clipboard owns it from here on
+    auto* data = new LazyClipboardData(view, alpha, std::move(notice)); // the clipboard owns it from here on
     clipboard->setMimeData(data);
     return clipboard->mimeData() == data;
 }
@@ -42,8 +43,9 @@ void SetClipboardWrite(ClipboardWrite write)
     TheClipboardWrite() = std::move(write);
 }
 
-bool WriteClipboard(const tk::StdPicture& view, const ViewAlphaSources& alpha)
+bool WriteClipboard(const tk::StdPicture& view, const ViewAlphaSources& alpha,
+                    LazyClipboardData::WaitNotice notice)
 {
     const ClipboardWrite& write = TheClipboardWrite();
-    return write ? write(view.image()) : WriteSystemClipboard(view, alpha);
+    return write ? write(view.image()) : WriteSystemClipboard(view, alpha, std::move(notice));
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "editor/clipboard/lazyclipboarddata.h"
 
-#include "toolkit/pngencoder.h"
+#include <QCoreApplication>
 
+#include <chrono>
 #include <new>
 #include <utility>
 
@@ -18,10 +19,13 @@ QString PngFormat()
     return QStringLiteral("image/png");
 }
 
+// A request that waits longer than this says so.
+constexpr std::chrono::milliseconds kQuietWait{100};
+
 } // namespace
 
-LazyClipboardData::LazyClipboardData(tk::StdPicture view, ViewAlphaSources alpha)
-    : view_(std::move(view)), alpha_(std::move(alpha))
+LazyClipboardData::LazyClipboardData(tk::StdPicture view, ViewAlphaSources alpha, WaitNotice notice)
+    : view_(view), notice_(std::move(notice)), png_(std::move(view), std::move(alpha))
 {
 }
 
@@ -51,10 +55,14 @@ QVariant LazyClipboardData::retrieveData(const QString& mimeType, QMetaType) con
 
 const QByteArray& LazyClipboardData::Png() const
 {
-    if (png_.isEmpty()) {
-        // The program's own encoder, on every thread; empty when there was
-        // no memory for the picture with alpha.
-        png_ = tk::EncodePng(ViewWithAlpha(view_.image(), alpha_));
-    }
-    return png_;
+    // The window cannot answer anything else while a client waits here (X
+    // requests are served on the interface thread), so a wait longer than
+    // a moment is told in the status bar.
+    if (png_.Ready() || png_.WaitFor(kQuietWait) || !notice_)
+        return png_.Bytes();
+    notice_(
+        QCoreApplication::translate("LazyClipboardData", "Making the copied picture for another program\u2026"));
+    const QByteArray& bytes = png_.Bytes();
+    notice_(QString());
+    return bytes;
 }

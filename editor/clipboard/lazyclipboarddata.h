@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The view on the clipboard, made when a client asks for it. "Kopieren"
-// only takes the pictures (shared tiles, so that later edits leave what
-// was copied as it was); the opaque image and the PNG with alpha are put
-// together on the first request for each and kept for the next.
+// The view on the clipboard. "Kopieren" only takes the pictures (shared
+// tiles, so that later edits leave what was copied as it was); the PNG
+// with alpha is made on a thread of its own from then on, and the opaque
+// image is put together on the first request for it (or by that thread
+// on its way); each is kept for the next request.
 
+#include "editor/clipboard/backgroundpng.h"
 #include "editor/clipboard/viewalpha.h"
 #include "toolkit/picture.h"
 
-#include <QByteArray>
 #include <QMimeData>
+#include <QString>
+
+#include <functional>
 
 class LazyClipboardData : public QMimeData {
     Q_OBJECT
 public:
-    LazyClipboardData(tk::StdPicture view, ViewAlphaSources alpha);
+    // Told a text to show while a request waits for the PNG longer than a
+    // moment, then an empty one once it is served.
+    using WaitNotice = std::function<void(const QString&)>;
+
+    LazyClipboardData(tk::StdPicture view, ViewAlphaSources alpha, WaitNotice notice = {});
 
     // The formats a QMimeData given the image and then the PNG offers, in
     // that order: application/x-qt-image and image/png. The platform adds
@@ -33,6 +41,6 @@ private:
     const QByteArray& Png() const;
 
     tk::StdPicture view_;
-    ViewAlphaSources alpha_;
-    mutable QByteArray png_;
+    WaitNotice notice_;
+    mutable BackgroundPng png_;
 };

@@ -8,6 +8,9 @@
 
 #include "toolkit/color.h"
 #include "toolkit/keyalpha.h"
+#include "toolkit/rowbands.h"
+
+#include <atomic>
 
 #include <cstdint>
 
@@ -22,15 +25,21 @@ bool IsSelectionOver(const QImage& view, const QImage& mask, const QImage& image
     if (view.size() != mask.size() || view.size() != image.size())
         return false;
     const int w = view.width();
-    for (int y = 0; y < view.height(); ++y) {
-        const auto* v = reinterpret_cast<const std::uint32_t*>(view.constScanLine(y));
-        const auto* m = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-        const auto* i = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            if ((((back & m[x]) ^ i[x]) & kRgbBits) != (v[x] & kRgbBits))
-                return false;
-    }
-    return true;
+    // One band that differs settles it: the others stop at their next row.
+    std::atomic<bool> differs{false};
+    tk::ForEachRowBand(view.height(), w, [&](int top, int end) {
+        for (int y = top; y < end && !differs.load(std::memory_order_relaxed); ++y) {
+            const auto* v = reinterpret_cast<const std::uint32_t*>(view.constScanLine(y));
+            const auto* m = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+            const auto* i = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if ((((back & m[x]) ^ i[x]) & kRgbBits) != (v[x] & kRgbBits)) {
+                    differs.store(true, std::memory_order_relaxed);
+                    return;
+                }
+        }
+    });
+    return !differs.load();
 }
 
 } // namespace
@@ -57,13 +66,15 @@ QImage ViewWithAlpha(const QImage& view, const ViewAlphaSources& s)
     // The whole picture is white where it is transparent. The selection
     // shows the view's background there, which is white only in a light
     // palette: its own mask says where it is transparent.
-    const QImage& mask = s.scaleMask.image();
-    if (IsSelectionOver(view, mask, s.scaleImage.image(), s.back))
+    // Each picture is put together for this once and let go after it: a
+    // copy on the clipboard keeps only what it hands out.
+    const QImage mask = s.scaleMask.ImageUnkept();
+    if (IsSelectionOver(view, mask, s.scaleImage.ImageUnkept(), s.back))
         return tk::WithMaskAsAlpha(view, mask);
     if (s.rule.Held() != ModBitmap::KeyRule()) {
         // The whole picture drawn on white through its own mask.
-        const QImage& pictureMask = s.pictureMask.image();
-        const QImage& pictureImage = s.pictureImage.image();
+        const QImage pictureMask = s.pictureMask.ImageUnkept();
+        const QImage pictureImage = s.pictureImage.ImageUnkept();
         if (IsSelectionOver(view, pictureMask, pictureImage, kRgbBits | tk::kOpaque))
             return WithSoftEdges(tk::WithMaskAsAlpha(view, pictureMask), pictureImage, s.source, s.rule);
     }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What a long export shows while the PNG is encoded: the busy pointer at
-// once, and once the encode has taken about half a second, a small window
-// with a progress bar and a button to cancel ("Abbrechen"; Esc cancels
-// too), in the style of
-// the open's. The window repaints meanwhile; it takes no other input until
-// the export is done.
+// What a long export shows while its picture is made and encoded, on a
+// thread of its own: the busy pointer at once, and once the export has
+// taken about half a second, a small window with a progress bar and a
+// button to cancel ("Abbrechen"; Esc cancels too), in the style of the
+// open's. The window repaints meanwhile; it takes no other input until the
+// export is done.
 
 #include "toolkit/pngencoder.h"
 
@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QProgressDialog;
@@ -27,15 +28,21 @@ public:
     ExportProgress(const ExportProgress&) = delete;
     ExportProgress& operator=(const ExportProgress&) = delete;
 
-    // For the encoder: the bands done; Stop once the user has cancelled.
-    tk::PngProgress Bands();
+    // Runs `work` on a thread of its own and returns when it is done,
+    // raising what it raised; this thread shows the progress meanwhile.
+    // `work` tells the encoder's bands through the progress it is handed,
+    // which says Stop once the user has cancelled, and asks it with (0, 0)
+    // between the steps before the encode. Where no thread can be started,
+    // `work` runs here, untold.
+    void Run(const std::function<void(const tk::PngProgress& bands)>& work);
 
     // How long the encode runs before the progress window shows, in
     // milliseconds; a negative value gives the usual half second. For tests.
     static void SetDelay(int ms);
 
 private:
-    tk::PngGoOn Band(int done, int total);
+    // Shows how far the work is; false once the user has cancelled.
+    bool Show(int done, int total);
 
     QWidget* window_;
     QString name_;

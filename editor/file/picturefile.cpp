@@ -375,12 +375,31 @@ QString PictureFile::ConfirmedName(const QString& chosen, ResultKind kind)
 bool PictureFile::WriteResult(ResultKind kind, const QString& path)
 {
     try {
-        const DroppedRasters dropped = AsDropped(p_, sel_.State());
-        QImage result = ResultImage(dropped, kind);
-        if (kind == ResultKind::Transparent)
-            result = WithSoftEdges(result, dropped.image, p_.PicDatei->Picture(), keys_.Rule());
+        // Only the panels' pictures are taken here; the picture written is
+        // made and encoded on a thread of its own, under the progress.
+        const DroppedSources from = TakeDropped(p_, sel_.State());
+        const StdPicture source = p_.PicDatei->Picture();
+        const ModBitmap::KeyRule rule = keys_.Rule();
+        const char* format = FormatFor(path, kind);
         ExportProgress progress(&window_, path);
-        SavePicture(result, path, FormatFor(path, kind), progress.Bands());
+        progress.Run([&](const PngProgress& bands) {
+            const auto goOn = [&bands] {
+                if (bands(0, 0) == PngGoOn::Stop)
+                    throw PngStopped{};
+            };
+            QImage result;
+            {
+                const DroppedRasters dropped = AsDropped(from);
+                goOn();
+                result = ResultImage(dropped, kind);
+                if (kind == ResultKind::Transparent) {
+                    goOn();
+                    result = WithSoftEdges(result, dropped.image, source, rule);
+                }
+            }
+            goOn();
+            SavePicture(result, path, format, bands);
+        });
     } catch (const PngStopped&) {
         return false; // the user's own choice: nothing written, nothing to say
     } catch (const PictureSaveError& e) {

@@ -63,24 +63,45 @@ ModBitmap::ExportKind ExportKindOf(ResultKind kind)
 
 } // namespace
 
+DroppedSources TakeDropped(const PanelSet& w, const SelectionState& s)
+{
+    DroppedSources d;
+    d.width = w.Picture1->ScaleWidth();
+    d.height = w.Picture1->ScaleHeight();
+    d.image = w.PicImage->Image();
+    d.mask = w.PicMask->Image();
+    d.selection = s;
+    if (s.Marked != 0 || s.Lifted != 0) {
+        d.pieceImage = w.PicScaleImage->Image();
+        d.pieceMask = w.PicScaleMask->Image();
+    }
+    return d;
+}
+
 DroppedRasters AsDropped(const PanelSet& w, const SelectionState& s)
 {
-    const int width = w.Picture1->ScaleWidth();
-    const int height = w.Picture1->ScaleHeight();
+    return AsDropped(TakeDropped(w, s));
+}
+
+DroppedRasters AsDropped(const DroppedSources& d)
+{
+    const int width = d.width;
+    const int height = d.height;
     DroppedRasters r{QImage(width, height, QImage::Format_RGB32), QImage(width, height, QImage::Format_RGB32)};
     if (r.image.isNull() || r.mask.isNull())
         throw std::bad_alloc();
     r.image.fill(QColor(Qt::black));
     r.mask.fill(QColor(Qt::white));
-    CopyOverlap(r.image, w.PicImage->Image().image());
-    CopyOverlap(r.mask, w.PicMask->Image().image());
+    CopyOverlap(r.image, d.image.image());
+    CopyOverlap(r.mask, d.mask.image());
 
+    const SelectionState& s = d.selection;
     if (s.Marked == 0 && s.Lifted == 0)
         return r;
     // The stamp of a drop, pixel for pixel: the image ANDed with the piece's
     // mask and XORed with its image, the mask ANDed with the piece's mask.
-    const QImage pieceImage = w.PicScaleImage->Image().image();
-    const QImage pieceMask = w.PicScaleMask->Image().image();
+    const QImage& pieceImage = d.pieceImage.image();
+    const QImage& pieceMask = d.pieceMask.image();
     const QRect piece(s.X1, s.Y1, std::min(pieceImage.width(), pieceMask.width()),
                       std::min(pieceImage.height(), pieceMask.height()));
     const QRect inside = piece & QRect(0, 0, width, height);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "editor/selection/selectionstate.h"
+#include "toolkit/picture.h"
 
 struct PanelSet;
 
@@ -21,6 +22,17 @@ struct DroppedRasters {
     QImage mask;  // RGB32, white where transparent
 };
 DroppedRasters AsDropped(const PanelSet& panels, const SelectionState& selection);
+
+// What AsDropped reads, taken from the panels at one moment: pictures that
+// share the panels' tiles, so taking them costs nothing and later edits
+// leave them as they were. The rasters may then be made on any thread.
+struct DroppedSources {
+    int width = 0, height = 0; // Picture1's
+    tk::StdPicture image, mask, pieceImage, pieceMask;
+    SelectionState selection;
+};
+DroppedSources TakeDropped(const PanelSet& panels, const SelectionState& selection);
+DroppedRasters AsDropped(const DroppedSources& sources);
 
 // The picture `kind` writes, from the dropped rasters (the export shared
 // with the command line).

@@ -2,10 +2,14 @@
 #include "editor/history/history.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 void History::Clear(std::uint64_t budgetBytes)
 {
+    KeepFrom(0);
     steps_.clear();
     cursor_ = 0;
     open_ = false;
@@ -19,6 +23,7 @@ void History::Begin(WindowState before, PieceOrigin origin, PiecePlace start)
     if (open_)
         return;
     const Revision was = Settled(cursor_);
+    KeepFrom(cursor_);
     steps_.resize(cursor_);
     Step step;
     step.before = std::move(before);
@@ -35,6 +40,8 @@ const WindowState* History::Close(WindowState after, bool floating, PiecePlace p
 {
     if (!open_)
         return nullptr;
+    // The step closed and the one before it, whose count Account renews.
+    KeepFrom(cursor_ >= 2 ? cursor_ - 2 : 0);
     open_ = false;
     steps_.resize(cursor_); // nothing beyond an open step can be redone
     Step& step = steps_.back();
@@ -88,7 +95,7 @@ void History::Account()
         held_ += OwnAt(k);
     while (held_ > budget_ && steps_.size() > 1) {
         held_ -= steps_.front().ownBefore + steps_.front().ownAfter;
-        steps_.erase(steps_.begin());
+        DropOldest();
         --cursor_;
         ++dropped_;
     }
@@ -127,4 +134,68 @@ Revision History::Now(PiecePlace floating) const
     if (step.origin != PieceOrigin::Pasted && floating == step.start)
         return step.beforeRevision;
     return Revision{step.serial, floating};
+}
+
+void History::SetMark()
+{
+    // Steps move between the history and its mark without allocating.
+    static_assert(std::is_nothrow_move_constructible_v<Step> && std::is_nothrow_move_assignable_v<Step>);
+    mark_.emplace(Mark{});
+    Mark& m = *mark_;
+    m.cursor = cursor_;
+    m.open = open_;
+    m.budget = budget_;
+    m.held = held_;
+    m.serial = serial_;
+    m.dropped = dropped_;
+    m.keptFrom = steps_.size();
+}
+
+void History::KeepFrom(std::size_t from)
+{
+    if (!mark_)
+        return;
+    Mark& m = *mark_;
+    // Steps added since the mark need no copy: they go at BackToMark.
+    const std::size_t first = from + m.shifted;
+    if (first >= m.keptFrom)
+        return;
+    const auto begin = steps_.begin() + std::ptrdiff_t(from);
+    // Copied apart first: a copy that runs out of memory leaves the mark
+    // as it was.
+    std::vector<Step> kept(begin, begin + std::ptrdiff_t(m.keptFrom - first));
+    kept.insert(kept.end(), std::make_move_iterator(m.tail.begin()), std::make_move_iterator(m.tail.end()));
+    m.tail = std::move(kept);
+    m.keptFrom = first;
+}
+
+void History::DropOldest()
+{
+    if (mark_ && mark_->shifted < mark_->keptFrom)
+        mark_->oldest.push_back(std::move(steps_.front()));
+    steps_.erase(steps_.begin());
+    if (mark_)
+        ++mark_->shifted;
+}
+
+void History::BackToMark() noexcept
+{
+    if (!mark_)
+        return;
+    Mark& m = *mark_;
+    // The steps untouched since the mark stay where they are; the others
+    // come back around them. The vector holds as many steps as it did when
+    // marked, so none of this allocates.
+    const std::size_t untouched = m.keptFrom > m.shifted ? m.keptFrom - m.shifted : 0;
+    steps_.erase(steps_.begin() + std::ptrdiff_t(untouched), steps_.end());
+    steps_.insert(steps_.begin(), std::make_move_iterator(m.oldest.begin()),
+                  std::make_move_iterator(m.oldest.end()));
+    steps_.insert(steps_.end(), std::make_move_iterator(m.tail.begin()), std::make_move_iterator(m.tail.end()));
+    cursor_ = m.cursor;
+    open_ = m.open;
+    budget_ = m.budget;
+    held_ = m.held;
+    serial_ = m.serial;
+    dropped_ = m.dropped;
+    mark_.reset();
 }

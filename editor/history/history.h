@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Where a step's piece came from. A piece cut out of this picture, or
@@ -84,6 +85,18 @@ public:
     // Steps dropped for the budget since the history was cleared.
     std::size_t Dropped() const { return dropped_; }
 
+    // Marks the history as it is, for a change that may fail midway: from
+    // here on, each step the history changes or drops is kept aside until
+    // the mark is dropped. Setting it costs the same however long the
+    // history is; so does a change that only moves through the steps (undo,
+    // redo) or adds one. One mark at a time.
+    void SetMark();
+    bool Marked() const { return mark_.has_value(); }
+    // The history as it was when marked; the mark is gone. Needs no memory.
+    void BackToMark() noexcept;
+    // The mark is gone, and what it kept aside.
+    void DropMark() { mark_.reset(); }
+
 private:
     struct Step {
         WindowState before, after;
@@ -104,6 +117,24 @@ private:
     void Account();
     // The revision of the closed history with `done` steps done.
     Revision Settled(std::size_t done) const;
+    // Under a mark: steps_[from ...] are about to change or go, so the mark
+    // keeps a copy of those it does not hold yet.
+    void KeepFrom(std::size_t from);
+    // Drops the oldest step, which the mark keeps if it holds no copy.
+    void DropOldest();
+
+    // What BackToMark puts back. Indices count steps as they were when
+    // marked: steps_[i] was step i + shifted then.
+    struct Mark {
+        std::size_t cursor = 0;
+        bool open = false;
+        std::uint64_t budget = 0, held = 0, serial = 0;
+        std::size_t dropped = 0;
+        std::size_t shifted = 0;  // oldest steps dropped since
+        std::size_t keptFrom = 0; // the steps from here on are in `tail`
+        std::vector<Step> oldest; // the first of those dropped, as they were
+        std::vector<Step> tail;   // steps keptFrom ... as they were
+    };
 
     std::vector<std::size_t> picturePanels_;
     std::vector<Step> steps_;
@@ -113,4 +144,5 @@ private:
     std::uint64_t held_ = 0;
     std::size_t dropped_ = 0;
     std::uint64_t serial_ = 0; // the last step's serial number, never reused
+    std::optional<Mark> mark_;
 };

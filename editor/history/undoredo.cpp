@@ -25,6 +25,22 @@
 
 using namespace tk;
 
+namespace {
+
+// Drops the history's mark however the step ends.
+class HistoryMarkDrop {
+public:
+    explicit HistoryMarkDrop(History& history) : history_(history) {}
+    HistoryMarkDrop(const HistoryMarkDrop&) = delete;
+    HistoryMarkDrop& operator=(const HistoryMarkDrop&) = delete;
+    ~HistoryMarkDrop() { history_.DropMark(); }
+
+private:
+    History& history_;
+};
+
+} // namespace
+
 UndoRedo::UndoRedo(const PanelSet& panels, Selection& selection, Gestures& gestures)
     : p_(panels), sel_(selection), gestures_(gestures)
 {
@@ -176,13 +192,21 @@ void UndoRedo::Redo()
 
 bool UndoRedo::AllOrNothing(const std::function<void()>& step)
 {
+    // A step inside another is part of it: the outer one puts both back.
+    if (history_.Marked()) {
+        step();
+        return true;
+    }
     QString why;
     try {
-        // States share their tiles with the panels: keeping the window as
-        // it is costs a few small blocks, not its pixels.
+        // States share their tiles with the panels, and the history's mark
+        // keeps only the steps it sees change: keeping the window as it is
+        // costs a few small blocks, not its pixels, however long the
+        // history.
         const WindowState before = CaptureState();
-        History history = history_;
         const std::optional<PiecePlace> laid = laidAt_;
+        history_.SetMark();
+        const HistoryMarkDrop dropMark{history_};
         try {
             step();
             return true;
@@ -191,7 +215,7 @@ bool UndoRedo::AllOrNothing(const std::function<void()>& step)
         } catch (const ToolkitError& e) {
             why = QString::fromStdString(e.what());
         }
-        PutBackRefused(before, std::move(history), laid);
+        PutBackRefused(before, laid);
     } catch (const std::bad_alloc&) {
         // Not even the window as it is could be kept: nothing was done.
         why = QCoreApplication::translate("UndoRedo", "there is not enough memory for it");
@@ -202,9 +226,9 @@ bool UndoRedo::AllOrNothing(const std::function<void()>& step)
     return false;
 }
 
-void UndoRedo::PutBackRefused(const WindowState& before, History history, std::optional<PiecePlace> laid)
+void UndoRedo::PutBackRefused(const WindowState& before, std::optional<PiecePlace> laid)
 {
-    history_ = std::move(history);
+    history_.BackToMark();
     laidAt_ = laid;
     // The panels take back tiles they held a moment ago; a piece panel
     // that grew goes back to its old size, which needs no new pixels.
@@ -245,9 +269,11 @@ void UndoRedo::CloseStep(WindowState after, bool floating, PiecePlace place)
     if (const WindowState* kept = history_.Close(std::move(after), floating, place))
         TakeTilesOf(*kept);
     const std::size_t now = history_.Dropped();
+    // The English reads right for any count; each translation gives every
+    // count its own form.
     if (now > dropped && notice_)
         notice_(QCoreApplication::translate("UndoRedo",
-                                            "Undo keeps at most %1 MiB: the oldest %n step(s) can no "
+                                            "Undo keeps at most %1 MiB: %n of the oldest steps can no "
                                             "longer be undone.",
                                             nullptr, int(now - dropped))
                     .arg(history_.Budget() >> 20));

@@ -90,8 +90,9 @@ private:
     void CloseStep(WindowState after, bool floating, PiecePlace place);
     void UndoStep();
     void RedoStep();
-    // The step refused: the window as `before` holds it, with `history`.
-    void PutBackRefused(const WindowState& before, History history, std::optional<PiecePlace> laid);
+    // The step refused: the window as `before` holds it, the history as
+    // marked.
+    void PutBackRefused(const WindowState& before, std::optional<PiecePlace> laid);
 
     const PanelSet& p_;
     Selection& sel_;

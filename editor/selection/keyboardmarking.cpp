@@ -5,6 +5,7 @@
 #include "editor/selection/crosshair.h"
 #include "editor/selection/gestures.h"
 #include "editor/selection/selection.h"
+#include "editor/selection/selectionhost.h"
 #include "toolkit/panel.h"
 
 #include <QKeyEvent>
@@ -45,8 +46,9 @@ bool KeyboardMarking::Arrow(int dx, int dy)
     return true;
 }
 
-void KeyboardMarking::WatchSpace(QWidget* window)
+void KeyboardMarking::WatchSpace(QWidget* window, SelectionHost& host)
 {
+    host_ = &host;
     window->installEventFilter(this);
 }
 
@@ -65,7 +67,7 @@ bool KeyboardMarking::eventFilter(QObject* /*watched*/, QEvent* event)
     // Taken before any shortcut sees it: the key comes as a key press.
     event->accept();
     if (event->type() == QEvent::KeyPress)
-        Start();
+        host_->AllOrNothing([this] { Start(); });
     return true;
 }
 

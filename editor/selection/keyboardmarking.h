@@ -12,6 +12,7 @@ class CrossHair;
 class QWidget;
 class Gestures;
 class Selection;
+class SelectionHost;
 struct PanelSet;
 
 class KeyboardMarking : public QObject {
@@ -21,8 +22,8 @@ public:
 
     // Space on `window` starts a marking while the cross-hair shows, and
     // only then: otherwise it stays what else the window gives it (the
-    // loupe's pin).
-    void WatchSpace(QWidget* window);
+    // loupe's pin). The press it stands for is a step of `host`'s.
+    void WatchSpace(QWidget* window, SelectionHost& host);
 
     // Each returns whether it took the key; a key not taken goes on to the
     // selection's keys.
@@ -50,6 +51,7 @@ private:
     Selection& sel_;
     Gestures& gestures_;
     CrossHair* cross_ = nullptr; // made on first use, owned by Picture1
+    SelectionHost* host_ = nullptr;
     QPoint at_;
     QPoint from_;
     bool shown_ = false;

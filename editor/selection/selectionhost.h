@@ -4,6 +4,7 @@
 // the kept-drawing bracket, and the change that undo keeps.
 
 #include <cstdint>
+#include <functional>
 
 // What PicUpdate does; any other value acts as kShowPicture.
 enum PicUpdateMode : std::int16_t {
@@ -32,6 +33,10 @@ public:
     virtual bool ChangeOpen() const = 0;
     // "Rückgängig".
     virtual void Undo() = 0;
+    // Runs one step of the window (a key, as a press or a move would) whole
+    // or not at all: when it fails, the window is as before it and the user
+    // is told. Returns whether it was done.
+    virtual bool AllOrNothing(const std::function<void()>& step) = 0;
     // The tool in force, for the menu's tick.
     virtual void ToolShown(std::int16_t tool) = 0;
 

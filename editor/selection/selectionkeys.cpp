@@ -30,10 +30,11 @@ SelectionKeys::SelectionKeys(Selection& selection, Gestures& gestures, Selection
 void SelectionKeys::createKeys(QWidget* window, KeyboardMarking* marking)
 {
     auto taken = [marking](auto f) { return marking && KeysReachPicture() && f(*marking); };
-    auto key = [window](QKeySequence seq, auto slot) {
+    // Each key is a step of the window, as the mouse's events are.
+    auto key = [this, window](QKeySequence seq, auto slot) {
         auto* s = new QShortcut(seq, window);
         s->setContext(Qt::WindowShortcut);
-        QObject::connect(s, &QShortcut::activated, window, slot);
+        QObject::connect(s, &QShortcut::activated, window, [this, slot] { host_.AllOrNothing(slot); });
     };
     struct Arrow {
         Qt::Key key;
@@ -51,7 +52,7 @@ void SelectionKeys::createKeys(QWidget* window, KeyboardMarking* marking)
         });
     }
     if (marking)
-        marking->WatchSpace(window);
+        marking->WatchSpace(window, host_);
     for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Enter})
         key(QKeySequence(k), [this, taken] {
             if (!taken([](KeyboardMarking& m) { return m.Finish(); }))

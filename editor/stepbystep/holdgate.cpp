@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "editor/stepbystep/holdgate.h"
 
+#include "editor/stepbystep/windowinput.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QWidget>
@@ -27,38 +28,6 @@ void HoldGate::SetHeld(bool on)
     else
         qApp->removeEventFilter(this);
 }
-
-namespace {
-
-bool InWindow(const QWidget* w, const QWidget& window)
-{
-    for (; w; w = w->parentWidget()) {
-        if (w == &window)
-            return true;
-        if (w->isWindow() && !qobject_cast<const QMenu*>(w))
-            return false;
-    }
-    return false;
-}
-
-bool IsInput(QEvent::Type t)
-{
-    switch (t) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Drop:
-    case QEvent::DragEnter:
-    case QEvent::DragMove: return true;
-    default: return false;
-    }
-}
-
-} // namespace
 
 bool HoldGate::eventFilter(QObject* watched, QEvent* event)
 {
@@ -84,12 +53,13 @@ bool HoldGate::eventFilter(QObject* watched, QEvent* event)
         emit Closing();
         return false;
     }
-    if (!IsInput(type) || !watched->isWidgetType() || !InWindow(static_cast<QWidget*>(watched), window_))
+    const WindowInput input = InputTo(window_, watched, type);
+    if (input == WindowInput::None)
         return false;
-    if (type == QEvent::MouseButtonPress) {
+    if (input == WindowInput::Press) {
         emit Pressed(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event)->position());
         emit Refused();
-    } else if (type == QEvent::KeyPress) {
+    } else if (input == WindowInput::Key) {
         emit Refused();
     }
     return true;

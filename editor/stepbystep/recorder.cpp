@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "editor/stepbystep/recorder.h"
 
+#include "editor/stepbystep/windowinput.h"
+
 #include "toolkit/gdi.h"
 #include "toolkit/panel.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturetiles.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
@@ -48,29 +49,11 @@ void Recorder::SetRecording(bool on)
     emit RowsChanged();
 }
 
-namespace {
-
-// Whether `w` belongs to the main window: its widgets and its menus.
-bool InWindow(const QWidget* w, const QWidget& window)
-{
-    for (; w; w = w->parentWidget()) {
-        if (w == &window)
-            return true;
-        if (w->isWindow() && !qobject_cast<const QMenu*>(w))
-            return false;
-    }
-    return false;
-}
-
-} // namespace
-
 bool Recorder::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-    if (!press && type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
-        return false;
-    if (!watched->isWidgetType() || !InWindow(static_cast<QWidget*>(watched), window_))
+    const WindowInput input = InputTo(window_, watched, event->type());
+    const bool press = input == WindowInput::Press || input == WindowInput::DoubleClick;
+    if (!press && input != WindowInput::Key && input != WindowInput::ShortcutOverride)
         return false;
     if (paused_)
         return false;

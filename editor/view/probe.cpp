@@ -13,13 +13,22 @@
 
 using namespace tk;
 
-QString HexColor(Color c)
+namespace {
+
+// Red, green and blue as two hex digits each, in `pattern`'s %1 %2 %3.
+QString HexChannels(Color c, const QString& pattern)
 {
-    return QStringLiteral("#%1%2%3")
-        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
+    return pattern.arg(c & 0xFF, 2, 16, QLatin1Char('0'))
         .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
         .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
         .toUpper();
+}
+
+} // namespace
+
+QString HexColor(Color c)
+{
+    return HexChannels(c, QStringLiteral("#%1%2%3"));
 }
 
 bool NearWhite(Color c)
@@ -72,11 +81,7 @@ QString ColourLine(const QString& name, std::optional<Color> c, std::optional<Co
 // "3F A0 12": red, green, blue, as the step-by-step window writes them.
 QString Bytes(Color c)
 {
-    return QStringLiteral("%1 %2 %3")
-        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-        .toUpper();
+    return HexChannels(c, QStringLiteral("%1 %2 %3"));
 }
 
 // One term of the drawing, named by where it comes from.

@@ -52,7 +52,7 @@ for ts in "$@"; do
 done
 
 if ((failures > 0)); then
-    echo "$failures check(s) failed" >&2
+    echo "checks failed: $failures" >&2
     exit 1
 fi
 echo "passed"

@@ -142,6 +142,26 @@ TEST(Translations, EveryTextIsTranslatedAndCarried)
     }
 }
 
+// A text with a count says it once, as %n, and each translation gives
+// every count its own form: no "step(s)".
+TEST(Translations, CountsTakeTheirPluralForms)
+{
+    const QRegularExpression bracketed(QStringLiteral("\\w\\((s|es|e|en|n)\\)"));
+    for (const QString& path : ShippedTranslations()) {
+        SCOPED_TRACE(path.toStdString());
+        QString language, error;
+        for (const Entry& e : ReadTs(path, &language, &error)) {
+            const std::string where = Where(path, e).toStdString();
+            EXPECT_FALSE(bracketed.match(e.source).hasMatch()) << where << ": a plural in brackets";
+            for (const QString& t : e.translations)
+                EXPECT_FALSE(bracketed.match(t).hasMatch()) << where << " -> \"" << t.toStdString() << "\"";
+            if (e.source.contains(QLatin1String("%n"))) {
+                EXPECT_GE(e.translations.size(), 2) << where << " has one form for every count";
+            }
+        }
+    }
+}
+
 class OwnLanguage : public ::testing::Test {
 protected:
     void TearDown() override
@@ -164,6 +184,16 @@ TEST_F(OwnLanguage, GermanLocaleGivesGermanMessages)
         EXPECT_EQ(Message(), QStringLiteral("die Datei ist leer"));
         TearDown();
     }
+}
+
+TEST_F(OwnLanguage, GermanCountsTakeTheirForms)
+{
+    ASSERT_TRUE(InstallOwnTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany)));
+    const char* text = "Undo keeps at most %1 MiB: %n of the oldest steps can no longer be undone.";
+    EXPECT_TRUE(
+        QCoreApplication::translate("UndoRedo", text, nullptr, 1).contains(QStringLiteral("der älteste Schritt")));
+    EXPECT_TRUE(QCoreApplication::translate("UndoRedo", text, nullptr, 3)
+                    .contains(QStringLiteral("die ältesten 3 Schritte")));
 }
 
 TEST_F(OwnLanguage, OtherLocalesKeepTheEnglish)

@@ -10,6 +10,7 @@
 #include "maskbuild/keyrulecounts.h"
 #include "maskbuild/modbitmap.h"
 #include "maskbuild/softedge.h"
+#include "maskpanels.h"
 #include "support/images.h"
 #include "support/panels.h"
 #include "toolkit/panel.h"
@@ -510,27 +511,6 @@ INSTANTIATE_TEST_SUITE_P(Edges, KeyRuleDisc,
 // ---------------------------------------------------------------------------
 // The default rule is the mask builder's, pixel for pixel
 
-// The panels as the window sets them up.
-struct Panels {
-    const std::unique_ptr<tk::Panel> source_ = tk::NewPanel(tk::kSysWindowBackground, tk::kSysWindowText);
-    const std::unique_ptr<tk::Panel> mask_ = tk::NewPanel(kWhite, kBlack);
-    const std::unique_ptr<tk::Panel> inverse_ = tk::NewPanel(kWhite, kBlack);
-    const std::unique_ptr<tk::Panel> image_ = tk::NewPanel(kBlack, kBlack);
-    tk::Panel& source = *source_;
-    tk::Panel& mask = *mask_;
-    tk::Panel& inverse = *inverse_;
-    tk::Panel& image = *image_;
-
-    explicit Panels(const QImage& img)
-    {
-        source.SetAutoSize(true);
-        mask.SetAutoSize(true);
-        image.SetAutoSize(true);
-        source.SetPicture(tk::StdPicture(img));
-        ModBitmap::MakeMask(source, kWhite, mask, inverse, image);
-    }
-};
-
 // White, near-white (every channel at least f0) and any colour.
 QImage RandomPicture(int w, int h, unsigned seed)
 {
@@ -558,7 +538,9 @@ TEST_P(KeyRuleDefault, EqualsMakeMaskPixelForPixel)
 {
     const SizeCase c = GetParam();
     const QImage picture = RandomPicture(c.w, c.h, 11u + unsigned(c.w) * 7u + unsigned(c.h));
-    const Panels panels(picture);
+    masktest::MaskPanels panels;
+    panels.Load(picture);
+    panels.Run();
     const tk::StdPicture source = panels.source.Image();
     const KeyedRasters r = ModBitmap::MakeKeyedRasters(source, KeyRule());
     ASSERT_FALSE(r.IsNull());

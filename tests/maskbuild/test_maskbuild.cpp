@@ -3,6 +3,7 @@
 #include "maskbuild/keycounts.h"
 #include "maskbuild/maskrows.h"
 #include "maskbuild/modbitmap.h"
+#include "maskpanels.h"
 #include "support/panels.h"
 #include "toolkit/gdi.h"
 #include "toolkit/panel.h"
@@ -30,29 +31,7 @@ using tk::kWhite;
 
 namespace {
 
-// The four panels as the window sets them up: the source reads like the
-// loaded-file panel, the outputs have the mask technique's own colours.
-struct Panels {
-    const std::unique_ptr<tk::Panel> source_ = tk::NewPanel(tk::kSysWindowBackground, tk::kSysWindowText);
-    const std::unique_ptr<tk::Panel> mask_ = tk::NewPanel(kWhite, kBlack);
-    const std::unique_ptr<tk::Panel> inverse_ = tk::NewPanel(kWhite, kBlack);
-    const std::unique_ptr<tk::Panel> image_ = tk::NewPanel(kBlack, kBlack);
-    tk::Panel& source = *source_;
-    tk::Panel& mask = *mask_;
-    tk::Panel& inverse = *inverse_;
-    tk::Panel& image = *image_;
-
-    Panels()
-    {
-        source.SetAutoSize(true);
-        mask.SetAutoSize(true);
-        image.SetAutoSize(true);
-        inverse.SetAutoSize(false);
-    }
-
-    void Load(const QImage& img) { source.SetPicture(tk::StdPicture(img)); }
-    void Run() { ModBitmap::MakeMask(source, kWhite, mask, inverse, image); }
-};
+using Panels = masktest::MaskPanels;
 
 // Checks every output pixel against the rule: key pixels give white, black,
 // black; any other gives black, white and the source colour.

@@ -145,7 +145,7 @@ public:
     {
         for (int i = 0; i < steps && !testing::Test::HasFailure(); ++i)
             Step(i, Kind(Int(0, 7)));
-        std::printf("%d step(s) done whole, %d event(s) refused for memory\n", done_, refused_);
+        std::printf("steps done whole: %d; events refused for memory: %d\n", done_, refused_);
     }
 
 private:

@@ -5,6 +5,7 @@
 // could not record the step stays as it was too.
 #include "failingnew.h"
 #include "gesturedriver.h"
+#include "keydriver.h"
 #include "toolkit/msgbox.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,22 @@ void Dragged(Session& s)
 {
     SelectAll(s), Over(s), Press(s), Move(s), Release(s);
 }
+// The window given the keyboard, for the keys' steps. Qt sets up its key
+// mapper at the first key the process sees, once: a key that does nothing
+// here has it ready before any allocation is refused.
+void Active(Session& s)
+{
+    ASSERT_TRUE(keytest::Activate(s.w));
+    keytest::Key(s.w, Qt::Key_F20);
+}
+void Type(Session& s, Qt::Key key)
+{
+    keytest::Key(s.w, key);
+}
+void Nudged(Session& s)
+{
+    Active(s), SelectAll(s), Type(s, Qt::Key_Right);
+}
 
 // Each step is one event the window handles, so that a refusal is judged
 // against the window just before it.
@@ -87,6 +104,21 @@ const std::vector<RefusedStep> kSteps = {
     {"Undo", [](Session& s) { Dragged(s), s.Menu(1); }, [](Session& s) { Trigger(s, "mnuUndo"); }},
     {"Redo", [](Session& s) { Dragged(s), s.Menu(1), Trigger(s, "mnuUndo"); },
      [](Session& s) { Trigger(s, "mnuRedo"); }},
+    {"ArrowKeyThatLiftsTheMarking", [](Session& s) { Active(s), SelectAll(s); },
+     [](Session& s) { Type(s, Qt::Key_Right); }},
+    {"ArrowKeyThatMovesThePiece", Nudged, [](Session& s) { Type(s, Qt::Key_Down); }},
+    {"ReturnThatLaysThePieceDown", Nudged, [](Session& s) { Type(s, Qt::Key_Return); }},
+    // Esc undoes the open change: an undo inside the key's own step.
+    {"EscapeThatTakesThePieceBack", Nudged, [](Session& s) { Type(s, Qt::Key_Escape); }},
+    {"DeleteThatCutsTheMarkingAway", [](Session& s) { Active(s), SelectAll(s); },
+     [](Session& s) { Type(s, Qt::Key_Delete); }},
+    // Mark tool on, nothing marked: the arrow shows the keyboard's
+    // cross-hair, and Space presses there.
+    {"SpaceThatStartsAKeyboardMarking", [](Session& s) { Active(s), Type(s, Qt::Key_Right); },
+     [](Session& s) { Type(s, Qt::Key_Space); }},
+    {"ArrowKeyThatStretchesAKeyboardMarking",
+     [](Session& s) { Active(s), Type(s, Qt::Key_Right), Type(s, Qt::Key_Space); },
+     [](Session& s) { Type(s, Qt::Key_Down); }},
 };
 
 class RefusedSteps : public ::testing::TestWithParam<RefusedStep> {};

@@ -5,6 +5,7 @@ is not ours does (GdkPixbuf for files, the GTK clipboard for the
 clipboard) and compares them with what the view should be.
 
     gtkpicture.py clipboard REF.png    the clipboard's image, as GTK pastes it
+    gtkpicture.py clipboardlarge REF.png   the same for millions of pixels
     gtkpicture.py alpha GOT REF.png    a file that must carry alpha
     gtkpicture.py opaque GOT REF.png   a file that must be opaque
     gtkpicture.py size GOT W H         a file GdkPixbuf reads, of that size
@@ -56,6 +57,30 @@ def compare(got, ref, with_alpha):
     return None
 
 
+def compare_large(got, ref_path):
+    """compare(got, REF, with alpha) row by row at Pillow's speed, for
+    pictures too large to compare pixel by pixel in Python."""
+    from PIL import Image, ImageChops
+
+    ref = Image.open(ref_path).convert("RGB")
+    w, h = got.get_width(), got.get_height()
+    if (w, h) != ref.size:
+        return f"the picture is {w}x{h}, expected {ref.size[0]}x{ref.size[1]}"
+    if got.get_n_channels() != 4 or got.get_bits_per_sample() != 8:
+        return "the picture is not 8-bit RGBA"
+    shown = Image.frombuffer("RGBA", (w, h), got.get_pixels(), "raw", "RGBA", got.get_rowstride(), 1)
+    # 255 where REF is white: the product of its channels' "is 255".
+    full = [channel.point(lambda v: 255 if v == 255 else 0) for channel in ref.split()]
+    white = ImageChops.multiply(ImageChops.multiply(full[0], full[1]), full[2])
+    if white.getbbox() is None:
+        return "the reference has no white pixel to be transparent"
+    want = ref.copy()
+    want.putalpha(ImageChops.invert(white))
+    if shown.tobytes() != want.tobytes():
+        return f"the picture differs from the reference within {ImageChops.difference(shown, want).getbbox()}"
+    return None
+
+
 def read_clipboard():
     clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
     return clipboard.wait_for_image()
@@ -87,6 +112,17 @@ def main(argv):
         size = (got.get_width(), got.get_height())
         print(f"image {size[0]}x{size[1]}")
         return 0 if size == (int(argv[3]), int(argv[4])) else 1
+    if len(argv) == 3 and argv[1] == "clipboardlarge":
+        got = read_clipboard()
+        if got is None:
+            print("the clipboard holds no image GTK can read")
+            return 1
+        print(f"image {got.get_width()}x{got.get_height()} alpha {int(got.get_has_alpha())}")
+        why = compare_large(got, argv[2])
+        if why:
+            print(why)
+            return 1
+        return 0
     if len(argv) == 3 and argv[1] == "clipboard":
         got, ref, with_alpha = read_clipboard(), GdkPixbuf.Pixbuf.new_from_file(argv[2]), True
         if got is None:

@@ -2,8 +2,21 @@
 #include "support/images.h"
 
 #include <cstdio>
+#include <random>
 
 namespace testsupport {
+
+QImage Noise(int w, int h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
+    }
+    return img;
+}
 
 QImage MakeImage(int w, int h, const std::function<tk::Color(int, int)>& f)
 {

@@ -31,6 +31,10 @@ inline constexpr tk::Color kBlue = 0xFF0000;
 // A w x h RGB32 image filled by f(x, y) -> 0x00BBGGRR.
 QImage MakeImage(int w, int h, const std::function<tk::Color(int, int)>& f);
 
+// A w x h RGB32 image of colours drawn at random from `seed`: every seed
+// the same picture each run.
+QImage Noise(int w, int h, unsigned seed);
+
 // The colour (0x00BBGGRR) of pixel (x, y) of an RGB32 image.
 tk::Color ColorAt(const QImage& img, int x, int y);
 // The raw stored word, fourth byte included.

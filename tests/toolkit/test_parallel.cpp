@@ -99,3 +99,35 @@ TEST(Parallel, LoopsFromTwoThreadsBothFinish)
 }
 
 } // namespace
+
+namespace {
+
+// A batch of the interface thread never waits for one running in the
+// background: a background batch held in the middle leaves the pool of the
+// interface lane free.
+TEST(Parallel, AnInterfaceBatchDoesNotWaitForABackgroundOne)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0};
+    std::thread background([&] {
+        const tk::Lane was = tk::SetLane(tk::Lane::Background);
+        EXPECT_EQ(tk::CurrentLane(), tk::Lane::Background);
+        tk::ForEachInParallel(64, kManyPixels, [&](std::size_t) {
+            ++started;
+            released.wait();
+        });
+        tk::SetLane(was);
+    });
+    while (started.load() == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(tk::CurrentLane(), tk::Lane::Interface);
+    std::atomic<int> calls{0};
+    const bool ended = EndsInTime([&] { tk::ForEachInParallel(64, kManyPixels, [&](std::size_t) { ++calls; }); });
+    release.set_value();
+    background.join();
+    EXPECT_TRUE(ended) << "the interface thread's batch waited for the background one";
+    EXPECT_EQ(calls.load(), 64);
+}
+
+} // namespace

@@ -16,23 +16,12 @@
 
 namespace {
 
+using testsupport::Noise;
 using testsupport::SameImage;
 using tk::Storage;
 using tk::TiledImage;
 using tk::Zoom;
 using tk::ZoomedView;
-
-QImage Noise(int w, int h, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
-    }
-    return img;
-}
 
 // Each screen pixel the rounded average of its block, channel by channel.
 QImage Model(const QImage& picture, int d)

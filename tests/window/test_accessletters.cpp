@@ -39,15 +39,19 @@ bool ListMenu(const QMenu* m)
 }
 
 enum class Depth { ThisMenu, WithSubmenus };
+// Whether the menu's first four items are the window's own, which carry no
+// access letters.
+enum class FirstFour { Added, Designed };
 
-void CheckMenu(const QString& path, const QList<QAction*>& items, bool designed, Depth depth = Depth::WithSubmenus)
+void CheckMenu(const QString& path, const QList<QAction*>& items, FirstFour first,
+               Depth depth = Depth::WithSubmenus)
 {
     std::map<QChar, QString> taken;
     int index = 0;
     for (QAction* a : items) {
         if (a->isSeparator())
             continue;
-        const bool designedItem = designed && index < 4;
+        const bool designedItem = first == FirstFour::Designed && index < 4;
         ++index;
         const QString where = path + QStringLiteral(" > ") + a->text();
         const QChar letter = AccessLetter(a->text());
@@ -62,7 +66,7 @@ void CheckMenu(const QString& path, const QList<QAction*>& items, bool designed,
                                << it->second.toStdString();
         }
         if (a->menu() && depth == Depth::WithSubmenus)
-            CheckMenu(where, a->menu()->actions(), false);
+            CheckMenu(where, a->menu()->actions(), FirstFour::Added);
     }
 }
 
@@ -73,10 +77,11 @@ TEST(AccessLetters, NoClashesInAnyMenuAndEveryAddedItemHasOne)
     Form1 w;
     const QList<QAction*> top = w.menuBar()->actions();
     ASSERT_FALSE(top.isEmpty());
-    CheckMenu(QStringLiteral("menu bar"), top, false, Depth::ThisMenu);
+    CheckMenu(QStringLiteral("menu bar"), top, FirstFour::Added, Depth::ThisMenu);
     for (QAction* m : top) {
         ASSERT_NE(m->menu(), nullptr) << m->text().toStdString();
-        CheckMenu(m->text(), m->menu()->actions(), m->text() == QStringLiteral("&Datei"));
+        CheckMenu(m->text(), m->menu()->actions(),
+                  m->text() == QStringLiteral("&Datei") ? FirstFour::Designed : FirstFour::Added);
     }
     // The first four stay as they are, names and keys.
     const QString four[] = {QStringLiteral("Öffnen"), QStringLiteral("Markieren"), QStringLiteral("Kopieren"),

@@ -495,35 +495,27 @@ TEST(Buttons, HeldMovesAndReleasesThatNoPressBeganAreIgnored)
         {"marked", MarkBlock()},
         {"floating", {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up(), To(20, 15)}},
     };
+    enum class Sent { HeldMove, Release };
     struct Stray {
         const char* name;
-        std::function<void(GestureDriver&)> send;
+        Sent sent;
+        Qt::MouseButton button;
+        QPointF at;
+        void Send(GestureDriver& d) const
+        {
+            if (sent == Sent::HeldMove)
+                d.MoveReporting(button, at);
+            else
+                d.Release(button, at);
+        }
     };
     const std::vector<Stray> strays = {
-        {"held move, left",
-         [](GestureDriver& d) {
-             d.MoveReporting(Qt::LeftButton, {30, 20});
-         }},
-        {"held move, right, inside",
-         [](GestureDriver& d) {
-             d.MoveReporting(Qt::RightButton, {15, 12});
-         }},
-        {"held move, far outside",
-         [](GestureDriver& d) {
-             d.MoveReporting(Qt::LeftButton, {-1e9, 1e9});
-         }},
-        {"release, left",
-         [](GestureDriver& d) {
-             d.Release(Qt::LeftButton, {30, 20});
-         }},
-        {"release, right",
-         [](GestureDriver& d) {
-             d.Release(Qt::RightButton, {15, 12});
-         }},
-        {"release, middle",
-         [](GestureDriver& d) {
-             d.Release(Qt::MiddleButton, {15, 12});
-         }},
+        {"held move, left", Sent::HeldMove, Qt::LeftButton, {30, 20}},
+        {"held move, right, inside", Sent::HeldMove, Qt::RightButton, {15, 12}},
+        {"held move, far outside", Sent::HeldMove, Qt::LeftButton, {-1e9, 1e9}},
+        {"release, left", Sent::Release, Qt::LeftButton, {30, 20}},
+        {"release, right", Sent::Release, Qt::RightButton, {15, 12}},
+        {"release, middle", Sent::Release, Qt::MiddleButton, {15, 12}},
     };
     for (const Setup& setup : setups) {
         for (const Stray& stray : strays) {
@@ -537,7 +529,7 @@ TEST(Buttons, HeldMovesAndReleasesThatNoPressBeganAreIgnored)
             const QImage shown = Kept(*s.w.Picture1);
             const Rasters panels = FromPanels(s.w);
 
-            stray.send(s.d);
+            stray.Send(s.d);
             EXPECT_EQ(Fields(s.w.State()), state);
             EXPECT_EQ(BracketPanels(s.w), bracket);
             EXPECT_EQ(s.w.Picture1->MousePointer(), pointer);

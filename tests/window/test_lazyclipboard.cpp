@@ -2,6 +2,7 @@
 // The clipboard's data is made when a client asks: the formats and bytes
 // are those of the view handed over whole, and an edit after "Kopieren"
 // does not change what was copied.
+#include "editor/clipboard/backgroundpng.h"
 #include "editor/clipboard/clipboardread.h"
 #include "editor/clipboard/viewalpha.h"
 #include "gesturedriver.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStatusBar>
 
 #include <string>
 #include <vector>
@@ -24,7 +26,8 @@ namespace {
 
 struct State {
     const char* name;
-    std::vector<Step> steps; // on a freshly opened 40 x 30 picture with the mark tool
+    std::vector<Step> steps; // on a freshly opened picture with the mark tool
+    int width = 40, height = 30;
 };
 
 const std::vector<State> kStates = {
@@ -32,6 +35,12 @@ const std::vector<State> kStates = {
     {"a marked selection in the view", {Down(10, 8), To(22, 18), Up()}},
     {"a floating selection", {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up()}},
     {"during a drag", {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15)}},
+    // Large enough for the rows to be shared out over the threads.
+    {"a large picture whole in the view",
+     {Down(10, 8), To(22, 18), Up(), To(1000, 900), Down(1000, 900), Up()},
+     1100,
+     1000},
+    {"a large marked selection", {Down(3, 2), To(1090, 995), Up()}, 1100, 1000},
 };
 
 // What the clipboard offered when the view went out whole: the image, then
@@ -74,7 +83,7 @@ TEST(LazyClipboard, ServesTheFormatsAndBytesOfTheWholeView)
 {
     for (const State& state : kStates) {
         SCOPED_TRACE(state.name);
-        Session s;
+        Session s(state.width, state.height);
         ASSERT_TRUE(s.Start());
         Play(s.d, state.steps);
         const Eager want = EagerData(s.w);
@@ -125,6 +134,102 @@ TEST(LazyClipboard, AnEditAfterTheCopyLeavesWhatWasCopied)
         ASSERT_FALSE(pasted.picture.isNull()) << pasted.why.toStdString();
         EXPECT_TRUE(pasted.picture.convertToFormat(QImage::Format_ARGB32) ==
                     DecodeClipboardPicture(want.png).picture.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+// The PNG is made on a thread of its own from the copy on; these hold that
+// work back so that what happens before it is done can be seen.
+class LazyClipboardWork : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        BackgroundPng::HoldWork(BackgroundPng::Hold::Off);
+        QGuiApplication::clipboard()->clear();
+        BackgroundPng::JoinStopped();
+        EXPECT_EQ(BackgroundPng::Threads(), 0) << "every copy's thread is joined once the copy is gone";
+    }
+};
+
+// A client that asks before the PNG is made waits for it and gets the same
+// bytes; a wait that long is told in the status bar, and taken back once
+// the client has its bytes.
+TEST_F(LazyClipboardWork, ARequestBeforeThePngIsMadeWaitsForTheSameBytes)
+{
+    Session s(1100, 1000);
+    ASSERT_TRUE(s.Start());
+    Play(s.d, {Down(5, 5), To(900, 800), Up()});
+    const Eager want = EagerData(s.w);
+    std::vector<QString> told;
+    QStatusBar* bar = s.w.statusBar();
+    // The work is let go once the wait has been told: the request cannot
+    // have its bytes before then.
+    QObject::connect(bar, &QStatusBar::messageChanged, bar, [&told](const QString& m) {
+        told.push_back(m);
+        if (!m.isEmpty())
+            BackgroundPng::HoldWork(BackgroundPng::Hold::Off);
+    });
+    BackgroundPng::HoldWork(BackgroundPng::Hold::On);
+    s.Menu(2);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    // The image needs no PNG, and is served while the PNG waits.
+    EXPECT_TRUE(qvariant_cast<QImage>(data->imageData()) == want.image);
+    EXPECT_EQ(data->data(QStringLiteral("image/png")), want.png);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(
+        told[told.size() - 2],
+        QCoreApplication::translate("LazyClipboardData", "Making the copied picture for another program\u2026"));
+    EXPECT_TRUE(told.back().isEmpty());
+    ExpectServes(*data, want);
+}
+
+// An edit, a second copy and the end of the window while the first copy's
+// work is held or running: each copy serves what was copied, a copy that is
+// replaced stops, and no thread is left behind.
+TEST_F(LazyClipboardWork, AnEditANewCopyOrTheEndWhileTheWorkRuns)
+{
+    for (const BackgroundPng::Hold hold : {BackgroundPng::Hold::On, BackgroundPng::Hold::Off}) {
+        SCOPED_TRACE(hold == BackgroundPng::Hold::On ? "held" : "running");
+        {
+            Session s(1100, 1000);
+            ASSERT_TRUE(s.Start());
+            Play(s.d, {Down(5, 5), To(900, 800), Up()});
+            const Eager first = EagerData(s.w);
+            BackgroundPng::HoldWork(hold);
+            s.Menu(2);
+            const QMimeData* firstData = QGuiApplication::clipboard()->mimeData();
+            // An edit while the work waits: the copy is the view as copied.
+            Play(s.d, {To(100, 100), Down(100, 100), To(300, 150), Up()});
+            BackgroundPng::HoldWork(BackgroundPng::Hold::Off);
+            ASSERT_EQ(QGuiApplication::clipboard()->mimeData(), firstData);
+            ExpectServes(*firstData, first);
+
+            // A second copy replaces the first while its work runs.
+            Play(s.d, {To(1050, 950), Down(1050, 950), Up(), Down(20, 30), To(700, 600), Up()});
+            const Eager second = EagerData(s.w);
+            BackgroundPng::HoldWork(hold);
+            s.Menu(2);
+            const QMimeData* secondData = QGuiApplication::clipboard()->mimeData();
+            ASSERT_NE(secondData, nullptr);
+            s.Menu(2); // and a third at once, over the second's work
+            BackgroundPng::HoldWork(BackgroundPng::Hold::Off);
+            const QMimeData* third = QGuiApplication::clipboard()->mimeData();
+            ASSERT_NE(third, nullptr);
+            ExpectServes(*third, second);
+
+            // The window goes while a fourth copy's work runs or waits.
+            BackgroundPng::HoldWork(hold);
+            s.Menu(2);
+        }
+        BackgroundPng::HoldWork(BackgroundPng::Hold::Off);
+        // What was copied outlives the window, as the program's own end
+        // would hand it on.
+        const QMimeData* last = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(last, nullptr);
+        EXPECT_FALSE(last->data(QStringLiteral("image/png")).isEmpty());
+        QGuiApplication::clipboard()->clear();
+        BackgroundPng::JoinStopped();
+        EXPECT_EQ(BackgroundPng::Threads(), 0);
     }
 }
 

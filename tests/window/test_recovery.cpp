@@ -108,6 +108,19 @@ void DragAPiece(Session& s)
     Play(s.d, {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(20, 15), Up()});
 }
 
+// The session started, a piece dragged, and its recovery copy written at
+// once.
+testing::AssertionResult StartWithACopy(Session& s)
+{
+    if (testing::AssertionResult started = s.Start(); !started)
+        return started;
+    s.w.Recovery().SetWaits(0, 0, 5);
+    DragAPiece(s);
+    if (!CopyWritten(s.w))
+        return testing::AssertionFailure() << "no recovery copy was written";
+    return testing::AssertionSuccess();
+}
+
 void SaveTo(Session& s, const QString& name)
 {
     const QString path = s.dir.filePath(name);
@@ -162,10 +175,7 @@ TEST(Recovery, UndoingBackToTheFileRemovesTheCopy)
 {
     StateFolder state;
     Session s;
-    ASSERT_TRUE(s.Start());
-    s.w.Recovery().SetWaits(0, 0, 5);
-    DragAPiece(s);
-    ASSERT_TRUE(CopyWritten(s.w));
+    ASSERT_TRUE(StartWithACopy(s));
     s.w.Undo();
     ASSERT_FALSE(s.w.IsChanged());
     EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(s.w.Recovery().CopyPath()); }));
@@ -176,10 +186,7 @@ TEST(Recovery, CleanQuitLeavesNothing)
     StateFolder state;
     {
         Session s;
-        ASSERT_TRUE(s.Start());
-        s.w.Recovery().SetWaits(0, 0, 5);
-        DragAPiece(s);
-        ASSERT_TRUE(CopyWritten(s.w));
+        ASSERT_TRUE(StartWithACopy(s));
     }
     EXPECT_TRUE(state.Files(QStringLiteral("*")).isEmpty())
         << state.Files(QStringLiteral("*")).join(' ').toStdString();
@@ -285,10 +292,7 @@ TEST(Recovery, RunningWindowsCopyIsNotOffered)
 {
     StateFolder state;
     Session s;
-    ASSERT_TRUE(s.Start());
-    s.w.Recovery().SetWaits(0, 0, 5);
-    DragAPiece(s);
-    ASSERT_TRUE(CopyWritten(s.w));
+    ASSERT_TRUE(StartWithACopy(s));
     Form1 next;
     int asked = 0;
     EXPECT_EQ(Offer(next, RecoveryAnswer::Restore, &asked), 0);
@@ -300,10 +304,7 @@ TEST(Recovery, SeveralCopiesAreOfferedOneByOne)
 {
     StateFolder state;
     Session s;
-    ASSERT_TRUE(s.Start());
-    s.w.Recovery().SetWaits(0, 0, 5);
-    DragAPiece(s);
-    ASSERT_TRUE(CopyWritten(s.w));
+    ASSERT_TRUE(StartWithACopy(s));
     const Snapshot before = Take(s.w);
     const QDir dir(state.Copies());
     for (const char* name : {"999999991-1.vrec", "999999992-1.vrec"})
@@ -336,10 +337,7 @@ TEST_P(RecoveryAnswers, LeaveTheWindowAsItIs)
 {
     StateFolder state;
     Session s;
-    ASSERT_TRUE(s.Start());
-    s.w.Recovery().SetWaits(0, 0, 5);
-    DragAPiece(s);
-    ASSERT_TRUE(CopyWritten(s.w));
+    ASSERT_TRUE(StartWithACopy(s));
     const QString left = state.LeftBehind(s.w.Recovery().CopyPath());
 
     Form1 next;
@@ -379,10 +377,7 @@ TEST_P(RecoveryDamage, SetsTheCopyAsideWithAMessage)
 {
     StateFolder state;
     Session s;
-    ASSERT_TRUE(s.Start());
-    s.w.Recovery().SetWaits(0, 0, 5);
-    DragAPiece(s);
-    ASSERT_TRUE(CopyWritten(s.w));
+    ASSERT_TRUE(StartWithACopy(s));
     const QString left = state.LeftBehind(s.w.Recovery().CopyPath());
     QFile f(left);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

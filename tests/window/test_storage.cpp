@@ -6,6 +6,7 @@
 #include "support/paintspy.h"
 #include "support/panels.h"
 #include "toolkit/internal/keptimage.h"
+#include "toolkit/internal/rasterops.h"
 #include "toolkit/internal/tiledimage.h"
 #include "toolkit/panel.h"
 
@@ -208,6 +209,17 @@ TEST(Storage, TiledAndPlainGiveTheSamePanelsAfterEveryStep)
 TEST(Storage, TiledAndPlainAgreeWhenThePanelsAreReadRarely)
 {
     CompareStorages(97, 20261223);
+}
+
+// Every batch written by streaming stores, as pictures larger than the
+// last-level cache are: the same panels, step by step.
+TEST(Storage, TiledAndPlainAgreeWithStreamingStores)
+{
+    tk::StreamWritesFrom(0);
+    struct Usual {
+        ~Usual() { tk::StreamWritesFrom(-1); }
+    } usual;
+    CompareStorages(3, 20261226);
 }
 
 namespace {

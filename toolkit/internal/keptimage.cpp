@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <optional>
 #include <utility>
@@ -428,7 +429,9 @@ void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& s
         Drawn(written);
         return;
     }
-    ForEachInParallel(jobs.size(), std::int64_t(written.width()) * written.height(), [&](std::size_t k) {
+    const std::int64_t pixels = std::int64_t(written.width()) * written.height();
+    const Stores stores = StoresFor(pixels * 4);
+    ForEachInParallel(jobs.size(), pixels, [&](std::size_t k) {
         const CombineJob& job = jobs[k];
         if (job.shareFrom >= 0)
             return;
@@ -440,11 +443,14 @@ void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& s
             const QPoint uAt = src.TileRect(u).topLeft();
             if (job.old.bits)
                 BlitColorToColorOnto(job.surface, to.x() - at.x(), to.y() - at.y(), job.old, src.Read(u),
-                                     from.x() - uAt.x(), from.y() - uAt.y(), to.width(), to.height(), job.op);
+                                     from.x() - uAt.x(), from.y() - uAt.y(), to.width(), to.height(), job.op,
+                                     stores);
             else
                 BlitColorToColor(job.surface, to.x() - at.x(), to.y() - at.y(), src.Read(u), from.x() - uAt.x(),
-                                 from.y() - uAt.y(), to.width(), to.height(), job.op);
+                                 from.y() - uAt.y(), to.width(), to.height(), job.op, stores);
         });
+        if (stores == Stores::Streaming)
+            StreamingStoresDone();
     });
     Drawn(written);
 }
@@ -801,20 +807,32 @@ void KeptImage::Refresh()
 {
     // One pass: the replaced tiles are found and marked shown together.
     // Drawing keeps what the screen was told of its tiles up to date, so
-    // without a replacement there is nothing to look for.
-    std::vector<QRect> rects;
+    // without a replacement there is nothing to look for. Many replaced
+    // tiles (a whole picture's) go as their bounds: a region of thousands
+    // of rectangles costs more to build and to paint by than the bounds,
+    // and its memory may not be there (Qt's regions cannot say so).
+    constexpr std::size_t kRectsKept = 64;
+    std::array<QRect, kRectsKept> rects;
+    std::size_t count = 0;
+    QRect bounds;
     for (int i = 0; replaced_ && i < tiles_.TileCount(); ++i) {
         std::uint64_t& shown = shown_[std::size_t(i)];
         if (tiles_.Serial(i) != shown) {
-            rects.push_back(tiles_.TileRect(i));
+            const QRect tile = tiles_.TileRect(i);
+            if (count < kRectsKept)
+                rects[count] = tile;
+            ++count;
+            bounds |= tile;
             shown = tiles_.Serial(i);
         }
     }
     replaced_ = false;
     QRegion r = std::exchange(drawn_, QRegion());
-    if (!rects.empty()) {
+    if (count > kRectsKept) {
+        r |= bounds;
+    } else if (count > 0) {
         QRegion replaced;
-        replaced.setRects(rects.data(), int(rects.size())); // disjoint and in row order
+        replaced.setRects(rects.data(), int(count)); // disjoint and in row order
         r |= replaced;
     }
     if (!r.isEmpty())

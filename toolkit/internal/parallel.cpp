@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -18,8 +19,12 @@ namespace {
 
 // Below this a thread costs more to wake than it saves.
 constexpr std::int64_t kParallelPixels = 1 << 20;
-// Memory, not arithmetic, limits these loops: more threads only contend.
-constexpr int kMaxThreads = 8;
+// The machine's threads, to a bound: memory limits these loops, but one
+// core alone cannot fill the memory bus, and all of them together move
+// more than eight (a 15-thread memcpy is 1.2-1.3x an 8-thread one). The
+// bound keeps a machine of hundreds of threads from waking them all for
+// one picture.
+constexpr int kMaxThreads = 64;
 // Runs a thread when they are short: enough for the free threads to take
 // over a held-up one's share, few enough that taking one costs little.
 constexpr std::size_t kShortRuns = 8;
@@ -34,11 +39,20 @@ constexpr std::size_t kShortRuns = 8;
 // it.
 class Helpers {
 public:
+    // The pool of the calling thread's lane: one batch at a time runs on
+    // each, so background work has a pool of its own.
     static Helpers& Get()
     {
+        if (lane_ == Lane::Background) {
+            static Helpers background;
+            return background;
+        }
         static Helpers helpers;
         return helpers;
     }
+
+    static Lane CurrentLane() { return lane_; }
+    static Lane SetLane(Lane lane) { return std::exchange(lane_, lane); }
 
     ~Helpers()
     {
@@ -62,13 +76,16 @@ public:
         {
             std::lock_guard lock(m_);
             job_ = &run;
-            next_ = 0;
+            next_ = 1; // the first run is the caller's own
             total_ = runs;
             done_ = 0;
             error_ = nullptr;
         }
         wake_.notify_all();
         std::unique_lock lock(m_);
+        // However many helpers there are, the caller takes part: work that
+        // waits for it to start (a nested loop, say) is not held up.
+        RunOne(lock, 0);
         TakePart(lock);
         finished_.wait(lock, [&] { return done_ == total_; });
         job_ = nullptr;
@@ -107,22 +124,27 @@ private:
     // between runs.
     void TakePart(std::unique_lock<std::mutex>& lock)
     {
-        while (job_ && next_ < total_) {
-            const std::size_t r = next_++;
-            const auto* job = job_;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                (*job)(r);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            if (error && !error_)
-                error_ = error;
-            if (++done_ == total_)
-                finished_.notify_all();
+        while (job_ && next_ < total_)
+            RunOne(lock, next_++);
+    }
+
+    // Runs run r of the batch; `lock` is held before and after, not while
+    // it runs.
+    void RunOne(std::unique_lock<std::mutex>& lock, std::size_t r)
+    {
+        const auto* job = job_;
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            (*job)(r);
+        } catch (...) {
+            error = std::current_exception();
         }
+        lock.lock();
+        if (error && !error_)
+            error_ = error;
+        if (++done_ == total_)
+            finished_.notify_all();
     }
 
     void Serve()
@@ -147,15 +169,44 @@ private:
     bool startFailed_ = false;
     bool stop_ = false;
     static inline thread_local bool onWorker_ = false;
+    static inline thread_local Lane lane_ = Lane::Interface;
 };
+
+std::atomic<int> g_held{0}; // 0: not held
+
+int MachineThreads()
+{
+    // Asked once: the count is a system call.
+    static const int threads = std::clamp(QThread::idealThreadCount(), 1, kMaxThreads);
+    return threads;
+}
 
 } // namespace
 
+Lane CurrentLane()
+{
+    return Helpers::CurrentLane();
+}
+
+Lane SetLane(Lane lane)
+{
+    return Helpers::SetLane(lane);
+}
+
+int BatchThreads()
+{
+    const int held = g_held.load(std::memory_order_relaxed);
+    return held > 0 ? std::min(held, MachineThreads()) : MachineThreads();
+}
+
+void HoldThreadsTo(int n)
+{
+    g_held.store(std::max(0, n), std::memory_order_relaxed);
+}
+
 void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f, Runs split)
 {
-    // Asked once: the count is a system call.
-    static const int available = std::min(kMaxThreads, QThread::idealThreadCount());
-    const int threads = std::min(available, int(std::min<std::size_t>(n, 64)));
+    const int threads = std::min(BatchThreads(), int(std::min<std::size_t>(n, kMaxThreads)));
     // Work started from inside a batch stays on its thread rather than wait
     // for that batch to end.
     if (pixels < kParallelPixels || threads < 2 || Helpers::OnWorker()) {

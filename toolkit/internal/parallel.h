@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Whole-picture block transfers spread their tiles over a few threads: each
-// tile is written by one thread only, and the sources are only read. Small
-// blocks, such as a drag's, stay on the calling thread.
+// Whole-picture block transfers spread their tiles over the machine's
+// threads: each tile is written by one thread only, and the sources are
+// only read. Small blocks, such as a drag's, stay on the calling thread.
 
 #include "toolkit/internal/private.h"
 
@@ -21,5 +21,21 @@ enum class Runs { OneAThread, Short };
 // done. `pixels` is the work in all; below a threshold everything runs here.
 void ForEachInParallel(std::size_t n, std::int64_t pixels, const std::function<void(std::size_t)>& f,
                        Runs runs = Runs::OneAThread);
+
+// Which threads the calling thread's batches run on: the interface's, or
+// those of work done in the background (a copy's PNG, an export), so that
+// a batch of the interface thread never waits for a background one.
+enum class Lane { Interface, Background };
+Lane CurrentLane();
+// Sets the calling thread's lane; returns the one it had.
+Lane SetLane(Lane lane);
+
+// Threads a large batch may run on, the calling thread included: the
+// machine's, unless held lower by HoldThreadsTo.
+int BatchThreads();
+// Holds batches to at most n threads (at least 1); 0 lets them have the
+// machine's again. For measuring a loop on one thread against the same
+// loop on all.
+void HoldThreadsTo(int n);
 
 } // namespace tk

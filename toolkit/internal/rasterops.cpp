@@ -5,9 +5,20 @@
 #include "toolkit/internal/sanitizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
+
+// Streaming stores through the baseline's own 16-byte instructions: the
+// loops they serve wait on memory, not on arithmetic, so wider vectors
+// would gain nothing. Sanitizer builds keep the portable loops alone.
+#if defined(__SSE2__) && !defined(VELUMBRA_SANITIZED)
+#include <emmintrin.h>
+#define VELUMBRA_STREAMING_STORES 1
+#endif
 
 namespace tk {
 
@@ -84,6 +95,142 @@ void XorOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
     for (int i = 0; i < n; ++i)
         d[i] = (a[i] ^ s[i]) | kOpaque;
 }
+
+#if defined(VELUMBRA_STREAMING_STORES)
+
+// d[i] = word(i) for every i in [0, n): the words from the first 16-byte
+// boundary on in fours by streaming stores (vec(i) gives four), the few
+// before and after it by plain ones. The words read, at `a` and `b` (the
+// same twice when one is read), are asked for 4 KiB ahead: with the stores
+// going around the cache, one thread alone keeps too few reads in flight
+// otherwise (AND and XOR in place ran at 0.7 of memcpy, 0.9 so). Ahead may
+// lie past the span: the rows of a tile follow one another, and asking
+// for memory that is not there does nothing.
+template <class Vec, class Word>
+void StreamSpan(std::uint32_t* d, int n, const std::uint32_t* a, const std::uint32_t* b, Vec vec, Word word)
+{
+    constexpr std::uintptr_t kAhead = 4096; // bytes
+    constexpr int kLineWords = 16;
+    auto prefetch = [](const std::uint32_t* p) {
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kAhead), _MM_HINT_T0);
+    };
+    int i = 0;
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0; ++i)
+        d[i] = word(i);
+    for (; i + kLineWords <= n; i += kLineWords) {
+        prefetch(a + i);
+        prefetch(b + i);
+        for (int k = 0; k < kLineWords; k += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k), vec(i + k));
+    }
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), vec(i));
+    for (; i < n; ++i)
+        d[i] = word(i);
+}
+
+__m128i Load4(const std::uint32_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__m128i Opaque4()
+{
+    return _mm_set1_epi32(int(kOpaque));
+}
+
+// A source row read word by word or four at a time.
+struct PlainRow {
+    const std::uint32_t* s;
+    std::uint32_t At(int i) const { return s[i]; }
+    __m128i Four(int i) const { return Load4(s + i); }
+    const std::uint32_t* Ahead() const { return s; }
+};
+
+// A source row joined from two: its first `split` words from `a`, the rest
+// from `b` (b[0] is word `split`).
+struct JoinedRow {
+    const std::uint32_t* a;
+    const std::uint32_t* b;
+    int split;
+    std::uint32_t At(int i) const { return i < split ? a[i] : b[i - split]; }
+    __m128i Four(int i) const
+    {
+        if (i + 4 <= split)
+            return Load4(a + i);
+        if (i >= split)
+            return Load4(b + (i - split));
+        alignas(16) std::uint32_t w[4] = {At(i), At(i + 1), At(i + 2), At(i + 3)};
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    }
+    const std::uint32_t* Ahead() const { return a; }
+};
+
+// The span loops' results, written by streaming stores: d = base op s
+// (base is d itself for a transfer in place).
+template <class Row>
+void StreamRow(RasterOp op, std::uint32_t* d, const std::uint32_t* base, const Row& s, int n)
+{
+    switch (op) {
+    case RasterOp::Copy:
+        StreamSpan(
+            d, n, s.Ahead(), s.Ahead(), [&](int i) { return s.Four(i); }, [&](int i) { return s.At(i); });
+        return;
+    case RasterOp::And:
+        StreamSpan(
+            d, n, base, s.Ahead(), [&](int i) { return _mm_and_si128(Load4(base + i), s.Four(i)); },
+            [&](int i) { return base[i] & s.At(i); });
+        return;
+    case RasterOp::Xor:
+        StreamSpan(
+            d, n, base, s.Ahead(),
+            [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(base + i), s.Four(i)), Opaque4()); },
+            [&](int i) { return (base[i] ^ s.At(i)) | kOpaque; });
+        return;
+    case RasterOp::NotCopy:
+        StreamSpan(
+            d, n, s.Ahead(), s.Ahead(),
+            [&](int i) { return _mm_or_si128(_mm_xor_si128(s.Four(i), _mm_set1_epi32(-1)), Opaque4()); },
+            [&](int i) { return ~s.At(i) | kOpaque; });
+        return;
+    }
+}
+
+void StreamColorSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* s, int n)
+{
+    StreamRow(op, d, d, PlainRow{s}, n);
+}
+
+void StreamOntoSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* s, int n)
+{
+    StreamRow(op, d, a, PlainRow{s}, n);
+}
+
+// The size of the last-level cache, as the kernel describes the first
+// processor's caches. The C library's figure is not used: in virtual
+// machines it can be the sum over many processors (384 MiB for a 32 MiB
+// cache seen here). Unknown, it counts as 32 MiB.
+std::int64_t LastLevelCacheBytes()
+{
+    int bestLevel = 0;
+    std::int64_t best = std::int64_t(32) << 20;
+    for (int index = 0; index < 8; ++index) {
+        const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+        std::ifstream levelFile(dir + "level"), sizeFile(dir + "size");
+        int level = 0;
+        std::int64_t size = 0;
+        char unit = 0;
+        if (!(levelFile >> level) || !(sizeFile >> size))
+            continue;
+        sizeFile >> unit;
+        const std::int64_t bytes = size << (unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0);
+        if (level > bestLevel && bytes > 0)
+            bestLevel = level, best = bytes;
+    }
+    return best;
+}
+
+#endif
 
 using MonoByteFn = std::uint8_t (*)(std::uint8_t d, std::uint8_t s);
 using MonoSpanFn = void (*)(std::uint8_t* __restrict d, const std::uint8_t* __restrict s, int n);
@@ -261,11 +408,54 @@ std::vector<std::uint8_t>& MonoScratch(int nbytes)
 
 } // namespace
 
-void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy, int w,
-                      int h, RasterOp op)
+void StreamingStoresDone()
 {
-    const ColorSpanFn fn = ColorSpanFor(op);
+#if defined(VELUMBRA_STREAMING_STORES)
+    _mm_sfence();
+#endif
+}
+
+namespace {
+
+// Negative: the last-level cache's size.
+std::atomic<std::int64_t> g_streamFrom{-1};
+
+} // namespace
+
+void StreamWritesFrom(std::int64_t bytes)
+{
+    g_streamFrom.store(bytes < 0 ? -1 : bytes, std::memory_order_relaxed);
+}
+
+Stores StoresFor(std::int64_t bytesWritten)
+{
+#if defined(VELUMBRA_STREAMING_STORES)
+    static const std::int64_t cache = LastLevelCacheBytes();
+    const std::int64_t set = g_streamFrom.load(std::memory_order_relaxed);
+    return bytesWritten > (set < 0 ? cache : set) ? Stores::Streaming : Stores::Cached;
+#else
+    (void)bytesWritten;
+    return Stores::Cached;
+#endif
+}
+
+void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& src, int sx, int sy, int w,
+                      int h, RasterOp op, Stores stores)
+{
     const bool sameRows = dst.bits == src.bits;
+#if defined(VELUMBRA_STREAMING_STORES)
+    if (stores == Stores::Streaming && !sameRows) {
+        if (Contiguous(dst, w, src))
+            StreamColorSpan(op, dst.Row(dy) + dx, src.Row(sy) + sx, w * h);
+        else
+            for (int y = 0; y < h; ++y)
+                StreamColorSpan(op, dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+        return;
+    }
+#else
+    (void)stores;
+#endif
+    const ColorSpanFn fn = ColorSpanFor(op);
     if (sameRows) {
         // Source and destination may overlap on one surface: read the whole
         // block before writing any of it.
@@ -286,9 +476,53 @@ void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfac
         fn(dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
 }
 
-void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSurface& base,
-                          const ColorSurface& src, int sx, int sy, int w, int h, RasterOp op)
+void BlitJoinedToColor(const ColorSurface& dst, int dx, int dy, const ColorSurface& left, int lx, int ly,
+                       const ColorSurface& right, int rx, int ry, int split, int w, int h, RasterOp op,
+                       Stores stores, const ColorSurface* base)
 {
+#if defined(VELUMBRA_STREAMING_STORES)
+    if (stores == Stores::Streaming) {
+        const ColorSurface& from = base ? *base : dst;
+        for (int y = 0; y < h; ++y)
+            StreamRow(op, dst.Row(dy + y) + dx, from.Row(dy + y) + dx,
+                      JoinedRow{left.Row(ly + y) + lx, right.Row(ry + y) + rx, split}, w);
+        return;
+    }
+#else
+    (void)stores;
+#endif
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* d = dst.Row(dy + y) + dx;
+        const std::uint32_t* l = left.Row(ly + y) + lx;
+        const std::uint32_t* r = right.Row(ry + y) + rx;
+        if (base) {
+            const OntoSpanFn fn = op == RasterOp::And ? AndOntoSpan : XorOntoSpan;
+            const std::uint32_t* a = base->Row(dy + y) + dx;
+            fn(d, a, l, split);
+            fn(d + split, a + split, r, w - split);
+        } else {
+            const ColorSpanFn fn = ColorSpanFor(op);
+            fn(d, l, split);
+            fn(d + split, r, w - split);
+        }
+    }
+}
+
+void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSurface& base,
+                          const ColorSurface& src, int sx, int sy, int w, int h, RasterOp op, Stores stores)
+{
+#if defined(VELUMBRA_STREAMING_STORES)
+    if (stores == Stores::Streaming) {
+        if (Contiguous(dst, w, src) && Contiguous(dst, w, base))
+            StreamOntoSpan(op, dst.Row(dy) + dx, base.Row(dy) + dx, src.Row(sy) + sx, w * h);
+        else
+            for (int y = 0; y < h; ++y)
+                StreamOntoSpan(op, dst.Row(dy + y) + dx, base.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+        return;
+    }
+#else
+    (void)stores;
+#endif
     const OntoSpanFn fn = op == RasterOp::And ? AndOntoSpan : XorOntoSpan;
     if (Contiguous(dst, w, src) && Contiguous(dst, w, base)) {
         fn(dst.Row(dy) + dx, base.Row(dy) + dx, src.Row(sy) + sx, w * h);

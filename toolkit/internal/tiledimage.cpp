@@ -43,10 +43,13 @@ constexpr std::size_t kPage = 4096, kLine = 64;
 // faulted in for its headers. Their blocks come instead from slabs mapped
 // for them and are kept once let go, never written by anyone but the
 // tile's writer: a block nobody wrote costs no memory, however many wait.
-// Of written blocks at most 512 MiB wait, the pages of others go back to
-// the system: a mask build at 16 MP lets go of some 200 MiB of written
-// tiles and takes as many again on its next run, and pages given back are
-// faulted in anew (a build took 75 ms instead of 22 under a 64 MiB cap).
+// Written blocks wait up to half as many as are in use, so that the
+// reserve follows the pictures open (at least 64 MiB); the pages of others
+// go back to the system. A mask build at 16 MP lets go of some 200 MiB of
+// written tiles, three pictures' worth, and takes as many again on its
+// next run, and pages given back are faulted in anew (a build took 75 ms
+// instead of 22 under a 64 MiB cap); a fixed 512 MiB was too little for
+// the same at 64 MP and too much for small pictures.
 constexpr std::size_t kWholeTileBlock =
     (std::size_t(kTileSide) * kTileSide * 4 + kPage - kLine + kPage - 1) / kPage * kPage;
 constexpr std::size_t kSlabBlocks = 64;
@@ -58,7 +61,7 @@ constexpr bool kTilesFromSlabs = false;
 #else
 constexpr bool kTilesFromSlabs = true;
 #endif
-constexpr std::size_t kKeptWritten = (std::size_t(512) << 20) / kWholeTileBlock;
+constexpr std::size_t kLeastKeptWritten = (std::size_t(64) << 20) / kWholeTileBlock;
 
 struct BlockStore {
     std::mutex m;
@@ -85,7 +88,8 @@ void KeepTileBlock(void* base, bool written)
             store.clean.push_back(base);
             return;
         }
-        if (store.written.size() < kKeptWritten) {
+        const std::size_t inUse = store.mapped - store.written.size() - store.clean.size();
+        if (store.written.size() < std::max(kLeastKeptWritten, inUse / 2)) {
             store.written.push_back(base);
             return;
         }
@@ -402,6 +406,10 @@ struct TiledImage::Recipe {
 
     void RecordStart(std::uint64_t from);
     void RecordStep(const Step& step);
+
+    // One step written onto dst; with `base`, combined from base's pixels
+    // rather than dst's.
+    static void RunStep(const ColorSurface& dst, const Step& step, const ColorSurface* base, Stores stores);
 };
 
 int TiledImage::Depth(const Tile& t)
@@ -418,7 +426,7 @@ ColorSurface TiledImage::SurfaceOf(const Tile& t, int w, int h)
     return ColorSurface{reinterpret_cast<std::uint32_t*>(base), t.buf.BytesPerLine(), w, h};
 }
 
-void TiledImage::RealiseTile(const Tile& t)
+void TiledImage::RealiseTile(const Tile& t, Stores stores)
 {
     Recipe* r = t.recipe.get();
     if (!r || r->Done())
@@ -426,36 +434,83 @@ void TiledImage::RealiseTile(const Tile& t)
     std::call_once(r->once, [&] {
         t.buf.Written();
         const ColorSurface dst = SurfaceOf(t, r->w, r->h);
+        // Only the last write of each pixel may go around the cache: a step
+        // after it reads the pixels back.
+        const std::size_t last = r->steps.size();
+        auto storesFor = [&](std::size_t k) { return k + 1 >= last ? stores : Stores::Cached; };
         std::size_t k = 0;
         if (r->start == Recipe::Start::From) {
-            RealiseTile(r->from);
+            RealiseTile(r->from, stores);
             const ColorSurface from = SurfaceOf(r->from, r->w, r->h);
             const bool whole = !r->steps.empty() && r->steps[0].part == QRect(0, 0, r->w, r->h);
             if (whole && Reads(r->steps[0].op)) {
                 // Combined straight from the old pixels into the new buffer.
-                for (const Recipe::Piece& p : r->steps[0]) {
-                    RealiseTile(p.src);
-                    BlitColorToColorOnto(dst, p.to.x(), p.to.y(), from,
-                                         SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height()),
-                                         p.at.x(), p.at.y(), p.to.width(), p.to.height(), r->steps[0].op);
-                }
+                Recipe::RunStep(dst, r->steps[0], &from, storesFor(0));
                 k = 1;
             } else if (!whole) {
-                BlitColorToColor(dst, 0, 0, from, 0, 0, r->w, r->h, RasterOp::Copy);
+                BlitColorToColor(dst, 0, 0, from, 0, 0, r->w, r->h, RasterOp::Copy,
+                                 r->steps.empty() ? stores : Stores::Cached);
             }
         }
         for (; k < r->steps.size(); ++k)
-            for (const Recipe::Piece& p : r->steps[k]) {
-                RealiseTile(p.src);
-                BlitColorToColor(dst, p.to.x(), p.to.y(),
-                                 SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height()), p.at.x(),
-                                 p.at.y(), p.to.width(), p.to.height(), r->steps[k].op);
-            }
+            Recipe::RunStep(dst, r->steps[k], nullptr, storesFor(k));
+        if (stores == Stores::Streaming)
+            StreamingStoresDone();
         r->from = Tile{};
         r->steps.Release();
         r->sampled.Release();
         r->done.store(true, std::memory_order_release);
     });
+}
+
+void TiledImage::Recipe::RunStep(const ColorSurface& dst, const Step& step, const ColorSurface* base,
+                                 Stores stores)
+{
+    auto source = [&](const Piece& p) {
+        return SurfaceOf(p.src, p.at.x() + p.to.width(), p.at.y() + p.to.height());
+    };
+    bool sideBySide = false;
+    for (const Piece& p : step) {
+        RealiseTile(p.src, stores);
+        sideBySide = sideBySide || p.to.width() != step.part.width();
+    }
+    auto blit = [&](const ColorSurface& to, int dx, int dy, const ColorSurface& from, int sx, int sy, int w,
+                    int h) {
+        if (base)
+            BlitColorToColorOnto(to, dx, dy, *base, from, sx, sy, w, h, step.op, stores);
+        else
+            BlitColorToColor(to, dx, dy, from, sx, sy, w, h, step.op, stores);
+    };
+    if (!sideBySide || stores == Stores::Cached) {
+        for (const Piece& p : step)
+            blit(dst, p.to.x(), p.to.y(), source(p), p.at.x(), p.at.y(), p.to.width(), p.to.height());
+        return;
+    }
+    // A block shifted across tile edges comes from sources side by side:
+    // the two of each band of rows are joined row by row, so that every
+    // destination line is written once, from its first word to its last,
+    // as streaming stores want.
+    std::array<bool, 4> joined{};
+    for (int k = 0; k < step.pieces; ++k) {
+        const Piece& l = step.piece[std::size_t(k)];
+        if (l.to.x() != step.part.x())
+            continue;
+        for (int j = 0; j < step.pieces; ++j) {
+            const Piece& r = step.piece[std::size_t(j)];
+            if (j == k || r.to.top() != l.to.top() || r.to.bottom() != l.to.bottom() ||
+                r.to.x() != l.to.right() + 1 || r.to.right() != step.part.right())
+                continue;
+            BlitJoinedToColor(dst, l.to.x(), l.to.y(), source(l), l.at.x(), l.at.y(), source(r), r.at.x(),
+                              r.at.y(), l.to.width(), step.part.width(), l.to.height(), step.op, stores, base);
+            joined[std::size_t(k)] = joined[std::size_t(j)] = true;
+            break;
+        }
+    }
+    for (int k = 0; k < step.pieces; ++k)
+        if (!joined[std::size_t(k)]) {
+            const Piece& p = step.piece[std::size_t(k)];
+            blit(dst, p.to.x(), p.to.y(), source(p), p.at.x(), p.at.y(), p.to.width(), p.to.height());
+        }
 }
 
 std::uint32_t TiledImage::TilePixel(const Tile& t, int x, int y)
@@ -605,12 +660,17 @@ QImage TiledImage::ToQImage() const
     QImage out(width_, height_, QImage::Format_RGB32);
     if (out.isNull())
         return out;
-    for (int i = 0; i < TileCount(); ++i) {
+    // Each tile to its own place, on the pool's threads: the copy of a
+    // large picture runs at the memory's speed, not one core's.
+    uchar* bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    ForEachInParallel(std::size_t(TileCount()), std::int64_t(width_) * height_, [&](std::size_t k) {
+        const int i = int(k);
         const QRect r = TileRect(i);
         const ColorSurface s = Read(i);
         for (int y = 0; y < r.height(); ++y)
-            std::memcpy(out.scanLine(r.y() + y) + std::size_t(r.x()) * 4, s.Row(y), std::size_t(r.width()) * 4);
-    }
+            std::memcpy(bits + (r.y() + y) * bpl + std::size_t(r.x()) * 4, s.Row(y), std::size_t(r.width()) * 4);
+    });
     return out;
 }
 
@@ -668,8 +728,10 @@ void TiledImage::Realise(const QRect& r) const
         if (Pending(i))
             pending.push_back(i);
     });
-    ForEachInParallel(pending.size(), std::int64_t(pending.size()) * side_ * side_,
-                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(pending[k])]); });
+    const std::int64_t pixels = std::int64_t(pending.size()) * side_ * side_;
+    const Stores stores = StoresFor(pixels * 4);
+    ForEachInParallel(pending.size(), pixels,
+                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(pending[k])], stores); });
 }
 
 void TiledImage::RealiseFull(const QRect& r) const
@@ -680,8 +742,10 @@ void TiledImage::RealiseFull(const QRect& r) const
         if (Depth(t) >= kMaxDepth || (Depth(t) > 0 && t.recipe->steps.size() >= kMaxSteps))
             full.push_back(i);
     });
-    ForEachInParallel(full.size(), std::int64_t(full.size()) * side_ * side_,
-                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(full[k])]); });
+    const std::int64_t pixels = std::int64_t(full.size()) * side_ * side_;
+    const Stores stores = StoresFor(pixels * 4);
+    ForEachInParallel(full.size(), pixels,
+                      [&](std::size_t k) { RealiseTile(tiles_[std::size_t(full[k])], stores); });
 }
 
 bool TiledImage::Detach()

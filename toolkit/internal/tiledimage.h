@@ -333,7 +333,7 @@ private:
     // How many recipes deep a tile's pixels are; 0 when they are there.
     static int Depth(const Tile& t);
     static ColorSurface SurfaceOf(const Tile& t, int w, int h);
-    static void RealiseTile(const Tile& t);
+    static void RealiseTile(const Tile& t, Stores stores = Stores::Cached);
     static std::uint32_t TilePixel(const Tile& t, int x, int y);
     static void PrefetchTilePixel(const Tile& t, int x, int y);
     static std::uint32_t Evaluate(const Recipe& r, const Tile& t, int x, int y);

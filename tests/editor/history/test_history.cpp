@@ -200,3 +200,113 @@ TEST(History, TheRevisionSaysWhenWhatASaveWritesChanges)
     carried.Close(State(Changed(picture, 1, 0xFF0000)), false, At(4, 4));
     EXPECT_NE(carried.Now({}), asOpened);
 }
+
+namespace {
+
+// What a history holds, as far as anyone can tell from outside: its
+// counts, and the pixels and revision of every state undo and redo reach.
+struct Seen {
+    std::size_t steps, undoable, dropped;
+    std::uint64_t held, budget;
+    bool open;
+    std::vector<std::uint64_t> revisions;
+    std::vector<QImage> pixels;
+};
+
+Seen Look(History h)
+{
+    Seen s{h.Steps(), h.Undoable(), h.Dropped(), h.HeldBytes(), h.Budget(), h.Open(), {}, {}};
+    if (h.Open())
+        return s;
+    while (h.Undo()) {}
+    s.revisions.push_back(h.Now({}).step);
+    while (const WindowState* st = h.Redo()) {
+        s.revisions.push_back(h.Now({}).step);
+        s.pixels.push_back(Pixels(st));
+        if (h.Open())
+            break;
+    }
+    return s;
+}
+
+void ExpectSame(const Seen& a, const Seen& b)
+{
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(a.undoable, b.undoable);
+    EXPECT_EQ(a.dropped, b.dropped);
+    EXPECT_EQ(a.held, b.held);
+    EXPECT_EQ(a.budget, b.budget);
+    EXPECT_EQ(a.open, b.open);
+    EXPECT_EQ(a.revisions, b.revisions);
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        EXPECT_TRUE(testsupport::SameImage(a.pixels[i], b.pixels[i])) << i;
+}
+
+} // namespace
+
+// A change refused midway puts the history back from its mark, whatever the
+// change did to it: moved through it, opened a step and dropped what could
+// be redone, closed steps so that the budget dropped the oldest, cleared it.
+// A change that succeeds keeps what it did once the mark is dropped.
+TEST(History, BackToTheMarkIsTheHistoryAsMarked)
+{
+    struct Case {
+        const char* name;
+        void (*change)(History&, const std::vector<QImage>&);
+    };
+    const Case cases[] = {
+        {"undo and redo", [](History& h, const std::vector<QImage>&) { h.Undo(), h.Undo(), h.Redo(); }},
+        {"a step opened over what could be redone",
+         [](History& h, const std::vector<QImage>& s) { h.Begin(State(s[1])); }},
+        {"steps closed beyond the budget",
+         [](History& h, const std::vector<QImage>& s) {
+             for (int k = 0; k < 4; ++k) {
+                 h.Begin(State(s[3]));
+                 h.Close(State(Changed(s[3], 7 - k, 0x0F0F0F * tk::Color(k + 1))), false);
+             }
+         }},
+        {"a step that changed nothing",
+         [](History& h, const std::vector<QImage>& s) {
+             h.Begin(State(s[3]));
+             h.Close(State(s[3].copy()), false);
+         }},
+        {"a floating step redone and laid down",
+         [](History& h, const std::vector<QImage>& s) {
+             h.Redo();
+             h.Close(State(Changed(s[4], 6, 0x445566)), false);
+         }},
+        {"cleared", [](History& h, const std::vector<QImage>&) { h.Clear(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Five steps within a budget of five tiles; the last one was taken
+        // back while its piece floated and is undone.
+        History h({0});
+        h.Clear(kTileBytes * 5);
+        std::vector<QImage> states{Base()};
+        for (int k = 0; k < 5; ++k) {
+            states.push_back(Changed(states.back(), k, 0x010101 * tk::Color(k + 1)));
+            h.Begin(State(states[std::size_t(k)]));
+            WindowState after = State(states.back());
+            after.selection.Lifted = k == 4 ? -1 : 0;
+            h.Close(std::move(after), k == 4);
+        }
+        h.Undo();
+        const Seen marked = Look(h);
+        ASSERT_EQ(marked.steps, 5u);
+
+        h.SetMark();
+        c.change(h, states);
+        const Seen changed = Look(h);
+        h.BackToMark();
+        EXPECT_FALSE(h.Marked());
+        ExpectSame(Look(h), marked);
+
+        // Done again and kept, the change is as it was the first time.
+        h.SetMark();
+        c.change(h, states);
+        h.DropMark();
+        ExpectSame(Look(h), changed);
+    }
+}

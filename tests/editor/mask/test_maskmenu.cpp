@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -189,6 +190,7 @@ protected:
     }
     void TearDown() override
     {
+        window_.reset();
         QSettings().clear();
         tk::SetMsgSink({});
         tk::CommonDialog::SetResponder({});
@@ -225,7 +227,17 @@ protected:
         m.EdgesTool()->Choice(r.edges)->setChecked(true);
     }
 
+    // Opens `sheet` in a window the test keeps, `window_`, from a folder
+    // of its own, `dir_`.
+    testing::AssertionResult OpenSheet(const Sheet& sheet)
+    {
+        window_ = std::make_unique<Form1>();
+        return OpenPicture(*window_, dir_, sheet.picture);
+    }
+
     std::vector<QString> messages_;
+    QTemporaryDir dir_;
+    std::unique_ptr<Form1> window_;
 };
 
 // The panels the sheet's roles call for: transparent roles white in the
@@ -383,9 +395,8 @@ TEST_F(MaskTest, FloatingPieceIsLaidDownBeforeTheKeyChanges)
 TEST_F(MaskTest, SlidingIsOneStepAndLive)
 {
     const Sheet sheet = FringeSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
     Item(w, "mnuTolerance")->trigger();
     QSlider* slider = w.Mask().Tolerance()->Slider();
     slider->setSliderDown(true);
@@ -409,9 +420,8 @@ TEST_F(MaskTest, SlidingIsOneStepAndLive)
 TEST_F(MaskTest, ToleranceWindowCountsEnclosedKeyKeptByTheBorderRule)
 {
     const Sheet sheet = EyesSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
     Item(w, "mnuTolerance")->trigger();
     Item(w, "mnuFromBorder")->trigger();
     EXPECT_TRUE(Item(w, "mnuFromBorder")->isChecked());
@@ -454,9 +464,8 @@ TEST_F(MaskTest, SettingsOutOfRangeAreHeld)
 TEST_F(MaskTest, PickFromPictureTakesTheClickWhole)
 {
     const Sheet sheet = MagentaSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
     w.MenuItem(1)->trigger(); // the mark tool: a press would start a marking
     const std::vector<int> before = Fields(w.State());
     Item(w, "mnuKeyFromPicture")->trigger();
@@ -476,9 +485,8 @@ TEST_F(MaskTest, PickFromPictureTakesTheClickWhole)
 TEST_F(MaskTest, EscapeGivesUpPicking)
 {
     const Sheet sheet = MagentaSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
     Item(w, "mnuKeyFromPicture")->trigger();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(w.Picture1->Widget(), &esc);
@@ -495,11 +503,10 @@ TEST_F(MaskTest, EscapeGivesUpPicking)
 TEST_F(MaskTest, ExportWithSoftEdgesUnmixesTheFringe)
 {
     const Sheet sheet = FringeSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
     SetRule(w, Rule(kWhite, 0, Reach::Everywhere, Edges::Soft, 60));
-    const QString out = dir.filePath(QStringLiteral("soft.png"));
+    const QString out = dir_.filePath(QStringLiteral("soft.png"));
     tk::CommonDialog::SetResponder([&](const tk::CommonDialog&) { return std::optional<QString>(out); });
     Item(w, "mnuExportTransparent")->trigger();
     ASSERT_TRUE(messages_.empty()) << messages_.front().toStdString();
@@ -536,10 +543,9 @@ TEST_F(MaskTest, ExportWithSoftEdgesUnmixesTheFringe)
 TEST_F(MaskTest, ExportUnderDefaultsKeepsOneBitAlpha)
 {
     const Sheet sheet = FringeSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
-    const QString out = dir.filePath(QStringLiteral("plain.png"));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
+    const QString out = dir_.filePath(QStringLiteral("plain.png"));
     tk::CommonDialog::SetResponder([&](const tk::CommonDialog&) { return std::optional<QString>(out); });
     Item(w, "mnuExportTransparent")->trigger();
     const QImage png = QImage(out).convertToFormat(QImage::Format_ARGB32);
@@ -568,9 +574,8 @@ QImage CopiedPng(Form1& w)
 TEST_F(MaskTest, CopyWithAlphaFollowsTheRule)
 {
     const Sheet sheet = MagentaSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
     Item(w, "mnuKeyMagenta")->trigger();
     QImage png = CopiedPng(w);
     ASSERT_EQ(png.size(), sheet.picture.size());
@@ -580,7 +585,7 @@ TEST_F(MaskTest, CopyWithAlphaFollowsTheRule)
 
     const Sheet fringe = FringeSheet();
     Form1 soft;
-    ASSERT_TRUE(OpenPicture(soft, dir, fringe.picture));
+    ASSERT_TRUE(OpenPicture(soft, dir_, fringe.picture));
     SetRule(soft, Rule(kWhite, 0, Reach::Everywhere, Edges::Soft, 60));
     png = CopiedPng(soft);
     ASSERT_EQ(png.size(), fringe.picture.size());
@@ -620,9 +625,8 @@ testing::AssertionResult CanvasIs(const Form1& w, const Sheet& s, const std::set
 TEST_F(MaskTest, OnBackgroundShowsTheHaloAndFollowsTheRule)
 {
     const Sheet sheet = FringeSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
     QAction* item = Item(w, "viewOnBackground");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("Auf &Hintergrund"));
@@ -723,9 +727,8 @@ namespace {
 TEST_F(MaskTest, LoupeTellsTheSoftAlpha)
 {
     const Sheet sheet = FringeSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
     SetRule(w, Rule(kWhite, 0, Reach::Everywhere, Edges::Soft, 60));
     w.Loupe()->show();
     const ModBitmap::Unmixed far = ModBitmap::UnmixFromKey(0xC8C8C8, kWhite);
@@ -826,12 +829,11 @@ namespace {
 TEST_F(MaskTest, IconEntriesAreKeyedByTheRule)
 {
     const Sheet sheet = MagentaSheet();
-    QTemporaryDir dir;
-    Form1 w;
-    ASSERT_TRUE(OpenPicture(w, dir, sheet.picture));
+    ASSERT_TRUE(OpenSheet(sheet));
+    Form1& w = *window_;
     const KeyRule rule = Rule(kMagenta, 3);
     SetRule(w, rule);
-    const QString out = dir.filePath(QStringLiteral("sheet.ico"));
+    const QString out = dir_.filePath(QStringLiteral("sheet.ico"));
     IconSizesDialog::SetResponder(
         [](const std::vector<int>&) { return std::optional<std::vector<int>>(std::vector<int>{16}); });
     tk::CommonDialog::SetResponder([&](const tk::CommonDialog&) { return std::optional<QString>(out); });

@@ -27,6 +27,11 @@ public:
     void CloseChange() override {}
     bool ChangeOpen() const override { return false; }
     void Undo() override {}
+    bool AllOrNothing(const std::function<void()>& step) override
+    {
+        step();
+        return true;
+    }
     void ToolShown(std::int16_t tool) override { shown.push_back(tool); }
     std::vector<std::int16_t> shown;
 };

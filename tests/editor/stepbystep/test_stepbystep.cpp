@@ -87,6 +87,17 @@ StepWindow* ShowSteps(Form1& w)
     return w.findChild<StepWindow*>();
 }
 
+// The session started with the step-by-step window shown, in `steps`.
+testing::AssertionResult StartShowingSteps(Session& s, StepWindow*& steps)
+{
+    if (testing::AssertionResult started = s.Start(); !started)
+        return started;
+    steps = ShowSteps(s.w);
+    if (!steps)
+        return testing::AssertionFailure() << "no step-by-step window";
+    return testing::AssertionSuccess();
+}
+
 int FirstRow(const std::vector<StepRow>& rows, int dest, std::uint32_t rop, int from = 0)
 {
     for (std::size_t i = std::size_t(from); i < rows.size(); ++i)
@@ -116,6 +127,14 @@ void Settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+// A block marked, lifted and moved by (2, 1), and dropped, every row
+// recorded.
+void NudgeAPiece(Session& s)
+{
+    Play(s.d, {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(14, 11), Up()});
+    Settle();
 }
 
 } // namespace
@@ -177,9 +196,8 @@ TEST(StepByStep, AnOpenRecordsTheMaskTechniqueRowByRow)
 TEST(StepByStep, LiftMoveAndDropShowTheSilhouetteAndComeBackExactly)
 {
     Session s;
-    ASSERT_TRUE(s.Start());
-    StepWindow* steps = ShowSteps(s.w);
-    ASSERT_NE(steps, nullptr);
+    StepWindow* steps = nullptr;
+    ASSERT_TRUE(StartShowingSteps(s, steps));
     const Corners block{10, 8, 22, 18};
     Play(s.d, {Down(block.x1, block.y1), To(block.x2, block.y2), Up()});
     Settle();
@@ -268,9 +286,8 @@ TEST(StepByStep, LiftMoveAndDropShowTheSilhouetteAndComeBackExactly)
 TEST(StepByStep, WhileHeldGesturesDoNothingAndTheStatusSaysWhy)
 {
     Session s;
-    ASSERT_TRUE(s.Start());
-    StepWindow* steps = ShowSteps(s.w);
-    ASSERT_NE(steps, nullptr);
+    StepWindow* steps = nullptr;
+    ASSERT_TRUE(StartShowingSteps(s, steps));
     Play(s.d, {Down(10, 8), To(22, 18), Up()});
     Settle();
     ASSERT_GE(steps->Recording().Rows().size(), 2u);
@@ -299,11 +316,9 @@ TEST(StepByStep, WhileHeldGesturesDoNothingAndTheStatusSaysWhy)
 TEST(StepByStep, APixelInBitsFollowsTheAndAndTheXor)
 {
     Session s;
-    ASSERT_TRUE(s.Start());
-    StepWindow* steps = ShowSteps(s.w);
-    ASSERT_NE(steps, nullptr);
-    Play(s.d, {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(14, 11), Up()});
-    Settle();
+    StepWindow* steps = nullptr;
+    ASSERT_TRUE(StartShowingSteps(s, steps));
+    NudgeAPiece(s);
     const std::vector<StepRow>& rows = steps->Recording().Rows();
     const int lastAnd = LastRow(rows, Picture1, tk::SRCAND);
     ASSERT_GE(lastAnd, 0);
@@ -404,11 +419,9 @@ TEST(StepByStep, ClosedTheWindowRecordsNothing)
 TEST(StepByStep, ArrowKeysStepThroughTheRows)
 {
     Session s;
-    ASSERT_TRUE(s.Start());
-    StepWindow* steps = ShowSteps(s.w);
-    ASSERT_NE(steps, nullptr);
-    Play(s.d, {Down(10, 8), To(22, 18), Up(), To(12, 10), Down(12, 10), To(14, 11), Up()});
-    Settle();
+    StepWindow* steps = nullptr;
+    ASSERT_TRUE(StartShowingSteps(s, steps));
+    NudgeAPiece(s);
     const Snapshot present = Take(s.w);
     QListWidget* list = steps->Rows();
     list->setFocus();
@@ -431,9 +444,8 @@ TEST(StepByStep, ArrowKeysStepThroughTheRows)
 TEST(StepByStep, TheLoupesPinnedPixelIsFollowedInBits)
 {
     Session s;
-    ASSERT_TRUE(s.Start());
-    StepWindow* steps = ShowSteps(s.w);
-    ASSERT_NE(steps, nullptr);
+    StepWindow* steps = nullptr;
+    ASSERT_TRUE(StartShowingSteps(s, steps));
     Play(s.d, {Down(10, 8), To(22, 18), Up()});
     Settle();
     LoupeWindow* loupe = s.w.Loupe();
@@ -449,9 +461,8 @@ TEST(StepByStep, TheLoupesPinnedPixelIsFollowedInBits)
 TEST(StepByStep, OnALargePictureOnlyTheLastMoveKeepsItsPicturesAndReplays)
 {
     Session s;
-    ASSERT_TRUE(s.Start());
-    StepWindow* steps = ShowSteps(s.w);
-    ASSERT_NE(steps, nullptr);
+    StepWindow* steps = nullptr;
+    ASSERT_TRUE(StartShowingSteps(s, steps));
     steps->Recording().SetKeepLiftBelow(0); // every picture counts as large
     const Corners block{10, 8, 22, 18};
     Play(s.d, {Down(block.x1, block.y1), To(block.x2, block.y2), Up()});
@@ -487,9 +498,8 @@ TEST(StepByStep, OnALargePictureOnlyTheLastMoveKeepsItsPicturesAndReplays)
 TEST(StepByStep, AClickedPixelIsThePicturePixelUnderThePointerAtZoomFour)
 {
     Session s;
-    ASSERT_TRUE(s.Start());
-    StepWindow* steps = ShowSteps(s.w);
-    ASSERT_NE(steps, nullptr);
+    StepWindow* steps = nullptr;
+    ASSERT_TRUE(StartShowingSteps(s, steps));
     s.w.findChild<QAction*>(QStringLiteral("viewZoomStep6"))->trigger();
     ASSERT_EQ(s.w.Picture1->Zoom(), tk::Zoom::Times(4));
     // Inside picture pixel p on the screen, off its corner and past its

@@ -15,24 +15,12 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <random>
 #include <string>
 
 namespace {
 
+using testsupport::Noise;
 using testsupport::SameImage;
-
-QImage Noise(int w, int h, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
-    }
-    return img;
-}
 
 std::uint32_t Channel(std::uint32_t c, int shift)
 {
