@@ -126,7 +126,9 @@ effect.
   rasters of 64 MiB.
 - **Start-up** (`build/bench/startupclock`): `velumbra samples/scene.png`
   under an Xvfb of its own, from the exec to the main window mapped and
-  to Picture1 showing the picture.
+  to Picture1 showing the picture; and at 16 and 64 MP (the scene
+  picture) the same against `build/bench/qtdecode`, a bare process that
+  only decodes the file with Qt's reader.
 - **From outside** (`build/bench/inputclock`), at 16 and 64 MP: the open
   from the window mapped to Picture1 showing the picture, against Qt's
   reader decoding the same file; then, after "Alles Markieren" by
@@ -141,10 +143,6 @@ effect.
   and the redo, in pictures of 4 bytes a pixel above the program started
   without a picture. Each start of the program gets a state folder of its
   own.
-- **The start against a bare decode** (`build/bench/startupclock` with
-  `build/bench/qtdecode`, where it is built), at 16 and 64 MP: from the
-  exec to Picture1 showing the picture, against a process that only
-  decodes the same file with Qt's reader and ends.
 
 The raster-operation and MakeMask figures include reading what each
 transfer made; the 256×256 drag *handler* figure is the handler's own
@@ -211,11 +209,8 @@ build=${VELUMBRA_BENCH_BUILD:-$VELUMBRA_BUILD}
 # The same options as test.sh, so that the two share one build.
 cmake -S "$VELUMBRA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON >/dev/null
-targets=(velumbra velumbra_bench peakmemory startupclock inputclock scenepixels)
-# The bare decode process that the open from outside is set against, where
-# the project has it.
-cmake --build "$build" --target help 2>/dev/null | grep -q '^qtdecode:' && targets+=(qtdecode)
-cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target "${targets[@]}" >&2
+cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target velumbra velumbra_bench peakmemory startupclock qtdecode inputclock \
+    scenepixels >&2
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -366,6 +361,20 @@ else
         "$build/bench/startupclock" --runs 7 --markdown "$build/app/velumbra" \
         "$VELUMBRA_ROOT/samples/scene.png" >"$scratch/startup.log"; then
         split_output startupclock "$scratch/startup.log"
+        # Opening from outside: the program against a bare Qt decode of the
+        # same file, each in a process of its own.
+        for side in 4096 8192; do
+            if DISPLAY=:$(head -n1 "$scratch/display") QT_QPA_PLATFORM=xcb \
+                "$build/bench/startupclock" --runs 5 --markdown --versus-decode "$build/bench/qtdecode" \
+                --scene "$side" "$build/app/velumbra" >"$scratch/outsideopen.log"; then
+                split_output startupclock "$scratch/outsideopen.log"
+                # Its lines also give the whole-picture steps table its row.
+                cat "$scratch/outsideopen.log" >>"$scratch/startup-decode.log"
+            else
+                cat "$scratch/outsideopen.log" >&2
+                startup_failed "the window did not show the $side x $side picture"
+            fi
+        done
     else
         cat "$scratch/startup.log" >&2
         startup_failed "the window did not show the picture"
@@ -391,21 +400,6 @@ if ((outside_runs > 0)); then
         cat "$scratch/outside.log" >&2
         outside_failed "the clock failed; see the output above"
     fi
-fi
-
-# The start from the exec to the first painted frame at 16 and 64 MP,
-# against a bare process that only decodes the same file with Qt's reader;
-# its lines go to the whole-picture steps table.
-if ((outside_runs > 0)) && [[ -x $build/bench/qtdecode && -s $scratch/display ]]; then
-    say "start-up against a bare Qt decode process (16 and 64 MP)"
-    for side in 4096 8192; do
-        if ! DISPLAY=:$(head -n1 "$scratch/display") QT_QPA_PLATFORM=xcb \
-            "$build/bench/startupclock" --runs "$outside_runs" --versus-decode "$build/bench/qtdecode" \
-            --scene "$side" "$build/app/velumbra" >>"$scratch/startup-decode.log"; then
-            say "start-up against the decode not measured at $side x $side; see the output above"
-        fi
-    done
-    grep '^startupclock:' "$scratch/startup-decode.log" >&2 || true
 fi
 
 # Each step of a whole-picture edit beside its goal, from the files of
