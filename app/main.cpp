@@ -9,6 +9,7 @@
 #include "app/signalending.h"
 #include "editor/form1.h"
 #include "editor/recovery/recoveryoffer.h"
+#include "loader/pictureahead.h"
 #include "toolkit/filename.h"
 #include "toolkit/heap.h"
 #include "toolkit/msgbox.h"
@@ -16,10 +17,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -85,6 +88,11 @@ int main(int argc, char** argv)
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     tk::KeepFreedHeap();
     Application app(argc, argv);
+    // The picture named is read while the window is made and shown.
+    std::unique_ptr<tk::PictureAhead> ahead;
+    if (!cl.picture.isEmpty())
+        ahead = std::make_unique<tk::PictureAhead>(
+            QFileInfo(tk::FileNameFromNative(cl.picture)).absoluteFilePath()); // the name's exact bytes
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
     // One settings file, ~/.config/velumbra/Velumbra.conf: the key rule,
     // the recent files.
@@ -99,8 +107,12 @@ int main(int argc, char** argv)
 
     // A shutdown or a logout keeps every changed picture as a recovery
     // copy, then ends as a quit does, without questions.
+    // One that comes before the event loop runs (while the picture named is
+    // opened) ends the program before it: exit() alone would be lost then.
+    static bool endAsked = false;
     SignalEnding ending([](int) {
         RecoveryWriter::WriteLastCopies();
+        endAsked = true;
         QApplication::exit(0);
     });
 
@@ -120,8 +132,10 @@ int main(int argc, char** argv)
         OfferRecoveryCopies(window, window.Recovery(), [&]() -> RecoveryWriter& { return another().Recovery(); });
     if (!cl.picture.isEmpty()) {
         Form1& into = restored == 0 ? window : another();
-        into.OpenFile(tk::FileNameFromNative(cl.picture)); // the name's exact bytes, valid UTF-8 or not
+        into.OpenAhead(*ahead);
     }
+    if (endAsked)
+        return 0;
     OpenInNewWindows(QCoreApplication::applicationFilePath(), cl.notOpened);
-    return QApplication::exec();
+    return endAsked ? 0 : QApplication::exec();
 }

@@ -458,8 +458,12 @@ bool DropMemoryInChild(Size s, DropMemory& m)
     char self[] = "/proc/self/exe";
     char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
     std::vector<std::string> env{std::string(kDropMemoryFile) + "=" + file.constData()};
+    // The child's summary and targets go to its own output, which is thrown
+    // away, not into the files this run's report is made of.
     for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
+        if (std::strncmp(*e, "VELUMBRA_BENCH_SUMMARY=", 23) != 0 &&
+            std::strncmp(*e, "VELUMBRA_BENCH_TARGETS=", 23) != 0)
+            env.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());

@@ -115,6 +115,9 @@ void Paste(benchmark::State& state, Size s)
         state.SkipWithError("the picture was not pasted");
 }
 
+// Pasting is measured at 64 MP too, where it weighs most.
+constexpr Size kPasteSizes[] = {bench::kSizes[0], bench::kSizes[1], bench::kSizes[2], {8192, 8192}};
+
 std::string Name(const char* what, Size s)
 {
     return std::string(what) + "/" + s.Name();
@@ -123,7 +126,7 @@ std::string Name(const char* what, Size s)
 void Summary(const bench::Results& r, std::FILE* out)
 {
     bool any = false;
-    for (const Size& s : bench::kSizes)
+    for (const Size& s : kPasteSizes)
         any = any || r.count(Name("SaveAs", s)) || r.count(Name("Paste", s));
     if (!any)
         return;
@@ -133,7 +136,7 @@ void Summary(const bench::Results& r, std::FILE* out)
                  "of a PNG from the clipboard beside opening the same file. Each pair ran side by side.\n\n");
     std::fprintf(out, "| Size | Save as PNG | QImage::save | \u00D7 | Paste | Open | \u00D7 |\n"
                       "|---|---:|---:|---:|---:|---:|---:|\n");
-    for (const Size& s : bench::kSizes) {
+    for (const Size& s : kPasteSizes) {
         const auto save = r.find(Name("SaveAs", s));
         const auto paste = r.find(Name("Paste", s));
         auto cells = [&](auto it) {
@@ -148,14 +151,14 @@ void Summary(const bench::Results& r, std::FILE* out)
 }
 
 const bool registered = [] {
-    for (const Size& s : bench::kSizes) {
+    for (const Size& s : bench::kSizes)
         benchmark::RegisterBenchmark(Name("SaveAs", s).c_str(), SaveAs, s)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    for (const Size& s : kPasteSizes)
         benchmark::RegisterBenchmark(Name("Paste", s).c_str(), Paste, s)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    }
     bench::AtSummary(45, Summary);
     return true;
 }();

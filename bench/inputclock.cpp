@@ -3,7 +3,7 @@
 // (XTest), and the time until the screen shows its effect. Nothing is added
 // to the program; the clock sends the input and watches the screen.
 //
-//   inputclock [--runs N] [--moves M] [--markdown] PROGRAM SIDE...
+//   inputclock [--runs N] [--moves M] [--markdown] [--json FILE] PROGRAM SIDE...
 //
 // For each SIDE (a square scene picture SIDE x SIDE, written as PNG once)
 // it runs PROGRAM PICTURE N times (default 3) on $DISPLAY and measures, each
@@ -18,14 +18,22 @@
 //   - M moves of the whole picture with the button held (default 20), each
 //     from the motion sent to Picture1 showing the picture at its new place;
 //   - the peak resident memory from after the open to the end of the drag,
-//     in pictures above the same baseline.
+//     in pictures above the same baseline;
+//   - the release, then the press that drops the picture where it was
+//     moved: from the press to the frame gone; then "Rückgängig" (Ctrl+Z)
+//     and "Wiederholen" (Ctrl+Y), each until the screen shows its picture;
+//     the resident memory after each of the three and their peak;
+//   - "Einfügen" (Ctrl+V) of the picture mirrored, served as image/png by
+//     xclip when it is installed, until the piece shows.
 // It prints each run and the medians; --markdown adds a table, and rows for
-// the targets table on lines of their own that start with "target: ".
+// the targets table on lines of their own that start with "target: ";
+// --json FILE writes the medians for the benchmark script's tables.
 // There must be no window manager: the window sits where the program put it.
 
 #include "pictures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -42,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <spawn.h>
@@ -68,6 +77,9 @@ constexpr int kGrabX = 60, kGrabY = 40;
 constexpr int kMoveX = 7, kMoveY = 5;
 constexpr auto kTimeout = std::chrono::seconds(30);
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+// A pixel that any colour matches: the dotted frame's and the piece's
+// edges, which the comparisons leave out.
+constexpr std::uint32_t kAny = 0xFF000000u;
 
 double Ms(Clock::duration d)
 {
@@ -243,6 +255,26 @@ public:
                             0, 0, 0);
         xcb_flush(c_);
     }
+    // A key with a modifier held: Ctrl+Z and the like.
+    void Chord(xcb_keysym_t modifier, xcb_keysym_t sym)
+    {
+        Key(modifier, true);
+        Key(sym, true);
+        Key(sym, false);
+        Key(modifier, false);
+    }
+    // Whether a client owns the clipboard selection now.
+    bool ClipboardOwned()
+    {
+        static const char kName[] = "CLIPBOARD";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof kName - 1, kName), nullptr), &std::free);
+        if (!atom)
+            return false;
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom->atom), nullptr), &std::free);
+        return owner && owner->owner != XCB_NONE;
+    }
     void Focus(xcb_window_t win)
     {
         xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, win, XCB_CURRENT_TIME);
@@ -263,7 +295,19 @@ struct Run {
     double liftMs = -1;
     std::vector<double> moveMs;
     double peakDuringDrag = -1; // bytes
+    double dropMs = -1, undoMs = -1, redoMs = -1, pasteMs = -1;
+    double afterDrop = -1, afterUndo = -1, afterRedo = -1, peakHistory = -1; // bytes
     std::string failure;
+    // A step after the drag that did not show: its figures stay -1 and the
+    // drag's still count.
+    std::string missed;
+};
+
+// What the clock pastes: the picture mirrored, so that the screen tells it
+// from the picture beneath, as xclip serves it.
+struct PasteSource {
+    QString png;
+    QImage comp; // as Picture1 shows it
 };
 
 pid_t Spawn(const char* program, const char* picture)
@@ -275,14 +319,68 @@ pid_t Spawn(const char* program, const char* picture)
     return pid;
 }
 
+// xclip serving `png` as image/png on the clipboard, in the foreground so
+// that its pid is the one to stop; 0 when it cannot start.
+pid_t ServeClipboard(const QString& png)
+{
+    const QByteArray path = png.toLocal8Bit();
+    char* argv[] = {const_cast<char*>("xclip"),
+                    const_cast<char*>("-quiet"),
+                    const_cast<char*>("-selection"),
+                    const_cast<char*>("clipboard"),
+                    const_cast<char*>("-t"),
+                    const_cast<char*>("image/png"),
+                    const_cast<char*>("-i"),
+                    const_cast<char*>(path.constData()),
+                    nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, "xclip", &quiet, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    return failed ? 0 : pid;
+}
+
+// Ends the program as a session's end does; one that has not ended after
+// the timeout is killed.
 void Stop(pid_t pid)
 {
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
+    const Clock::time_point sent = Clock::now();
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() - sent > kTimeout) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
+
+// Every start of the program gets a state folder of its own: a changed
+// picture leaves a recovery copy when the program is ended, which the next
+// start would offer in a dialog, and the user's own folder stays untouched.
+class StateFolder {
+public:
+    explicit StateFolder(const QString& parent) : parent_(parent) {}
+    void Fresh()
+    {
+        if (!current_.isEmpty())
+            QDir(current_).removeRecursively();
+        current_ = QDir(parent_).filePath(QStringLiteral("state-%1").arg(++count_));
+        QDir().mkpath(current_);
+        qputenv("XDG_STATE_HOME", current_.toLocal8Bit());
+    }
+
+private:
+    QString parent_, current_;
+    int count_ = 0;
+};
 
 // Waits until the block at Picture1's top-left shows what `want` says;
 // returns when it did, or nothing at the timeout.
@@ -294,8 +392,10 @@ std::optional<Clock::time_point> WaitShown(Display& d, std::pair<int, int> at, i
         const std::vector<std::uint32_t> px = d.Grab(at.first, at.second, w, h);
         bool same = !px.empty();
         for (int y = 0; same && y < h; ++y)
-            for (int x = 0; same && x < w; ++x)
-                same = px[std::size_t(y) * std::size_t(w) + std::size_t(x)] == want(x, y);
+            for (int x = 0; same && x < w; ++x) {
+                const std::uint32_t v = want(x, y);
+                same = v == kAny || px[std::size_t(y) * std::size_t(w) + std::size_t(x)] == v;
+            }
         if (same)
             return Clock::now();
         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -303,7 +403,100 @@ std::optional<Clock::time_point> WaitShown(Display& d, std::pair<int, int> at, i
     return std::nullopt;
 }
 
-Run Once(Display& d, const char* program, const QString& picture, const QImage& comp, int moves)
+// The release, the press that drops the picture moved by (sx, sy), then
+// "Rückgängig" and "Wiederholen", each timed to the screen, with the
+// resident memory after each and the peak over the three.
+void DropUndoRedo(Display& d, pid_t pid, std::pair<int, int> origin, const QImage& comp, int w, int h, int sx,
+                  int sy, Run& run)
+{
+    const bool reset = ResetPeak(pid);
+    d.Button(false);
+    // The release frames the piece at its new place: its corner inverted.
+    if (sx < w && sy < h) {
+        const std::uint32_t corner = Moved(comp, sx, sy, sx, sy);
+        if (!WaitShown(d, {origin.first + sx, origin.second + sy}, 1, 1,
+                       [&](int, int) { return ~corner & 0xFFFFFFu; })) {
+            run.missed = "the release drew no frame";
+            return;
+        }
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const auto settled = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return double(StatusBytes(pid, "VmRSS"));
+    };
+    // The pointer is the arrow until the next move: the press drops.
+    const Clock::time_point pressed = Clock::now();
+    d.Button(true);
+    const auto dropped = WaitShown(d, origin, w, h, [&](int x, int y) { return Moved(comp, x, y, sx, sy); });
+    d.Button(false);
+    if (!dropped) {
+        run.missed = "the press did not drop the picture";
+        return;
+    }
+    run.dropMs = Ms(*dropped - pressed);
+    run.afterDrop = settled();
+    // The frames of a marked picture lie on its edges: left out.
+    const auto edges = [&](int x, int y, int mx, int my) {
+        return x == 0 || y == 0 || x == sx || y == sy ? kAny : Moved(comp, x, y, mx, my);
+    };
+    const Clock::time_point undoSent = Clock::now();
+    d.Chord(0xffe3 /* Control_L */, 'z');
+    const auto undone = WaitShown(d, origin, w, h, [&](int x, int y) { return edges(x, y, 0, 0); });
+    if (!undone) {
+        run.missed = "\"R\u00FCckg\u00E4ngig\" did not show the picture before the move";
+        return;
+    }
+    run.undoMs = Ms(*undone - undoSent);
+    run.afterUndo = settled();
+    const Clock::time_point redoSent = Clock::now();
+    d.Chord(0xffe3, 'y');
+    const auto redone = WaitShown(d, origin, w, h, [&](int x, int y) { return edges(x, y, sx, sy); });
+    if (!redone) {
+        run.missed = "\"Wiederholen\" did not show the moved picture";
+        return;
+    }
+    run.redoMs = Ms(*redone - redoSent);
+    run.afterRedo = settled();
+    if (reset)
+        run.peakHistory = double(StatusBytes(pid, "VmHWM"));
+}
+
+// "Einfügen" with the mouse over Picture1 at the grab point, where the
+// piece goes: from the keys to the piece shown. Its edges, where a frame
+// may lie, and its white, which may be keyed transparent, are left out.
+void PasteFromOutside(Display& d, std::pair<int, int> origin, const PasteSource& paste, int w, int h, Run& run)
+{
+    d.Motion(origin.first + kGrabX, origin.second + kGrabY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const pid_t server = ServeClipboard(paste.png);
+    if (!server) {
+        run.missed = "cannot start xclip";
+        return;
+    }
+    const Clock::time_point asked = Clock::now();
+    while (!d.ClipboardOwned() && Clock::now() - asked < kTimeout)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const Clock::time_point sent = Clock::now();
+    d.Chord(0xffe3, 'v');
+    const auto shown = WaitShown(d, origin, w, h, [&](int x, int y) {
+        const int px = x - kGrabX, py = y - kGrabY;
+        if (px <= 0 || py <= 0 || px >= paste.comp.width() - 1 || py >= paste.comp.height() - 1)
+            return kAny;
+        const std::uint32_t c = Moved(paste.comp, px, py, 0, 0);
+        return c == kWhite ? kAny : c;
+    });
+    Stop(server);
+    if (!shown) {
+        run.missed = "\"Einf\u00FCgen\" did not show the piece";
+        return;
+    }
+    run.pasteMs = Ms(*shown - sent);
+}
+
+Run Once(Display& d, const char* program, const QString& picture, const QImage& comp, int moves,
+         const PasteSource* paste)
 {
     Run run;
     d.DropEvents();
@@ -387,6 +580,10 @@ Run Once(Display& d, const char* program, const QString& picture, const QImage& 
     }
     if (reset)
         run.peakDuringDrag = double(StatusBytes(pid, "VmHWM"));
+    if (run.failure.empty())
+        DropUndoRedo(d, pid, *origin, comp, w, h, kMoveX * moves, kMoveY * moves, run);
+    if (run.failure.empty() && run.missed.empty() && paste)
+        PasteFromOutside(d, *origin, *paste, w, h, run);
     d.Button(false);
     Stop(pid);
     return run;
@@ -427,6 +624,8 @@ struct Figures {
     int runs = 0;
     double decodeMs = 0, openMs = 0, afterOpen = 0, liftMs = 0, moveMs = 0, moveWorstMs = 0, peak = 0;
     bool peakKnown = false;
+    double dropMs = 0, undoMs = 0, redoMs = 0, pasteMs = -1;
+    double afterDrop = 0, afterUndo = 0, afterRedo = 0, peakHistory = -1;
 };
 
 std::string Fixed(double v, int decimals)
@@ -436,85 +635,75 @@ std::string Fixed(double v, int decimals)
     return buf;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// A figure with its unit, or "not measured" where no run measured it.
+std::string Cell(double v, int decimals, const char* unit)
 {
-    int runs = 3, moves = 20;
-    bool markdown = false;
-    std::vector<const char*> rest;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc)
-            moves = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--markdown") == 0)
-            markdown = true;
-        else
-            rest.push_back(argv[i]);
-    }
-    if (rest.size() < 2) {
-        std::fprintf(stderr, "usage: inputclock [--runs N] [--moves M] [--markdown] PROGRAM SIDE...\n");
-        return 2;
-    }
-    // No platform of its own: the program it starts inherits the
-    // environment and must reach the display.
-    QCoreApplication app(argc, argv);
-    QImageReader::setAllocationLimit(0);
-    Display d;
-    if (!d.Ok()) {
-        std::fprintf(stderr, "inputclock: no X display with XTest\n");
-        return 2;
-    }
-    QTemporaryDir dir;
-    const double baseline = Baseline(d, rest[0]);
-    std::printf("inputclock: the program without a picture: %.1f MiB resident\n", baseline / 1048576.0);
+    return v < 0 ? std::string("not measured") : Fixed(v, decimals) + unit;
+}
 
-    std::vector<Figures> all;
-    for (std::size_t i = 1; i < rest.size(); ++i) {
-        const int side = std::atoi(rest[i]);
-        const QString png = bench::ScenePng(dir.path(), side, side);
-        if (png.isEmpty()) {
-            std::fprintf(stderr, "inputclock: cannot write a %d x %d picture\n", side, side);
-            return 1;
-        }
-        const QImage comp = Composite(QImage(png));
-        const double picture = 4.0 * side * side;
-        Figures f;
-        f.side = side;
-        f.runs = runs;
-        f.decodeMs = DecodeMs(png, 5);
-        std::vector<double> open, after, lift, move, peak, worst;
-        for (int r = 0; r < runs; ++r) {
-            const Run run = Once(d, rest[0], png, comp, moves);
-            if (!run.failure.empty()) {
-                std::fprintf(stderr, "inputclock: %d x %d, run %d: %s\n", side, side, r + 1, run.failure.c_str());
-                return 1;
-            }
-            open.push_back(run.openMs);
-            after.push_back((run.rssAfterOpen - baseline) / picture);
-            lift.push_back(run.liftMs);
-            move.push_back(Median(run.moveMs));
-            worst.push_back(*std::max_element(run.moveMs.begin(), run.moveMs.end()));
-            if (run.peakDuringDrag > 0)
-                peak.push_back((run.peakDuringDrag - baseline) / picture);
-            std::printf(
-                "inputclock: %d x %d, run %d: open %.1f ms (decode %.1f ms), after the open %.2f pictures, "
-                "lift %.1f ms, move median %.1f ms (worst %.1f), peak during the drag %.2f pictures\n",
-                side, side, r + 1, run.openMs, f.decodeMs, after.back(), run.liftMs, move.back(), worst.back(),
-                peak.empty() ? -1.0 : peak.back());
-        }
-        f.openMs = Median(open);
-        f.afterOpen = Median(after);
-        f.liftMs = Median(lift);
-        f.moveMs = Median(move);
-        f.moveWorstMs = *std::max_element(worst.begin(), worst.end());
-        f.peakKnown = !peak.empty();
-        f.peak = Median(peak);
-        all.push_back(f);
+// The medians as JSON, every time in milliseconds and every memory figure
+// in pictures of 4 bytes a pixel above the baseline; -1 where a figure was
+// not measured.
+bool WriteJson(const char* path, double baseline, int moves, const std::vector<Figures>& all)
+{
+    std::FILE* f = std::fopen(path, "w");
+    if (!f)
+        return false;
+    std::fprintf(f, "{\n  \"baseline_bytes\": %.0f,\n  \"moves\": %d,\n  \"sizes\": [", baseline, moves);
+    const char* sep = "\n";
+    for (const Figures& g : all) {
+        const std::pair<const char*, double> fields[] = {{"decode_ms", g.decodeMs},
+                                                         {"open_ms", g.openMs},
+                                                         {"lift_ms", g.liftMs},
+                                                         {"move_ms", g.moveMs},
+                                                         {"move_worst_ms", g.moveWorstMs},
+                                                         {"drop_ms", g.dropMs},
+                                                         {"undo_ms", g.undoMs},
+                                                         {"redo_ms", g.redoMs},
+                                                         {"paste_ms", g.pasteMs},
+                                                         {"after_open", g.afterOpen},
+                                                         {"peak_drag", g.peakKnown ? g.peak : -1},
+                                                         {"after_drop", g.afterDrop},
+                                                         {"after_undo", g.afterUndo},
+                                                         {"after_redo", g.afterRedo},
+                                                         {"peak_history", g.peakHistory}};
+        std::fprintf(f, "%s    {\"side\": %d, \"runs\": %d", sep, g.side, g.runs);
+        for (const auto& [name, v] : fields)
+            std::fprintf(f, ", \"%s\": %.3f", name, v);
+        std::fprintf(f, "}");
+        sep = ",\n";
     }
-    if (!markdown)
-        return 0;
+    std::fprintf(f, "\n  ]\n}\n");
+    return std::fclose(f) == 0;
+}
+
+// Medians of the runs' figures; -1 when no run measured one.
+template <class Get>
+double MedianOf(const std::vector<Run>& runs, Get get)
+{
+    std::vector<double> v;
+    for (const Run& r : runs)
+        if (const double x = get(r); x >= 0)
+            v.push_back(x);
+    return Median(v);
+}
+
+bool HaveXclip()
+{
+    char* argv[] = {const_cast<char*>("xclip"), const_cast<char*>("-version"), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawnp(&pid, "xclip", &quiet, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void PrintMarkdown(const std::vector<Figures>& all, double baseline, int runs, int moves)
+{
     for (const Figures& f : all) {
         const bool small = f.side <= 4096;
         const std::string mp = Fixed(double(f.side) * f.side / (1 << 20), 0) + " MP";
@@ -558,5 +747,140 @@ int main(int argc, char** argv)
                     Fixed(f.openMs / f.decodeMs, 2).c_str(), Fixed(f.afterOpen, 2).c_str(),
                     Fixed(f.liftMs, 0).c_str(), Fixed(f.moveMs, 1).c_str(), Fixed(f.moveWorstMs, 1).c_str(),
                     f.peakKnown ? (Fixed(f.peak, 2) + " pictures").c_str() : "not measured");
+    std::printf("\nAfter the drag: the release, the press that drops the picture moved (until its frame is "
+                "gone), \"R\u00FCckg\u00E4ngig\" and \"Wiederholen\" by their keys (until the screen shows "
+                "the picture before the move and after it), each followed by the resident memory once settled; "
+                "the peak counts from the release on. \"Einf\u00FCgen\" by its key of the picture mirrored, "
+                "served as image/png by xclip, until the piece shows.\n\n");
+    std::printf("| Picture | Drop | Undo | Redo | After the drop | After undo | After redo | Peak | Paste | "
+                "paste / open |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Figures& f : all)
+        std::printf(
+            "| %d\u00D7%d (%s MP) | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.side, f.side,
+            Fixed(double(f.side) * f.side / (1 << 20), 0).c_str(), Cell(f.dropMs, 1, " ms").c_str(),
+            Cell(f.undoMs, 1, " ms").c_str(), Cell(f.redoMs, 1, " ms").c_str(), Cell(f.afterDrop, 2, "").c_str(),
+            Cell(f.afterUndo, 2, "").c_str(), Cell(f.afterRedo, 2, "").c_str(), Cell(f.peakHistory, 2, "").c_str(),
+            Cell(f.pasteMs, 0, " ms").c_str(), f.pasteMs >= 0 ? Fixed(f.pasteMs / f.openMs, 2).c_str() : "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 3, moves = 20;
+    bool markdown = false;
+    const char* json = nullptr;
+    std::vector<const char*> rest;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc)
+            moves = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--markdown") == 0)
+            markdown = true;
+        else if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc)
+            json = argv[++i];
+        else
+            rest.push_back(argv[i]);
+    }
+    if (rest.size() < 2) {
+        std::fprintf(stderr,
+                     "usage: inputclock [--runs N] [--moves M] [--markdown] [--json FILE] PROGRAM SIDE...\n");
+        return 2;
+    }
+    // No platform of its own: the program it starts inherits the
+    // environment and must reach the display.
+    QCoreApplication app(argc, argv);
+    QImageReader::setAllocationLimit(0);
+    Display d;
+    if (!d.Ok()) {
+        std::fprintf(stderr, "inputclock: no X display with XTest\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    StateFolder state(dir.path());
+    state.Fresh();
+    const double baseline = Baseline(d, rest[0]);
+    std::printf("inputclock: the program without a picture: %.1f MiB resident\n", baseline / 1048576.0);
+    const bool xclip = HaveXclip();
+    if (!xclip)
+        std::printf("inputclock: xclip is not installed; the paste is not measured\n");
+
+    std::vector<Figures> all;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        const int side = std::atoi(rest[i]);
+        const QString png = bench::ScenePng(dir.path(), side, side);
+        PasteSource paste;
+        if (!png.isEmpty() && xclip) {
+            const QImage mirrored = QImage(png).mirrored(true, false);
+            paste.png = QDir(dir.path()).filePath(QStringLiteral("paste-%1.png").arg(side));
+            paste.comp = Composite(mirrored);
+            if (!mirrored.save(paste.png, "PNG"))
+                paste.png.clear();
+        }
+        if (png.isEmpty() || (xclip && paste.png.isEmpty())) {
+            std::fprintf(stderr, "inputclock: cannot write a %d x %d picture\n", side, side);
+            return 1;
+        }
+        const QImage comp = Composite(QImage(png));
+        const double picture = 4.0 * side * side;
+        Figures f;
+        f.side = side;
+        f.runs = runs;
+        f.decodeMs = DecodeMs(png, 5);
+        std::vector<Run> done;
+        for (int r = 0; r < runs; ++r) {
+            state.Fresh();
+            Run run = Once(d, rest[0], png, comp, moves, xclip ? &paste : nullptr);
+            if (!run.missed.empty())
+                std::fprintf(stderr, "inputclock: %d x %d, run %d: %s; its figures are not measured\n", side, side,
+                             r + 1, run.missed.c_str());
+            if (!run.failure.empty()) {
+                std::fprintf(stderr, "inputclock: %d x %d, run %d: %s\n", side, side, r + 1, run.failure.c_str());
+                return 1;
+            }
+            // Memory in pictures above the baseline.
+            for (double* m : {&run.rssAfterOpen, &run.peakDuringDrag, &run.afterDrop, &run.afterUndo,
+                              &run.afterRedo, &run.peakHistory})
+                if (*m > 0)
+                    *m = (*m - baseline) / picture;
+            const double worst = *std::max_element(run.moveMs.begin(), run.moveMs.end());
+            std::printf(
+                "inputclock: %d x %d, run %d: open %.1f ms (decode %.1f ms), after the open %.2f pictures, "
+                "lift %.1f ms, move median %.1f ms (worst %.1f), peak during the drag %.2f pictures, drop %.1f "
+                "ms, undo %.1f ms, redo %.1f ms, after them %.2f/%.2f/%.2f pictures (peak %.2f), paste %.0f ms\n",
+                side, side, r + 1, run.openMs, f.decodeMs, run.rssAfterOpen, run.liftMs, Median(run.moveMs), worst,
+                run.peakDuringDrag, run.dropMs, run.undoMs, run.redoMs, run.afterDrop, run.afterUndo,
+                run.afterRedo, run.peakHistory, run.pasteMs);
+            done.push_back(std::move(run));
+        }
+        f.openMs = MedianOf(done, [](const Run& r) { return r.openMs; });
+        f.afterOpen = MedianOf(done, [](const Run& r) { return r.rssAfterOpen; });
+        f.liftMs = MedianOf(done, [](const Run& r) { return r.liftMs; });
+        f.moveMs = MedianOf(done, [](const Run& r) { return Median(r.moveMs); });
+        for (const Run& r : done)
+            f.moveWorstMs = std::max(f.moveWorstMs, *std::max_element(r.moveMs.begin(), r.moveMs.end()));
+        f.peak = MedianOf(done, [](const Run& r) { return r.peakDuringDrag; });
+        f.peakKnown = f.peak >= 0 &&
+                      std::any_of(done.begin(), done.end(), [](const Run& r) { return r.peakDuringDrag >= 0; });
+        f.dropMs = MedianOf(done, [](const Run& r) { return r.dropMs; });
+        f.undoMs = MedianOf(done, [](const Run& r) { return r.undoMs; });
+        f.redoMs = MedianOf(done, [](const Run& r) { return r.redoMs; });
+        f.afterDrop = MedianOf(done, [](const Run& r) { return r.afterDrop; });
+        f.afterUndo = MedianOf(done, [](const Run& r) { return r.afterUndo; });
+        f.afterRedo = MedianOf(done, [](const Run& r) { return r.afterRedo; });
+        if (std::any_of(done.begin(), done.end(), [](const Run& r) { return r.peakHistory >= 0; }))
+            f.peakHistory = MedianOf(done, [](const Run& r) { return r.peakHistory; });
+        if (xclip)
+            f.pasteMs = MedianOf(done, [](const Run& r) { return r.pasteMs; });
+        all.push_back(f);
+    }
+    if (json && !WriteJson(json, baseline, moves, all)) {
+        std::fprintf(stderr, "inputclock: cannot write %s\n", json);
+        return 1;
+    }
+    if (markdown)
+        PrintMarkdown(all, baseline, runs, moves);
     return 0;
 }

@@ -3,16 +3,27 @@
 // window being mapped, and to that window showing the picture in Picture1.
 // Nothing is added to the program; the clock watches the X server.
 //
-//   startupclock [--runs N] [--markdown] PROGRAM PICTURE
+//   startupclock [--runs N] [--markdown] [--versus-decode QTDECODE] PROGRAM PICTURE
+//   startupclock [--runs N] [--markdown] [--versus-decode QTDECODE] --scene SIDE PROGRAM
 //
 // Runs PROGRAM PICTURE N times (default 5) on $DISPLAY, one after another,
 // and prints each run and the median. --markdown adds a table, and a row for
 // the targets table on a line of its own that starts with "target: ". The main window is the first top-level
 // window mapped that is taller than the client area; Picture1's place in it
 // is the designed one (below the menu bar). Painted means every pixel of
-// Picture1's block equals the picture composited over white.
+// Picture1's top-left block (the whole of a small picture) equals the
+// picture composited over white.
+//
+// --scene SIDE opens the scene picture of SIDE x SIDE, written for the run.
+// --versus-decode times QTDECODE PICTURE as often (a bare process that
+// decodes the picture with Qt's reader and ends) and gives the start-up to
+// the first painted frame as a multiple of it.
+
+#include "pictures.h"
 
 #include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
@@ -40,6 +51,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kClientH = 525;
 constexpr int kPicture1X = 3, kPicture1Y = 48;
+// The block of Picture1 read back: all of a small picture, the top-left of
+// a large one (the part every window size shows).
+constexpr int kBlockW = 256, kBlockH = 160;
 constexpr auto kTimeout = std::chrono::seconds(20);
 
 // What Picture1 shows once painted: alpha over white, as the loader does.
@@ -48,7 +62,8 @@ QImage Expected(const QString& path)
     QImage img(path);
     if (img.isNull())
         return img;
-    img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img = img.copy(0, 0, std::min(kBlockW, img.width()), std::min(kBlockH, img.height()))
+              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < img.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
@@ -166,6 +181,21 @@ Run Once(xcb_connection_t* c, xcb_window_t root, const char* program, const char
     return run;
 }
 
+// A bare Qt decode of `picture` in a process of its own, exec to exit, in
+// milliseconds; negative when it failed.
+double DecodeProcessMs(const char* decoder, const char* picture)
+{
+    char* argv[] = {const_cast<char*>(decoder), const_cast<char*>(picture), nullptr};
+    const Clock::time_point t0 = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, decoder, nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = Ms(Clock::now() - t0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -180,19 +210,37 @@ int main(int argc, char** argv)
 {
     int runs = 5;
     bool markdown = false;
+    const char* decoder = nullptr;
+    int scene = 0;
     std::vector<const char*> rest;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--markdown") == 0)
             markdown = true;
+        else if (std::strcmp(argv[i], "--versus-decode") == 0 && i + 1 < argc)
+            decoder = argv[++i];
+        else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
+            scene = std::max(1, std::atoi(argv[++i]));
         else
             rest.push_back(argv[i]);
     }
+    QTemporaryDir sceneDir;
+    std::string scenePath;
+    if (scene > 0 && rest.size() == 1) {
+        scenePath = bench::ScenePng(sceneDir.path(), scene, scene).toStdString();
+        if (scenePath.empty()) {
+            std::fprintf(stderr, "startupclock: cannot write the scene picture\n");
+            return 2;
+        }
+        rest.push_back(scenePath.c_str());
+    }
     if (rest.size() != 2) {
-        std::fprintf(stderr, "usage: startupclock [--runs N] [--markdown] PROGRAM PICTURE\n");
+        std::fprintf(stderr, "usage: startupclock [--runs N] [--markdown] [--versus-decode QTDECODE] "
+                             "{PROGRAM PICTURE | --scene SIDE PROGRAM}\n");
         return 2;
     }
+    QImageReader::setAllocationLimit(0); // a 64 MP picture is past Qt's default
     const QImage want = Expected(QString::fromLocal8Bit(rest[1]));
     if (want.isNull()) {
         std::fprintf(stderr, "startupclock: cannot read %s\n", rest[1]);
@@ -230,6 +278,39 @@ int main(int argc, char** argv)
     const double best = *std::min_element(painted.begin(), painted.end());
     std::printf("startupclock: median of %d runs: mapped %.1f ms, painted %.1f ms (fastest %.1f ms)\n", runs, m, p,
                 best);
+    if (decoder) {
+        std::vector<double> decoded;
+        for (int i = 0; i < runs; ++i) {
+            const double ms = DecodeProcessMs(decoder, rest[1]);
+            if (ms < 0) {
+                std::fprintf(stderr, "startupclock: %s could not decode %s\n", decoder, rest[1]);
+                return 1;
+            }
+            decoded.push_back(ms);
+        }
+        const double d = Median(decoded);
+        const QImage size(QString::fromLocal8Bit(rest[1]));
+        std::printf("startupclock: %d x %d: painted %.1f ms, bare Qt decode process %.1f ms (median of %d): "
+                    "%.2fx\n",
+                    size.width(), size.height(), p, d, runs, p / d);
+        if (markdown) {
+            // At 64 MP the decoding outweighs the start-up, and reading beside
+            // it should win more.
+            const double goal = std::int64_t(size.width()) * size.height() >= (std::int64_t(64) << 20) ? 0.8 : 1.0;
+            const double mp = double(size.width()) * size.height() / (1 << 20);
+            std::printf("target: | Open from outside at %.0f MP \u2264 %.1f\u00D7 a bare Qt decode process | "
+                        "%.2f\u00D7 (%.0f ms against %.0f ms) | %s |\n",
+                        mp, goal, p / d, p, d, p / d <= goal ? "yes" : "**no**");
+            std::printf("\n#### Open from outside against a bare Qt decode process (%d\u00D7%d)\n\n"
+                        "`velumbra PICTURE` under Xvfb, exec to Picture1 showing the picture, beside a process "
+                        "that only decodes the same file with Qt's reader (exec to exit); medians of %d.\n\n",
+                        size.width(), size.height(), runs);
+            std::printf("| Picture | First painted frame | Bare Qt decode process | \u00D7 |\n"
+                        "|---|---:|---:|---:|\n| %d\u00D7%d | %.0f ms | %.0f ms | %.2f |\n",
+                        size.width(), size.height(), p, d, p / d);
+        }
+        return 0;
+    }
     if (markdown) {
         std::printf("target: | Start-up to the first shown frame, reported | %.0f ms to the first painted frame "
                     "(median of %d; window mapped at %.0f ms) | yes |\n",

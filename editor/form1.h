@@ -57,6 +57,7 @@ public:
 
     // Opens a picture as "Öffnen" does once its dialog has answered.
     void OpenFile(const QString& path) { file_.OpenFile(path); }
+    void OpenAhead(tk::PictureAhead& ahead) { file_.OpenAhead(ahead); }
 
     // What a save would write differs from what was last saved or opened;
     // while it does, "Öffnen", "Beenden" and closing the window ask first.

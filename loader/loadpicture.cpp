@@ -14,6 +14,7 @@
 #include "loader/internal/qtreader.h"
 #include "loader/internal/refusal.h"
 #include "loader/internal/sourcefile.h"
+#include "loader/internal/straightalpha.h"
 #include "loader/internal/tgadecoder.h"
 #include "toolkit/filename.h"
 #include "toolkit/limits.h"
@@ -95,6 +96,23 @@ QImage OverWhite(QImage image)
     return out;
 }
 
+// Qt's picture of any format as ARGB32 with its alpha kept, row by row into
+// a picture of its own.
+QImage Straight(const QImage& image)
+{
+    QImage out = Labelled(AllocateRgb32({image.width(), image.height()}), AlphaRule::Kept);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(out.bits());
+    for (int y = 0; y < image.height(); ++y)
+        ImageRowStraight(image, y, pixels + std::size_t(y) * std::size_t(image.width()));
+    return out;
+}
+
+// Qt's picture as the rule for alpha says.
+QImage Finished(QImage image, AlphaRule alpha)
+{
+    return alpha == AlphaRule::Kept ? Straight(image) : OverWhite(std::move(image));
+}
+
 // The decoded picture's rows handed on, after decoding.
 QImage Handed(QImage image, const RowSink& sink)
 {
@@ -126,7 +144,7 @@ QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending
         return png.Decode(sink);
     }
     case Kind::Pnm: return DecodePnm(dev, sink);
-    case Kind::Ico: return Handed(OverWhite(DecodeLargestIcon(dev)), sink);
+    case Kind::Ico: return Handed(Finished(DecodeLargestIcon(dev), sink.alpha), sink);
     case Kind::Tga: return DecodeTga(dev, sink);
     case Kind::Bmp:
         if (IsRunLengthBmp(dev))
@@ -134,16 +152,16 @@ QImage Decode(Kind kind, const QByteArray& format, QIODevice& dev, Ending ending
         break;
     default: break;
     }
-    QImage image = OverWhite(
-        ReadWithQt(dev, kind, format, ending == Ending::LacksEndMarker ? EndMarker::Missing : EndMarker::Present));
+    QImage image = Finished(
+        ReadWithQt(dev, kind, format, ending == Ending::LacksEndMarker ? EndMarker::Missing : EndMarker::Present),
+        sink.alpha);
     RefuseIfTooLarge({image.width(), image.height()}); // for headers that gave no size
     return Handed(std::move(image), sink);
 }
 
 // The checks and the decoding, over a file or a block of memory; `name`
 // tells TGA by its extension.
-StdPicture LoadFrom(QIODevice& dev, qint64 bytes, const QString& name, const RowSink& sink,
-                    std::optional<Sides>& size)
+QImage LoadFrom(QIODevice& dev, qint64 bytes, const QString& name, const RowSink& sink, std::optional<Sides>& size)
 {
     if (bytes == 0)
         Refuse(Reason::NotAPicture, QCoreApplication::translate("Loader", "the file is empty"));
@@ -159,33 +177,33 @@ StdPicture LoadFrom(QIODevice& dev, qint64 bytes, const QString& name, const Row
 
     QImage image = Decode(kind, format, dev, structure.ending, sink);
     size = Sides{image.width(), image.height()};
-    return StdPicture(std::move(image));
+    return image;
 }
 
 StdPicture Load(const QString& path, const RowSink& sink, std::optional<Sides>& size)
 {
     SourceFile source(path);
-    StdPicture picture = LoadFrom(source.Device(), source.Size(), path, sink, size);
+    StdPicture picture(LoadFrom(source.Device(), source.Size(), path, sink, size));
     source.RefuseIfChanged();
     if (picture.IsEmpty())
         RefuseOutOfMemory(*size);
     return picture;
 }
 
-StdPicture LoadBytes(const QByteArray& bytes, const QString& name, std::optional<Sides>& size)
+QImage LoadBytes(const QByteArray& bytes, const QString& name, const RowSink& sink, std::optional<Sides>& size)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    StdPicture picture = LoadFrom(buffer, bytes.size(), name, RowSink{}, size);
-    if (picture.IsEmpty())
+    QImage picture = LoadFrom(buffer, bytes.size(), name, sink, size);
+    if (picture.isNull())
         RefuseOutOfMemory(*size);
     return picture;
 }
 
 // Runs `load`, turning its refusals into PictureLoadError for `path`.
 template <class F>
-StdPicture Refusing(const QString& path, std::optional<Sides>& size, F&& load)
+auto Refusing(const QString& path, std::optional<Sides>& size, F&& load)
 {
     // Before anything reads: some of Qt's readers allocate while detecting.
     QImageReader::setAllocationLimit(kAllocationLimitMB);
@@ -241,7 +259,21 @@ StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, c
 StdPicture LoadPictureBytes(const QByteArray& bytes, const QString& name)
 {
     std::optional<Sides> size;
-    return Refusing(name, size, [&] { return LoadBytes(bytes, name, size); });
+    return Refusing(name, size, [&] {
+        StdPicture picture(LoadBytes(bytes, name, RowSink{}, size));
+        if (picture.IsEmpty())
+            RefuseOutOfMemory(*size);
+        return picture;
+    });
+}
+
+QImage LoadPictureBytesKeepingAlpha(const QByteArray& bytes, const QString& name,
+                                    const PictureSizeObserver& onSize, const PictureRowObserver& onRow)
+{
+    std::optional<Sides> size;
+    return Refusing(name, size, [&] {
+        return LoadBytes(bytes, name, RowSink{onSize, onRow, AlphaRule::Kept}, size);
+    });
 }
 
 } // namespace tk

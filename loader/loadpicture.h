@@ -74,4 +74,12 @@ StdPicture LoadPicture(const QString& path, const PictureSizeObserver& onSize, c
 // for the file in the message and tells TGA by its extension.
 StdPicture LoadPictureBytes(const QByteArray& bytes, const QString& name);
 
+// The same, with the picture's alpha kept instead of composited over white:
+// ARGB32, not premultiplied (a picture without alpha has alpha 255), its
+// colours as the picture has them (16-bit samples narrowed as Qt narrows
+// them). Its sides and rows are handed to the observers as LoadPicture
+// hands them on, in ARGB32.
+QImage LoadPictureBytesKeepingAlpha(const QByteArray& bytes, const QString& name,
+                                    const PictureSizeObserver& onSize = {}, const PictureRowObserver& onRow = {});
+
 } // namespace tk

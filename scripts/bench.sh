@@ -51,7 +51,10 @@ processes share the machine (the header of the run gives the load average
 before it).
 
 The first table, **Targets**, lists each goal, the figure that decides it
-and whether it is met (**no** in bold when not). The tables after it give
+and whether it is met (**no** in bold when not). The second,
+**Whole-picture steps**, takes each step of a whole-picture edit at 64 MP
+in turn, with its goal and the figure of this run that decides it (a
+step this run did not measure says so). The tables after them give
 the figures behind each goal at every size: 256×256 (fits in the L2
 cache), 1920×1080 and 4096×4096, and for the whole-picture cases 16 and
 64 MP (4096×4096 and 8192×8192). *Big allocs* counts allocations of 1 MiB
@@ -97,6 +100,12 @@ effect.
   libspng) beside Qt's reader alone.
 - **Saving and pasting**: "Speichern unter…" as PNG beside `QImage::save`
   of the same picture; "Einfügen" of a PNG beside opening the same file.
+- **A whole-picture session** at 1, 16 and 64 MP, through the shown
+  window's own code, each step until the window has painted it: the
+  open, "Alles Markieren", the lift, 12 moves (the median and the worst),
+  the press that drops the picture moved, "Rückgängig", "Wiederholen",
+  "Kopieren" of the whole marked picture (the command alone) and
+  "Einfügen" of the same PNG, beside the open.
 - **PNG encoding** of a transparent export (RGBA) at 16 and 64 MP, in
   memory, of the scene picture and of the same with a photograph's grain: the program's encoder, which deflates bands of rows on the
   toolkit's threads, and the same in one band on one thread, beside Qt's
@@ -117,15 +126,23 @@ effect.
   rasters of 64 MiB.
 - **Start-up** (`build/bench/startupclock`): `velumbra samples/scene.png`
   under an Xvfb of its own, from the exec to the main window mapped and
-  to Picture1 showing the picture.
+  to Picture1 showing the picture; and at 16 and 64 MP (the scene
+  picture) the same against `build/bench/qtdecode`, a bare process that
+  only decodes the file with Qt's reader.
 - **From outside** (`build/bench/inputclock`), at 16 and 64 MP: the open
   from the window mapped to Picture1 showing the picture, against Qt's
   reader decoding the same file; then, after "Alles Markieren" by
   keyboard, the press that lifts the whole picture and 20 moves with the
   button held, sent through XTest and each timed until a block of
-  Picture1 read back from the X server shows it. Memory is the program's
-  resident set after the open and its peak during the drag, in pictures
-  of 4 bytes a pixel above the program started without a picture.
+  Picture1 read back from the X server shows it; then the release, the
+  press that drops the picture moved (until its frame is gone),
+  "Rückgängig" and "Wiederholen" by their keys, and "Einfügen" by its key
+  of the picture mirrored, served as `image/png` by xclip, each until the
+  screen shows it. Memory is the program's resident set after the open,
+  its peak during the drag, and its resident set after the drop, the undo
+  and the redo, in pictures of 4 bytes a pixel above the program started
+  without a picture. Each start of the program gets a state folder of its
+  own.
 
 The raster-operation and MakeMask figures include reading what each
 transfer made; the 256×256 drag *handler* figure is the handler's own
@@ -192,7 +209,7 @@ build=${VELUMBRA_BENCH_BUILD:-$VELUMBRA_BUILD}
 # The same options as test.sh, so that the two share one build.
 cmake -S "$VELUMBRA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DVELUMBRA_BUILD_TESTS=ON -DVELUMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target velumbra velumbra_bench peakmemory startupclock inputclock \
+cmake --build "$build" --parallel "$VELUMBRA_JOBS" --target velumbra velumbra_bench peakmemory startupclock qtdecode inputclock \
     scenepixels >&2
 
 scratch=$(mktemp -d)
@@ -300,6 +317,8 @@ bench_args=(
     --benchmark_report_aggregates_only=true
 )
 [[ -n ${VELUMBRA_BENCH_FILTER:-} ]] && bench_args+=(--benchmark_filter="$VELUMBRA_BENCH_FILTER")
+# The results as JSON too, for the table of whole-picture steps.
+bench_args+=(--benchmark_out="$scratch/bench.json" --benchmark_out_format=json)
 VELUMBRA_BENCH_SUMMARY=$summary VELUMBRA_BENCH_TARGETS=$targets VELUMBRA_BENCH_EXTERNAL=$external \
     QT_QPA_PLATFORM=offscreen \
     "$build/bench/velumbra_bench" "${bench_args[@]}" >&2
@@ -342,6 +361,20 @@ else
         "$build/bench/startupclock" --runs 7 --markdown "$build/app/velumbra" \
         "$VELUMBRA_ROOT/samples/scene.png" >"$scratch/startup.log"; then
         split_output startupclock "$scratch/startup.log"
+        # Opening from outside: the program against a bare Qt decode of the
+        # same file, each in a process of its own.
+        for side in 4096 8192; do
+            if DISPLAY=:$(head -n1 "$scratch/display") QT_QPA_PLATFORM=xcb \
+                "$build/bench/startupclock" --runs 5 --markdown --versus-decode "$build/bench/qtdecode" \
+                --scene "$side" "$build/app/velumbra" >"$scratch/outsideopen.log"; then
+                split_output startupclock "$scratch/outsideopen.log"
+                # Its lines also give the whole-picture steps table its row.
+                cat "$scratch/outsideopen.log" >>"$scratch/startup-decode.log"
+            else
+                cat "$scratch/outsideopen.log" >&2
+                startup_failed "the window did not show the $side x $side picture"
+            fi
+        done
     else
         cat "$scratch/startup.log" >&2
         startup_failed "the window did not show the picture"
@@ -359,7 +392,8 @@ if ((outside_runs > 0)); then
     elif [[ ! -s $scratch/display ]]; then
         outside_failed "Xvfb did not start"
     elif DISPLAY=:$(head -n1 "$scratch/display") QT_QPA_PLATFORM=xcb \
-        "$build/bench/inputclock" --runs "$outside_runs" --markdown "$build/app/velumbra" 4096 8192 \
+        "$build/bench/inputclock" --runs "$outside_runs" --markdown --json "$scratch/outside.json" \
+        "$build/app/velumbra" 4096 8192 \
         >"$scratch/outside.log"; then
         split_output inputclock "$scratch/outside.log"
     else
@@ -368,10 +402,23 @@ if ((outside_runs > 0)); then
     fi
 fi
 
+# Each step of a whole-picture edit beside its goal, from the files of
+# this run; a file a part did not write is left out, and its rows say so.
+whole=$scratch/whole.md
+table_args=()
+for part in bench outside; do
+    [[ -s $scratch/$part.json ]] && table_args+=("--$part" "$scratch/$part.json")
+done
+[[ -s $scratch/startup-decode.log ]] && table_args+=(--startup "$scratch/startup-decode.log")
+[[ -s $external ]] && table_args+=(--external "$external")
+if ! /usr/bin/python3 "$VELUMBRA_ROOT/scripts/benchtable.py" "${table_args[@]}" >"$whole"; then
+    printf '\n#### Whole-picture steps\n\nThe table could not be made; see the output above.\n' >"$whole"
+fi
+
 report() {
     cat "$header"
     printf '\n#### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n'
-    cat "$targets" "$summary"
+    cat "$targets" "$whole" "$summary"
 }
 echo
 report

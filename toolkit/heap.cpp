@@ -6,8 +6,11 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace tk {
 
@@ -19,6 +22,81 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 constexpr std::size_t kLargeFrom = std::size_t(8) << 20;
 // Heaps the threads share.
 constexpr int kHeaps = 4;
+
+std::size_t Rounded(std::size_t bytes)
+{
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+// A block of whole large pages, in large pages where the system has them;
+// null when there is not enough memory.
+char* LargeBlock(std::size_t rounded)
+{
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kLargePage, rounded) != 0)
+        return nullptr;
+    // Only advice: where the system has no large pages, or none free, the
+    // block works in small ones all the same.
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return static_cast<char*>(memory);
+}
+
+// The block's pages faulted in now, a large page at a time over the pool's
+// threads, instead of one by one on the thread that writes the picture
+// first. Memory the system has not used for a while can cost far more to
+// fault in than to write (a virtual machine's host may have to give it back
+// first); spread, those waits overlap.
+void PopulateInParallel(char* block, std::size_t rounded)
+{
+    ForEachInParallel(rounded / kLargePage, std::int64_t(rounded / 4), [&](std::size_t i) {
+        char* page = block + i * kLargePage;
+        if (madvise(page, kLargePage, MADV_POPULATE_WRITE) != 0)
+            for (std::size_t at = 0; at < kLargePage; at += 4096)
+                *reinterpret_cast<volatile char*>(page + at) = 0;
+    });
+}
+
+// The same on a thread of its own, front to back, while the caller writes.
+// Mapping a page the writer has touched already costs nothing; a block
+// freed meanwhile refuses the advice, and memory the heap has handed out
+// again keeps its contents, since the advice writes nothing. A system
+// without it leaves the pages to fault as they are written.
+struct Block {
+    char* at;
+    std::size_t bytes;
+};
+
+void* PopulateFromTheFront(void* arg)
+{
+    const Block block = *static_cast<Block*>(arg);
+    delete static_cast<Block*>(arg);
+    for (std::size_t at = 0; at < block.bytes; at += kLargePage)
+        if (madvise(block.at + at, kLargePage, MADV_POPULATE_WRITE) != 0)
+            break;
+    return nullptr;
+}
+
+void PopulateAhead(char* block, std::size_t rounded)
+{
+    // A thread with a small stack: under a cap on the address space, a
+    // usual 8 MiB stack could take the room a picture needs.
+    constexpr std::size_t kStack = std::size_t(64) << 10;
+    auto* arg = new (std::nothrow) Block{block, rounded};
+    if (!arg)
+        return;
+    pthread_attr_t attr;
+    pthread_t thread;
+    bool started = false;
+    if (pthread_attr_init(&attr) == 0) {
+        if (pthread_attr_setstacksize(&attr, kStack) == 0 &&
+            pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0)
+            started = pthread_create(&thread, &attr, PopulateFromTheFront, arg) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    // No thread: the pages fault as they are written.
+    if (!started)
+        delete arg;
+}
 
 } // namespace
 
@@ -39,26 +117,23 @@ void* AllocatePicture(std::size_t bytes)
     bytes = std::max<std::size_t>(1, bytes);
     if (bytes < kLargeFrom)
         return std::malloc(bytes);
-    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    void* memory = nullptr;
-    if (posix_memalign(&memory, kLargePage, rounded) != 0)
-        return nullptr;
-    // Only advice: where the system has no large pages, or none free, the
-    // block works in small ones all the same.
-    madvise(memory, rounded, MADV_HUGEPAGE);
-    // Its pages faulted in now, a large page at a time over the pool's
-    // threads, instead of one by one on the thread that writes the picture
-    // first. Memory the system has not used for a while can cost far more
-    // to fault in than to write (a virtual machine's host may have to give
-    // it back first); spread, those waits overlap.
-    auto* bytesAt = static_cast<char*>(memory);
-    ForEachInParallel(rounded / kLargePage, std::int64_t(rounded / 4), [&](std::size_t i) {
-        char* page = bytesAt + i * kLargePage;
-        if (madvise(page, kLargePage, MADV_POPULATE_WRITE) != 0)
-            for (std::size_t at = 0; at < kLargePage; at += 4096)
-                *reinterpret_cast<volatile char*>(page + at) = 0;
-    });
-    return memory;
+    const std::size_t rounded = Rounded(bytes);
+    char* block = LargeBlock(rounded);
+    if (block)
+        PopulateInParallel(block, rounded);
+    return block;
+}
+
+void* AllocatePictureAhead(std::size_t bytes)
+{
+    bytes = std::max<std::size_t>(1, bytes);
+    if (bytes < kLargeFrom)
+        return std::malloc(bytes);
+    const std::size_t rounded = Rounded(bytes);
+    char* block = LargeBlock(rounded);
+    if (block)
+        PopulateAhead(block, rounded);
+    return block;
 }
 
 } // namespace tk

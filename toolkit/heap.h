@@ -24,4 +24,11 @@ void KeepFreedHeap();
 // threads.
 void* AllocatePicture(std::size_t bytes);
 
+// The same for a picture written from its first row to its last as it is
+// decoded: the caller may begin writing at once, while a helper thread
+// faults the pages in from the front, ahead of the rows. The helper only
+// asks the system to map the pages (it writes nothing), so the block may be
+// freed while it runs.
+void* AllocatePictureAhead(std::size_t bytes);
+
 } // namespace tk

@@ -110,18 +110,18 @@ KeyedPicture KeyedFromAlpha(const QImage& pictureIn)
     KeyedPicture out{QImage(picture.size(), QImage::Format_RGB32), QImage(picture.size(), QImage::Format_RGB32)};
     if (picture.isNull() || out.image.isNull() || out.mask.isNull())
         return {};
-    const int w = picture.width();
-    for (int y = 0; y < picture.height(); ++y) {
-        const std::uint32_t* p = Row(picture, y);
-        std::uint32_t* img = Row(out.image, y);
-        std::uint32_t* msk = Row(out.mask, y);
-        for (int x = 0; x < w; ++x) {
-            const bool clear = int(p[x] >> 24) < kAlphaThreshold || (p[x] & kRgbBits) == kRgbBits;
-            img[x] = clear ? kStoredBlack : (p[x] | kStoredBlack);
-            msk[x] = clear ? kStoredWhite : kStoredBlack;
-        }
-    }
+    for (int y = 0; y < picture.height(); ++y)
+        KeyedRowFromAlpha(Row(picture, y), Row(out.image, y), Row(out.mask, y), picture.width());
     return out;
+}
+
+void KeyedRowFromAlpha(const std::uint32_t* p, std::uint32_t* img, std::uint32_t* msk, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const bool clear = int(p[x] >> 24) < kAlphaThreshold || (p[x] & kRgbBits) == kRgbBits;
+        img[x] = clear ? kStoredBlack : (p[x] | kStoredBlack);
+        msk[x] = clear ? kStoredWhite : kStoredBlack;
+    }
 }
 
 } // namespace tk

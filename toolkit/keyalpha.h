@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <cstdint>
+
 namespace tk {
 
 // RGB32 `picture` with alpha from `mask` (same size, white where
@@ -31,5 +33,9 @@ struct KeyedPicture {
     QImage mask;
 };
 KeyedPicture KeyedFromAlpha(const QImage& picture);
+
+// One row of that split: `width` ARGB32 pixels (not premultiplied) into
+// the rows of the image and the mask, both RGB32.
+void KeyedRowFromAlpha(const std::uint32_t* argb, std::uint32_t* image, std::uint32_t* mask, int width);
 
 } // namespace tk

@@ -93,10 +93,6 @@
         <translation>Die Ansicht kann nicht in die Zwischenablage kopiert werden: %1.</translation>
     </message>
     <message>
-        <source>the clipboard&apos;s picture cannot be read (%1)</source>
-        <translation>das Bild in der Zwischenablage kann nicht gelesen werden (%1)</translation>
-    </message>
-    <message>
         <source>the file </source>
         <translation>die Datei </translation>
     </message>

@@ -46,12 +46,17 @@ void ClipboardCommands::createPasteAction(QMenu* bearbeiten)
 
 void ClipboardCommands::Paste()
 {
-    const ClipboardPicture read = ReadClipboardPicture();
+    ClipboardPicture read = ReadClipboardPicture();
     if (read.picture.isNull()) {
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), tr("Cannot paste: %1.").arg(read.why));
         return;
     }
-    PastePicture(read.picture);
+    if (read.piece.image.isNull()) {
+        PastePicture(read.picture);
+        return;
+    }
+    read.picture = QImage(); // the piece holds all of it now
+    PastePiece(read.piece);
 }
 
 bool ClipboardCommands::PastePicture(const QImage& picture)
@@ -78,7 +83,13 @@ bool ClipboardCommands::PastePicture(const QImage& picture)
     }
     if (piece.image.isNull())
         return refuse(tr("there is not enough memory for the picture"));
+    return PastePiece(piece);
+}
 
+bool ClipboardCommands::PastePiece(const KeyedPicture& piece)
+{
+    const int w = piece.image.width();
+    const int h = piece.image.height();
     // Where the piece goes: the last mouse position over p_.Picture1, held
     // inside the picture and where the piece's far corner fits 16 bits.
     const QPoint at = gestures_.PastePoint();
@@ -93,7 +104,9 @@ bool ClipboardCommands::PastePicture(const QImage& picture)
         sel_.FloatPiece(piece.image, piece.mask, x, y);
     } catch (const ToolkitError& e) {
         undo_.CloseChange();
-        return refuse(QString::fromStdString(e.what()));
+        MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"),
+               tr("Cannot paste: %1.").arg(QString::fromStdString(e.what())));
+        return false;
     }
     return true;
 }

@@ -16,6 +16,9 @@ class QWidget;
 class Selection;
 class UndoRedo;
 struct PanelSet;
+namespace tk {
+struct KeyedPicture;
+}
 
 class ClipboardCommands {
     Q_DECLARE_TR_FUNCTIONS(ClipboardCommands)
@@ -44,6 +47,9 @@ public:
     bool PastePicture(const QImage& picture);
 
 private:
+    // The rest of PastePicture, for a piece already split into its image
+    // and mask (of a size within the pixel budget).
+    bool PastePiece(const tk::KeyedPicture& piece);
     // notice_, told only while the window lives.
     std::function<void(const QString&)> WaitNotice() const;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor/clipboard/clipboardread.h"
 
+#include "editor/clipboard/keyedrows.h"
+
 #include "loader/loadpicture.h"
 #include "toolkit/limits.h"
 
@@ -70,40 +72,36 @@ QString ForTheClipboard(const QString& detail)
 ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& mimeType)
 {
     if (bytes.isEmpty())
-        return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
+        return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture"), {}};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     if (const QSize size = reader.size(); size.isValid() && !Fits(size.width(), size.height()))
-        return {{}, TooLarge(size.width(), size.height())};
+        return {{}, TooLarge(size.width(), size.height()), {}};
     // Paste is as strict as open: a short or damaged picture, which Qt's
-    // readers would fill out with grey, is refused for its true reason.
-    // The loader composites alpha over white, so the piece itself, alpha
-    // and all, is decoded once the loader has passed the data.
+    // readers would fill out with grey, is refused for its true reason. The
+    // piece is split into image and mask from the rows as they come.
+    KeyedRows rows;
+    QImage picture;
     try {
-        static_cast<void>(tk::LoadPictureBytes(bytes, NameFor(mimeType)));
+        picture = tk::LoadPictureBytesKeepingAlpha(
+            bytes, NameFor(mimeType), [&](int w, int h) { rows.Sides(w, h); },
+            [&](int y, const std::uint32_t* row, int w) { rows.Row(y, row, w); });
     } catch (const tk::PictureLoadError& e) {
-        return {{}, ForTheClipboard(e.detail())};
+        return {{}, ForTheClipboard(e.detail()), {}};
     }
-    // As for opening: 64 Mi pixels at up to 8 bytes a pixel.
-    QImageReader::setAllocationLimit(int(tk::kMaxPixels * 8 / (1024 * 1024)));
-    QImage picture = reader.read();
-    if (picture.isNull())
-        return {{},
-                QCoreApplication::translate("ClipboardCommands", "the clipboard's picture cannot be read (%1)")
-                    .arg(reader.errorString())};
     if (!Fits(picture.width(), picture.height())) // for headers that gave no size
-        return {{}, TooLarge(picture.width(), picture.height())};
-    return {std::move(picture), {}};
+        return {{}, TooLarge(picture.width(), picture.height()), {}};
+    return {std::move(picture), {}, rows.Take()};
 }
 
 ClipboardPicture ReadClipboardPicture()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
-        return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
+        return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture"), {}};
     const QStringList offered = data->formats();
     const QString format = ChooseFormat(offered);
     if (!format.isEmpty())
@@ -112,10 +110,10 @@ ClipboardPicture ReadClipboardPicture()
     if (offered.contains(QStringLiteral("application/x-qt-image"))) {
         QImage picture = qvariant_cast<QImage>(data->imageData());
         if (picture.isNull())
-            return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
+            return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture"), {}};
         if (!Fits(picture.width(), picture.height()))
-            return {{}, TooLarge(picture.width(), picture.height())};
-        return {std::move(picture), {}};
+            return {{}, TooLarge(picture.width(), picture.height()), {}};
+        return {std::move(picture), {}, {}};
     }
-    return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture")};
+    return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture"), {}};
 }

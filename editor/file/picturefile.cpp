@@ -14,6 +14,7 @@
 #include "editor/selection/selectionhost.h"
 #include "editor/selection/transparentdraw.h"
 #include "loader/loadpicture.h"
+#include "loader/pictureahead.h"
 #include "maskbuild/keycounts.h"
 #include "maskbuild/keyrule.h"
 #include "maskbuild/maskrows.h"
@@ -107,6 +108,17 @@ void PictureFile::OpenFile(const QString& path)
     LoadAndShow(info.absoluteFilePath(), DisplayFileName(info.fileName()));
 }
 
+void PictureFile::OpenAhead(PictureAhead& ahead)
+{
+    const QFileInfo info(ahead.Path());
+    LoadAndShow(info.absoluteFilePath(), DisplayFileName(info.fileName()),
+                [&](const PictureSizeObserver& onSize, const PictureRowObserver& onRow) {
+                    // The window repaints while it waits.
+                    return ahead.Take(onSize, onRow,
+                                      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+                });
+}
+
 void PictureFile::OpenAsking(const QString& path)
 {
     if (!MayDiscardPicture())
@@ -116,6 +128,13 @@ void PictureFile::OpenAsking(const QString& path)
 }
 
 void PictureFile::LoadAndShow(const QString& path, const QString& title)
+{
+    LoadAndShow(path, title, [&](const PictureSizeObserver& onSize, const PictureRowObserver& onRow) {
+        return LoadPicture(path, onSize, onRow);
+    });
+}
+
+void PictureFile::LoadAndShow(const QString& path, const QString& title, const Loading& load)
 {
     // Let the repaint of whatever the dialog covered run first.
     QCoreApplication::processEvents();
@@ -128,12 +147,11 @@ void PictureFile::LoadAndShow(const QString& path, const QString& title)
     const bool keptBefore = p_.PicDatei->AutoRedraw();
     p_.PicDatei->SetAutoRedraw(true);
     try {
-        const StdPicture picture = LoadPicture(
-            path, [&](int w, int h) { maskRows.Sides(w, h); },
-            [&](int y, const std::uint32_t* row, int w) {
-                maskRows.Row(y, row, w);
-                showProgress(y, row, w);
-            });
+        const StdPicture picture = load([&](int w, int h) { maskRows.Sides(w, h); },
+                                        [&](int y, const std::uint32_t* row, int w) {
+                                            maskRows.Row(y, row, w);
+                                            showProgress(y, row, w);
+                                        });
         progress.Read();
         p_.PicDatei->SetPicture(picture);
     } catch (const OpenCancelled&) {

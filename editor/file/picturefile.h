@@ -10,11 +10,13 @@
 #include "editor/file/saveexport.h"
 #include "editor/file/windowcaption.h"
 #include "editor/mask/keyedpanels.h"
+#include "loader/loadpicture.h"
 #include "toolkit/color.h"
 #include "toolkit/commondialog.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class FileHost;
@@ -25,6 +27,9 @@ class QWidget;
 class Selection;
 class UndoRedo;
 struct PanelSet;
+namespace tk {
+class PictureAhead;
+}
 namespace ModBitmap {
 class MaskRows;
 struct KeyCounts;
@@ -49,6 +54,9 @@ public:
     void OpenPicture();
     // Opens a picture as "Öffnen" does once its dialog has answered.
     void OpenFile(const QString& path);
+    // Opens the picture `ahead` has been reading as OpenFile(ahead.Path())
+    // would: the picture named on the command line.
+    void OpenAhead(tk::PictureAhead& ahead);
     // Opens a picture as "Öffnen" does, asking first as it does: for a
     // recent file and a dropped one.
     void OpenAsking(const QString& path);
@@ -85,6 +93,10 @@ public:
     const ModBitmap::KeyCounts& OpenedCounts() const { return *counts_; }
 
 private:
+    // Reads the picture with `load` (LoadPicture's observers in, the picture
+    // out) and shows it.
+    using Loading = std::function<tk::StdPicture(const tk::PictureSizeObserver&, const tk::PictureRowObserver&)>;
+    void LoadAndShow(const QString& path, const QString& title, const Loading& load);
     void LoadAndShow(const QString& path, const QString& title);
     // Writes the picture to `path`, which it then belongs to.
     bool WritePicture(const QString& path);

@@ -55,12 +55,19 @@ QImage WrapRgb32(void* memory, Sides size)
     return image;
 }
 
+QImage Labelled(QImage image, AlphaRule alpha)
+{
+    image.reinterpretAsFormat(alpha == AlphaRule::Kept ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return image;
+}
+
 QImage AllocateRgb32(Sides size)
 {
     RefuseIfTooLarge(size);
     // Our own allocation, not QImage's: failure is seen here rather than
-    // as a null image somewhere later.
-    void* memory = AllocatePicture(std::size_t(size.width) * std::size_t(size.height) * 4);
+    // as a null image somewhere later. The decoders write it from the top
+    // as they decode; its pages are faulted in ahead of them meanwhile.
+    void* memory = AllocatePictureAhead(std::size_t(size.width) * std::size_t(size.height) * 4);
     if (!memory)
         RefuseOutOfMemory(size);
     return WrapRgb32(memory, size);

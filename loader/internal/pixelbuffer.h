@@ -6,6 +6,7 @@
 #include "loader/internal/private.h"
 
 #include "loader/internal/pictureheaders.h"
+#include "loader/internal/rowsink.h"
 
 #include <QImage>
 
@@ -24,5 +25,9 @@ QImage AllocateRgb32(Sides size);
 // An RGB32 image over `memory` (from malloc, at least 4 bytes a pixel of
 // `size`), which it frees when the last copy goes.
 QImage WrapRgb32(void* memory, Sides size);
+
+// `image`, RGB32 or ARGB32 in the same memory, as `alpha` says its words
+// are.
+QImage Labelled(QImage image, AlphaRule alpha);
 
 } // namespace tk::load

@@ -5,6 +5,7 @@
 #include "loader/internal/pixelbuffer.h"
 #include "loader/internal/refusal.h"
 #include "loader/internal/rowsalongside.h"
+#include "loader/internal/straightalpha.h"
 #include "toolkit/limits.h"
 
 #include <spng.h>
@@ -203,6 +204,23 @@ void PngDecoder::FinishChunks(const RefuseDecode& refuseDecode)
         refuseDecode(error);
 }
 
+// A row of libspng's RGBA (16-bit samples in a picture of 16 bits) as
+// RGB32 or ARGB32; `out` may overlap the start of `in`.
+void PngDecoder::Narrow(const std::uint8_t* in, std::uint32_t* out, int width, AlphaRule alpha) const
+{
+    const auto* in16 = reinterpret_cast<const std::uint16_t*>(in);
+    if (alpha == AlphaRule::Kept) {
+        if (bitDepth_ == 16)
+            Rgba16RowStraight(in16, out, width);
+        else
+            RgbaRowStraight(in, out, width);
+    } else if (bitDepth_ == 16) {
+        Rgba16RowOverWhite(in16, out, width);
+    } else {
+        RgbaRowOverWhite(in, out, width);
+    }
+}
+
 QImage PngDecoder::Decode(const RowSink& sink)
 {
     // 8-bit RGB without tRNS, the most common PNG, is taken as stored and
@@ -254,10 +272,8 @@ QImage PngDecoder::Decode(const RowSink& sink)
             std::uint32_t* out = rowAt(row);
             if (plainRgb)
                 RgbRowToRgb32(raw, out, w);
-            else if (bitDepth_ == 16)
-                Rgba16RowOverWhite(reinterpret_cast<const std::uint16_t*>(raw), out, w);
             else
-                RgbaRowOverWhite(raw, out, w);
+                Narrow(raw, out, w, sink.alpha);
         };
         auto finish = [&] { FinishChunks(refuseDecode); };
         // Beside a thread of its own when the rows are watched, or when the
@@ -283,7 +299,7 @@ QImage PngDecoder::Decode(const RowSink& sink)
                 widen(slot(row), row);
             }
             finish();
-            return image;
+            return Labelled(std::move(image), sink.alpha);
         }
         sink.Sides(w, h);
         RowsAlongside(RowsPlan{h, batch, ring, [&](int row) { decodeRow(row, slot(row)); }, finish,
@@ -292,7 +308,7 @@ QImage PngDecoder::Decode(const RowSink& sink)
                                    if (sink)
                                        sink(row, rowAt(row), w);
                                }});
-        return image;
+        return Labelled(std::move(image), sink.alpha);
     }
 
     // Interlaced: each pass adds pixels to rows all over the picture, so the
@@ -321,18 +337,12 @@ QImage PngDecoder::Decode(const RowSink& sink)
         throw;
     }
     auto* pixels = reinterpret_cast<std::uint32_t*>(memory);
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* out = pixels + std::size_t(y) * std::size_t(w);
-        const std::uint8_t* in = memory + std::size_t(y) * rowBytes;
-        if (bitDepth_ == 16)
-            Rgba16RowOverWhite(reinterpret_cast<const std::uint16_t*>(in), out, w);
-        else
-            RgbaRowOverWhite(in, out, w);
-    }
+    for (int y = 0; y < h; ++y)
+        Narrow(memory + std::size_t(y) * rowBytes, pixels + std::size_t(y) * std::size_t(w), w, sink.alpha);
     if (bitDepth_ == 16)
         if (void* narrowed = std::realloc(memory, std::max<std::size_t>(1, std::size_t(w) * std::size_t(h) * 4)))
             memory = static_cast<std::uint8_t*>(narrowed);
-    QImage image = WrapRgb32(memory, size_);
+    QImage image = Labelled(WrapRgb32(memory, size_), sink.alpha);
     if (sink) {
         sink.Sides(w, h);
         for (int y = 0; y < h; ++y)

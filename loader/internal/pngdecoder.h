@@ -33,7 +33,8 @@ public:
 
     Sides Size() const { return size_; }
 
-    // Decodes the picture as opaque RGB32 over white. A picture that is not
+    // Decodes the picture as opaque RGB32 over white, or as ARGB32 when the
+    // sink says to keep alpha. A picture that is not
     // interlaced is handed to `sink` row by row as each is decoded; an
     // interlaced one once its last pass is done. Refuses damaged data and
     // pictures memory cannot hold.
@@ -43,6 +44,7 @@ public:
     class Stream;
 
 private:
+    void Narrow(const std::uint8_t* in, std::uint32_t* out, int width, AlphaRule alpha) const;
     template <typename RefuseDecode>
     void FinishChunks(const RefuseDecode& refuseDecode);
 

@@ -5,6 +5,7 @@
 #include "loader/internal/overwhite.h"
 #include "loader/internal/pixelbuffer.h"
 #include "loader/internal/refusal.h"
+#include "loader/internal/straightalpha.h"
 
 #include <algorithm>
 #include <array>
@@ -317,13 +318,17 @@ QImage DecodeTga(QIODevice& file, const RowSink& sink)
         pixels.Row(raw.data());
         ToRgba(layout, raw.data(), rgba.data(), w);
         auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(topFirst ? r : rows - 1 - r));
-        RgbaRowOverWhite(rgba.data(), out, w);
+        if (sink.alpha == AlphaRule::Kept)
+            RgbaRowStraight(rgba.data(), out, w);
+        else
+            RgbaRowOverWhite(rgba.data(), out, w);
         if (rightFirst)
             std::reverse(out, out + w);
     }
     if (pixels.Left() > 0)
         RefuseDamaged(QCoreApplication::translate("Loader", "data runs %1 pixels past the end of the picture")
                           .arg(pixels.Left()));
+    image = Labelled(std::move(image), sink.alpha);
     if (sink) {
         sink.Sides(w, rows);
         for (int y = 0; y < rows; ++y)
