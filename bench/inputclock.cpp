@@ -31,10 +31,10 @@
 // There must be no window manager: the window sits where the program put it.
 
 #include "pictures.h"
+#include "procstatus.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -64,6 +64,8 @@ extern char** environ;
 
 namespace {
 
+using bench::ResetPeak;
+using bench::StatusBytes;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kClientW = 777, kClientH = 525;
@@ -119,25 +121,6 @@ std::uint32_t Moved(const QImage& comp, int x, int y, int sx, int sy)
     if (px < 0 || py < 0 || px >= comp.width() || py >= comp.height())
         return kWhite;
     return reinterpret_cast<const std::uint32_t*>(comp.constScanLine(py))[px] & 0xFFFFFFu;
-}
-
-long long StatusBytes(pid_t pid, const char* field)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-// Starts the peak again from what is resident now, where the kernel allows.
-bool ResetPeak(pid_t pid)
-{
-    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 class Display {
