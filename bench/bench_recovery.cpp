@@ -8,6 +8,7 @@
 #include "bench_main.h"
 #include "editor/form1.h"
 #include "editor/recovery/recoveryformat.h"
+#include "editor/recovery/recoverywriter.h"
 #include "pictures.h"
 #include "toolkit/panel.h"
 
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -100,10 +103,21 @@ void SnapshotTaken(benchmark::State& state, bool afterMove)
             rig->Move(++n);
             state.ResumeTiming();
         }
-        std::shared_ptr<RecoveryCopy> copy = rig->w->Recovery().TakeCopy();
-        benchmark::DoNotOptimize(copy.get());
+        // The longest turn the interface thread gives the copy: taking
+        // it, then each band of working it out between events.
+        auto turn = std::chrono::steady_clock::now();
+        RecoveryWriter::Preparation prep{rig->w->Recovery().TakeSnapshot()};
+        double longest = 0;
+        for (bool done = false; !done;) {
+            done = RecoveryWriter::WorkOutSome(prep, 2.0);
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration<double>(now - turn).count());
+            turn = now;
+        }
+        state.SetIterationTime(longest);
+        benchmark::DoNotOptimize(prep.copy.get());
         state.PauseTiming();
-        copy.reset(); // let go of outside the timing, as the writing thread does
+        prep = {}; // let go of outside the timing, as the writing thread does
         state.ResumeTiming();
     }
 }
@@ -145,10 +159,10 @@ void Targets(const bench::Results& r, std::FILE* out)
 const bool registered = [] {
     benchmark::RegisterBenchmark("RecoverySnapshot/UIThread/8192x8192", SnapshotTaken, false)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseManualTime();
     benchmark::RegisterBenchmark("RecoverySnapshot/UIThreadAfterMove/8192x8192", SnapshotTaken, true)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Iterations(20);
     benchmark::RegisterBenchmark("RecoverySnapshot/WriterThread/8192x8192", SnapshotWritten)
         ->Unit(benchmark::kMillisecond)

@@ -14,6 +14,13 @@ void WorkOut(const StdPicture& p)
         p.Tiles().Realise(p.Tiles().Rect());
 }
 
+void WorkOutRows(const StdPicture& p, int y, int h)
+{
+    const QRect band = p.Tiles().Rect() & QRect(0, y, p.Tiles().Rect().width(), h);
+    if (!band.isEmpty())
+        p.Tiles().Realise(band);
+}
+
 bool WorkedOut(const StdPicture& p)
 {
     const TiledImage& t = p.Tiles();

@@ -51,6 +51,9 @@ RecoveryWriter::RecoveryWriter(UndoRedo& undo, const SelectionState& state, cons
     seen_ = MarkNow();
     look_.setInterval(250);
     QObject::connect(&look_, &QTimer::timeout, &context_, [this] { Look(); });
+    prepare_.setSingleShot(true);
+    prepare_.setInterval(0);
+    QObject::connect(&prepare_, &QTimer::timeout, &context_, [this] { Prepare(); });
     if (folder_.Active())
         look_.start();
 }
@@ -84,7 +87,7 @@ RecoveryWriter::Mark RecoveryWriter::MarkNow() const
 
 void RecoveryWriter::Look()
 {
-    if (busy_.load())
+    if (busy_.load() || preparing_.copy)
         return; // looked at again once the copy under way is written
     Join();
     if (!undo_.IsChanged()) {
@@ -119,14 +122,56 @@ void RecoveryWriter::Look()
 
 std::shared_ptr<RecoveryCopy> RecoveryWriter::TakeCopy() const
 {
-    auto copy = std::make_shared<RecoveryCopy>();
-    copy->state = undo_.Snapshot();
+    std::shared_ptr<RecoveryCopy> copy = TakeSnapshot();
     // Tiles whose pixels are still to be worked out are worked out here:
     // only plain pixels may be read while the panels go on.
     for (const PanelState& p : copy->state.panels) {
         tk::WorkOut(p.picture);
         tk::WorkOut(p.image);
     }
+    return copy;
+}
+
+bool RecoveryWriter::WorkOutSome(Preparation& prep, double budgetMs)
+{
+    // A step closed from how its tiles were made leaves them to be worked
+    // out: after a whole-picture move that is every tile of several
+    // panels, far more than one frame's work. Bands are grown while they
+    // are quick and shrunk when one takes long, so a turn stays near its
+    // budget.
+    QElapsedTimer spent;
+    spent.start();
+    const std::vector<PanelState>& panels = prep.copy->state.panels;
+    bool worked = false;
+    while (prep.picture < panels.size() * 2) {
+        const PanelState& panel = panels[prep.picture / 2];
+        const tk::StdPicture& p = prep.picture % 2 ? panel.image : panel.picture;
+        if (prep.row >= p.Height() || tk::WorkedOut(p)) {
+            ++prep.picture;
+            prep.row = 0;
+            continue;
+        }
+        // At least one band a turn, whatever the budget.
+        if (worked && double(spent.nsecsElapsed()) >= budgetMs * 1e6)
+            return false;
+        worked = true;
+        QElapsedTimer one;
+        one.start();
+        tk::WorkOutRows(p, prep.row, prep.band);
+        prep.row += prep.band;
+        const double ms = double(one.nsecsElapsed()) / 1e6;
+        if (ms < budgetMs / 4)
+            prep.band = std::min(prep.band * 2, 1 << 14);
+        else if (ms > budgetMs)
+            prep.band = std::max(128, prep.band / 2);
+    }
+    return true;
+}
+
+std::shared_ptr<RecoveryCopy> RecoveryWriter::TakeSnapshot() const
+{
+    auto copy = std::make_shared<RecoveryCopy>();
+    copy->state = undo_.Snapshot();
     copy->info.sourcePath = file_.PicturePath();
     copy->info.title = file_.PictureName();
     copy->info.changed = changedAt_.isValid() ? changedAt_ : QDateTime::currentDateTime();
@@ -136,8 +181,26 @@ std::shared_ptr<RecoveryCopy> RecoveryWriter::TakeCopy() const
 
 void RecoveryWriter::StartWrite()
 {
-    std::shared_ptr<RecoveryCopy> copy = TakeCopy();
+    preparing_ = Preparation{TakeSnapshot()};
     behind_ = false;
+    Prepare();
+}
+
+void RecoveryWriter::Prepare()
+{
+    if (!preparing_.copy)
+        return;
+    // About an eighth of a frame a turn, so that input is never kept
+    // waiting behind the copy.
+    if (!WorkOutSome(preparing_, 2.0)) {
+        prepare_.start();
+        return;
+    }
+    HandOn(std::exchange(preparing_, Preparation{}).copy);
+}
+
+void RecoveryWriter::HandOn(std::shared_ptr<RecoveryCopy> copy)
+{
     busy_.store(true);
     const QString path = folder_.CopyPath();
     worker_ = std::thread([this, copy = std::move(copy), path]() mutable {
@@ -178,6 +241,8 @@ void RecoveryWriter::EndCleanly()
 {
     ended_ = true;
     look_.stop();
+    prepare_.stop();
+    preparing_ = Preparation{};
     Join(Waiting::Stop);
     folder_.RemoveCopy();
     copyThere_ = false;
@@ -188,6 +253,8 @@ void RecoveryWriter::WriteNow()
     if (ended_)
         return;
     // Written again below, with what the window holds now.
+    prepare_.stop();
+    preparing_ = Preparation{};
     Join(Waiting::Stop);
     if (!folder_.Active())
         return;

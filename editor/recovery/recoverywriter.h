@@ -55,14 +55,27 @@ public:
 
     // This window's copy, written or not; empty when no copy can be kept.
     QString CopyPath() const { return folder_.Active() ? folder_.CopyPath() : QString(); }
-    // A copy is being written in the background.
-    bool Writing() const { return busy_.load(); }
+    // A copy is being made between events or written in the background.
+    bool Writing() const { return busy_.load() || preparing_.copy; }
     // The waits, for tests: after the last change, at most since the first
     // change not yet in the copy, and between looks at the history.
     void SetWaits(int quietMs, int longestMs, int lookMs);
     // What a snapshot costs the interface thread: the copy taken, before
     // it is handed on (for the benchmark).
     std::shared_ptr<RecoveryCopy> TakeCopy() const;
+    // The same copy taken without working anything out: the window's
+    // state as it is, its tiles shared.
+    std::shared_ptr<RecoveryCopy> TakeSnapshot() const;
+    // A snapshot being worked out a band at a time between events.
+    struct Preparation {
+        std::shared_ptr<RecoveryCopy> copy;
+        std::size_t picture = 0; // panel * 2, + 1 for its image
+        int row = 0;
+        int band = 128;
+    };
+    // Works out tiles of the copy until about `budgetMs` have passed; true
+    // once nothing is left to work out.
+    static bool WorkOutSome(Preparation& p, double budgetMs);
 
 private:
     // What the copy must follow: the picture and where a piece lies.
@@ -74,6 +87,10 @@ private:
     Mark MarkNow() const;
     void Look();
     void StartWrite();
+    // One turn of working out the copy taken for the next write; hands it
+    // to the writing thread once it is all there.
+    void Prepare();
+    void HandOn(std::shared_ptr<RecoveryCopy> copy);
     void WriteNow();
     void Written(const QString& why);
     // Waits for the writing thread; with Stop, tells it to give up first.
@@ -98,6 +115,9 @@ private:
     bool keep_ = false;
     bool ended_ = false;
     std::thread worker_;
+    // The copy being worked out between events, and where that stands.
+    Preparation preparing_;
+    QTimer prepare_;
     std::atomic<bool> busy_{false};
     std::atomic<bool> stop_{false};
 };

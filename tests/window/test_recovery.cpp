@@ -14,6 +14,7 @@
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/panel.h"
+#include "toolkit/tilecopy.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,30 @@ TEST(Recovery, CopyFollowsUnsavedChangesAndGoesWithTheSave)
     SaveTo(s, QStringLiteral("saved.png"));
     ASSERT_FALSE(s.w.IsChanged());
     EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(s.w.Recovery().CopyPath()); }));
+}
+
+TEST(Recovery, ACopyWorkedOutBetweenEventsIsAllThereAndKeepsItsState)
+{
+    StateFolder state;
+    Session s(2048, 1536); // larger than the panels show: most tiles are left to work out
+    ASSERT_TRUE(s.Start());
+    s.w.Recovery().SetWaits(600000, 600000, 600000); // no copy of its own meanwhile
+    s.Menu(3);                                       // the whole picture marked
+    Play(s.d, {Down(300, 200), To(340, 230), Up()});
+    RecoveryWriter::Preparation prep{s.w.Recovery().TakeSnapshot()};
+    const std::vector<int> fields = Fields(prep.copy->state.selection);
+    // The window goes on while the copy is worked out a band at a time.
+    Play(s.d, {Down(330, 220), To(380, 260), Up()});
+    int turns = 1;
+    while (!RecoveryWriter::WorkOutSome(prep, 0))
+        ++turns;
+    EXPECT_GT(turns, 1) << "a whole-picture move leaves more than one band to work out";
+    for (const PanelState& p : prep.copy->state.panels) {
+        EXPECT_TRUE(tk::WorkedOut(p.picture));
+        EXPECT_TRUE(tk::WorkedOut(p.image));
+    }
+    EXPECT_EQ(Fields(prep.copy->state.selection), fields) << "the copy is of the state it was taken in";
+    EXPECT_NE(Fields(s.w.State()), fields);
 }
 
 TEST(Recovery, UndoingBackToTheFileRemovesTheCopy)
