@@ -18,20 +18,6 @@ using namespace tk;
 
 namespace {
 
-// An RGB32 image in memory of its own, written whole row by row; null when
-// there is not enough.
-QImage PictureSized(int w, int h)
-{
-    void* memory = AllocatePicture(std::size_t(w) * std::size_t(h) * 4);
-    if (!memory)
-        return QImage();
-    QImage image(
-        static_cast<uchar*>(memory), w, h, w * 4, QImage::Format_RGB32, [](void* p) { std::free(p); }, memory);
-    if (image.isNull())
-        std::free(memory);
-    return image;
-}
-
 // The key test of the colour-to-mono transfer and the two expansions of its
 // bits, in one pass; branch-free, so that the compiler can widen it. Stored
 // words carry the colour in their low 24 bits.
@@ -86,9 +72,9 @@ void MaskRows::Sides(int width, int height)
     }
     width_ = width;
     height_ = height;
-    mask_ = PictureSized(width, height);
+    mask_ = AllocatePictureImage(width, height, QImage::Format_RGB32);
     if (!InverseIsNotOfMask())
-        inverse_ = PictureSized(width, height);
+        inverse_ = AllocatePictureImage(width, height, QImage::Format_RGB32);
     lost_ = mask_.isNull() || (!InverseIsNotOfMask() && inverse_.isNull());
 }
 

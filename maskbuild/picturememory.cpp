@@ -3,8 +3,6 @@
 
 #include "toolkit/heap.h"
 
-#include <cstdlib>
-
 namespace ModBitmap {
 
 QImage WritableImage(QImage image, int w, int h, QImage::Format format)
@@ -13,14 +11,7 @@ QImage WritableImage(QImage image, int w, int h, QImage::Format format)
         image.isDetached())
         return image;
     image = QImage(); // its memory goes before the new image's comes
-    void* memory = tk::AllocatePicture(std::size_t(w) * std::size_t(h) * 4);
-    if (!memory)
-        return QImage();
-    QImage fresh(
-        static_cast<uchar*>(memory), w, h, w * 4, format, [](void* p) { std::free(p); }, memory);
-    if (fresh.isNull())
-        std::free(memory);
-    return fresh;
+    return tk::AllocatePictureImage(w, h, format);
 }
 
 } // namespace ModBitmap

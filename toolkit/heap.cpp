@@ -112,28 +112,30 @@ void KeepFreedHeap()
     mallopt(M_ARENA_MAX, kHeaps);
 }
 
-void* AllocatePicture(std::size_t bytes)
+void* AllocatePicture(std::size_t bytes, Faulting faulting)
 {
     bytes = std::max<std::size_t>(1, bytes);
     if (bytes < kLargeFrom)
         return std::malloc(bytes);
     const std::size_t rounded = Rounded(bytes);
     char* block = LargeBlock(rounded);
-    if (block)
+    if (block && faulting == Faulting::AtOnce)
         PopulateInParallel(block, rounded);
+    else if (block)
+        PopulateAhead(block, rounded);
     return block;
 }
 
-void* AllocatePictureAhead(std::size_t bytes)
+QImage AllocatePictureImage(int w, int h, QImage::Format format, Faulting faulting)
 {
-    bytes = std::max<std::size_t>(1, bytes);
-    if (bytes < kLargeFrom)
-        return std::malloc(bytes);
-    const std::size_t rounded = Rounded(bytes);
-    char* block = LargeBlock(rounded);
-    if (block)
-        PopulateAhead(block, rounded);
-    return block;
+    void* memory = AllocatePicture(std::size_t(w) * std::size_t(h) * 4, faulting);
+    if (!memory)
+        return QImage();
+    QImage image(
+        static_cast<uchar*>(memory), w, h, w * 4, format, [](void* p) { std::free(p); }, memory);
+    if (image.isNull())
+        std::free(memory);
+    return image;
 }
 
 } // namespace tk

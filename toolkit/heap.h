@@ -3,6 +3,8 @@
 // How the process's heap treats the memory that panels free, and memory
 // for whole pictures.
 
+#include <QImage>
+
 #include <cstddef>
 
 namespace tk {
@@ -16,19 +18,24 @@ namespace tk {
 // nothing about the allocator.
 void KeepFreedHeap();
 
+// How a new picture's pages are faulted in: all at once, spread over the
+// toolkit's threads, for a picture written in any order; or from the front
+// by a helper thread, ahead of a writer that begins at once with the first
+// row and goes on to the last (a decode). The helper only asks the system
+// to map the pages (it writes nothing), so the block may be freed while it
+// runs.
+enum class Faulting { AtOnce, Ahead };
+
 // `bytes` of memory for a picture that is about to be written whole, to be
 // released with std::free; null when there is not enough. Large blocks are
 // asked for in the system's large pages where it has them (a fresh picture
 // otherwise takes a page fault every 4 KiB, which cost about a quarter of
-// decoding one), and are faulted in at once, spread over the toolkit's
-// threads.
-void* AllocatePicture(std::size_t bytes);
+// decoding one).
+void* AllocatePicture(std::size_t bytes, Faulting faulting = Faulting::AtOnce);
 
-// The same for a picture written from its first row to its last as it is
-// decoded: the caller may begin writing at once, while a helper thread
-// faults the pages in from the front, ahead of the rows. The helper only
-// asks the system to map the pages (it writes nothing), so the block may be
-// freed while it runs.
-void* AllocatePictureAhead(std::size_t bytes);
+// A w x h image of 4-byte pixels in `format` over such memory, freed with
+// the image; its pixels are undefined. Null when there is not enough
+// memory.
+QImage AllocatePictureImage(int w, int h, QImage::Format format, Faulting faulting = Faulting::AtOnce);
 
 } // namespace tk

@@ -7,29 +7,15 @@
 #include <new>
 #include <utility>
 
-namespace {
-
-// An RGB32 image in memory of its own, its pages faulted in ahead of the
-// rows by a helper: a fresh QImage would take a page fault every 4 KiB as
-// its rows are written, which on this thread costs about as much as the
-// decoding. Null when there is not enough memory.
-QImage PictureSized(int w, int h)
-{
-    void* memory = tk::AllocatePictureAhead(std::size_t(w) * std::size_t(h) * 4);
-    if (!memory)
-        return QImage();
-    QImage image(
-        static_cast<uchar*>(memory), w, h, w * 4, QImage::Format_RGB32, [](void* p) { std::free(p); }, memory);
-    if (image.isNull())
-        std::free(memory);
-    return image;
-}
-
-} // namespace
+// Fresh images take a page fault every 4 KiB as their rows are written,
+// which on this thread costs about as much as the decoding: their pages
+// are faulted in ahead of the rows.
+constexpr tk::Faulting kAhead = tk::Faulting::Ahead;
 
 void KeyedRows::Sides(int width, int height)
 {
-    piece_ = {PictureSized(width, height), PictureSized(width, height)};
+    piece_ = {tk::AllocatePictureImage(width, height, QImage::Format_RGB32, kAhead),
+              tk::AllocatePictureImage(width, height, QImage::Format_RGB32, kAhead)};
     if (piece_.image.isNull() || piece_.mask.isNull()) {
         piece_ = {};
         throw std::bad_alloc();

@@ -67,7 +67,7 @@ QImage AllocateRgb32(Sides size)
     // Our own allocation, not QImage's: failure is seen here rather than
     // as a null image somewhere later. The decoders write it from the top
     // as they decode; its pages are faulted in ahead of them meanwhile.
-    void* memory = AllocatePictureAhead(std::size_t(size.width) * std::size_t(size.height) * 4);
+    void* memory = AllocatePicture(std::size_t(size.width) * std::size_t(size.height) * 4, Faulting::Ahead);
     if (!memory)
         RefuseOutOfMemory(size);
     return WrapRgb32(memory, size);
