@@ -27,6 +27,7 @@
 #include "editor/stepbystep/recorder.h"
 #include "editor/stepbystep/stepwindow.h"
 #include "loader/loadpicture.h"
+#include "paintwatch.h"
 #include "pictures.h"
 #include "procstatus.h"
 #include "registration.h"
@@ -157,19 +158,7 @@ int Triangle(long long t, int range)
     return int(m <= range ? m : 2LL * range - m);
 }
 
-// Counts the paint events of the panels it watches. Watching the thumbnail,
-// which every change repaints, and Picture1 tells when the window has
-// painted: Qt paints every changed widget of a window in one pass.
-class PaintWatch : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject* /*watched*/, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using bench::PaintWatch;
 
 // Posts a mouse event to the panel and runs the event loop until the window
 // has painted, then once more for what the paint queued (the flush). False

@@ -14,6 +14,7 @@
 
 #include "bench_main.h"
 #include "editor/form1.h"
+#include "paintwatch.h"
 #include "pictures.h"
 #include "toolkit/panel.h"
 
@@ -51,20 +52,7 @@ constexpr qint64 kPaintTimeoutMs = 20000;
 constexpr const char* kSteps[] = {"open_s", "lift_s", "move_median_s", "move_worst_s", "drop_s",
                                   "undo_s", "redo_s", "copy_s",        "paste_s"};
 
-// Counts the paint events of the panels it watches: Qt paints every
-// changed widget of a window in one pass, so a paint of Picture1 or of the
-// thumbnail, which every change repaints, tells that the window has
-// painted.
-class PaintWatch : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject* /*watched*/, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using bench::PaintWatch;
 
 double Since(Clock::time_point t0)
 {
