@@ -633,6 +633,12 @@ bool KeptImage::OutlineBox(long long l, long long t, long long r, long long b, c
     if (vt <= vb && r != l && r >= 0 && r < W)
         column(r);
 
+    // The frame of a whole-picture selection meets every tile along the
+    // picture's edges, each still to be worked out after a move: worked
+    // out together over the pool first, not one after another as each is
+    // taken below.
+    for (const QRect& side : sides)
+        tiles_.Realise(side);
     std::vector<TileJob> jobs;
     for (const QRect& side : sides)
         PlanTiles(side, jobs);
