@@ -168,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecipeChains,
                              ChainCase{"OneTile", kTileSide - 9, kTileSide - 30, 300, 7u, 80},
                              // A single column of tiles, a single row.
                              ChainCase{"OneColumn", 61, 4 * kTileSide + 1, 300, 8u, 85},
-                             ChainCase{"OneRow", 5 * kTileSide + 3, 17, 300, 9u, 85}),
+                             ChainCase{"OneRow", 5 * kTileSide + 3, 17, 300, 9u, 85},
+                             // Enough tiles for the steps to be written down on several threads.
+                             ChainCase{"ManyThreads", 2200, 2000, 60, 10u, 80}),
                          [](const testing::TestParamInfo<ChainCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -903,19 +903,22 @@ void TiledImage::Recipe::Step::ComposeCopies()
     // tile reads straight from that tile's own sources instead, with the
     // two shifts summed: the chain never grows. The sources' parts are
     // joined back into at most four blocks, or nothing changes.
+    auto copy = [](const Piece& p) {
+        const Recipe* s = p.src.recipe.get();
+        return s && !s->Done() && s->start == Start::None && s->steps.size() == 1 &&
+               s->steps[0].op == RasterOp::Copy && s->steps[0].part == QRect(0, 0, s->w, s->h);
+    };
+    if (std::none_of(begin(), end(), copy))
+        return;
     constexpr std::size_t kMost = 16; // four pieces of four each
     std::array<Piece, kMost> out{};
     std::size_t n = 0;
-    bool composed = false;
     for (const Piece& p : *this) {
-        const Recipe* s = p.src.recipe.get();
-        const bool copy = s && !s->Done() && s->start == Start::None && s->steps.size() == 1 &&
-                          s->steps[0].op == RasterOp::Copy && s->steps[0].part == QRect(0, 0, s->w, s->h);
-        if (!copy) {
+        if (!copy(p)) {
             out[n++] = p;
             continue;
         }
-        composed = true;
+        const Recipe* s = p.src.recipe.get();
         const QRect wanted(p.at, p.to.size()); // in the copy's tile
         const QPoint toStep = p.to.topLeft() - p.at;
         for (const Piece& q : s->steps[0]) {
@@ -924,8 +927,6 @@ void TiledImage::Recipe::Step::ComposeCopies()
                 out[n++] = Piece{q.src, part.translated(toStep), q.at + (part.topLeft() - q.to.topLeft())};
         }
     }
-    if (!composed)
-        return;
     for (bool joined = true; joined && n > 1;) {
         joined = false;
         for (std::size_t a = 0; a < n && !joined; ++a)
@@ -948,9 +949,16 @@ void TiledImage::Recipe::Step::ComposeCopies()
 
 void TiledImage::Recipe::RecordStart(std::uint64_t from)
 {
+    // Room at once for the usual two steps of four pieces each: grown an
+    // element at a time, the two lists took a dozen allocations a tile on
+    // every whole-picture transfer.
+    constexpr std::size_t kPieces = 2 * 4, kShape = 2 * 6 + kPieces * 6;
     try {
         madeShape.clear();
-        madeFrom.assign(1, from);
+        madeShape.reserve(kShape);
+        madeFrom.clear();
+        madeFrom.reserve(1 + kPieces);
+        madeFrom.push_back(from);
         madeKnown = true;
     } catch (const std::bad_alloc&) {
         madeKnown = false;
