@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
@@ -402,8 +403,13 @@ struct TiledImage::Recipe {
     // and the shape of every step. The transfers are exact, so two tiles
     // made alike from the same tiles hold the same pixels. Describes the
     // tile of serial `madeSerial` only; not known after a failed record.
-    std::vector<std::uint64_t> madeFrom;
-    std::vector<int> madeShape;
+    // Room inside for the usual two steps of four pieces each: a transfer
+    // over a large picture records every tile it makes, and lists of their
+    // own cost allocations by the thousand, made and freed by threads that
+    // then wait on each other for the heap.
+    static constexpr std::size_t kRecordedPieces = 2 * 4;
+    InlineVector<std::uint64_t, 1 + kRecordedPieces> madeFrom;
+    InlineVector<int, 2 * 6 + kRecordedPieces * 6> madeShape;
     std::uint64_t madeSerial = 0;
     bool madeKnown = false;
 
@@ -949,16 +955,10 @@ void TiledImage::Recipe::Step::ComposeCopies()
 
 void TiledImage::Recipe::RecordStart(std::uint64_t from)
 {
-    // Room at once for the usual two steps of four pieces each: grown an
-    // element at a time, the two lists took a dozen allocations a tile on
-    // every whole-picture transfer.
-    constexpr std::size_t kPieces = 2 * 4, kShape = 2 * 6 + kPieces * 6;
     try {
         madeShape.clear();
-        madeShape.reserve(kShape);
         madeFrom.clear();
-        madeFrom.reserve(1 + kPieces);
-        madeFrom.push_back(from);
+        madeFrom.push_back(std::uint64_t(from));
         madeKnown = true;
     } catch (const std::bad_alloc&) {
         madeKnown = false;
@@ -970,18 +970,21 @@ void TiledImage::Recipe::RecordStep(const Step& step)
     if (!madeKnown)
         return;
     try {
+        auto shape = [&](std::initializer_list<int> values) {
+            for (const int v : values)
+                madeShape.push_back(int(v));
+        };
         const QRect& p = step.part;
-        madeShape.insert(madeShape.end(), {int(step.op), p.x(), p.y(), p.width(), p.height(), step.pieces});
+        shape({int(step.op), p.x(), p.y(), p.width(), p.height(), step.pieces});
         for (const Piece& piece : step) {
-            madeFrom.push_back(piece.src.serial);
-            madeShape.insert(madeShape.end(), {piece.to.x(), piece.to.y(), piece.to.width(), piece.to.height(),
-                                               piece.at.x(), piece.at.y()});
+            madeFrom.push_back(std::uint64_t(piece.src.serial));
+            shape({piece.to.x(), piece.to.y(), piece.to.width(), piece.to.height(), piece.at.x(), piece.at.y()});
         }
     } catch (const std::bad_alloc&) {
         // Not knowing how a tile was made costs a comparison of its pixels.
         madeKnown = false;
-        madeFrom = std::vector<std::uint64_t>();
-        madeShape = std::vector<int>();
+        madeFrom.Release();
+        madeShape.Release();
     }
 }
 
@@ -993,7 +996,8 @@ bool TiledImage::MadeAlike(int i, const TiledImage& o, int j,
     const Recipe* ra = a.recipe.get();
     const Recipe* rb = b.recipe.get();
     if (!ra || !rb || !ra->madeKnown || !rb->madeKnown || ra->madeSerial != a.serial ||
-        rb->madeSerial != b.serial || ra->w != rb->w || ra->h != rb->h || ra->madeShape != rb->madeShape ||
+        rb->madeSerial != b.serial || ra->w != rb->w || ra->h != rb->h ||
+        !std::equal(ra->madeShape.begin(), ra->madeShape.end(), rb->madeShape.begin(), rb->madeShape.end()) ||
         ra->madeFrom.size() != rb->madeFrom.size())
         return false;
     for (std::size_t k = 0; k < ra->madeFrom.size(); ++k)
