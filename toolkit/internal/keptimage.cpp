@@ -599,6 +599,18 @@ bool KeptImage::Box(long long l, long long t, long long r, long long b, BoxFill 
 bool KeptImage::FillBox(const QRect& box, const Pen& pen)
 {
     const bool invert = pen.mode == DrawMode::Invert;
+    if (!invert && tiles_.Lazy() && box == tiles_.Rect()) {
+        // The whole image, as a whole picture's lift leaves its hole: a
+        // fill, whose list of solid tiles the last fill of this grid and
+        // colour may already hold, instead of a solid tile put in each of
+        // thousands of tiles.
+        image_ = StdPicture();
+        if (!tiles_.Fill(pen.stored))
+            return false;
+        TilesReplaced();
+        Drawn(box);
+        return true;
+    }
     std::vector<TileJob> jobs;
     PlanTiles(box, jobs);
     // A box that covers a whole tile makes it a solid tile, shared with
