@@ -4,8 +4,13 @@
 
 #include "toolkit/keyalpha.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
 
 struct ClipboardPicture {
     QImage picture; // null when there is none
@@ -15,6 +20,11 @@ struct ClipboardPicture {
     tk::KeyedPicture piece;
 };
 
+// The format to fetch of those `offered`: PNG first, since it may carry
+// alpha; then any other picture type that `readable` lists (as
+// QImageReader::supportedMimeTypes gives them); empty for none.
+QString ChooseClipboardFormat(const QStringList& offered, const QList<QByteArray>& readable);
+
 // Reads the clipboard's picture: the PNG if one is offered (it may carry
 // alpha), else another picture format the loader reads. The picture is
 // fetched once; its size is checked from its header against the pixel
@@ -23,6 +33,12 @@ struct ClipboardPicture {
 // is refused by the same rules as a file.
 ClipboardPicture ReadClipboardPicture();
 
-// The same decode for bytes already fetched, offered as `mimeType`.
+// What DecodeClipboardPicture raises when told to stop.
+struct DecodeCancelled {};
+
+// The same decode for bytes already fetched, offered as `mimeType`. Where
+// `cancel` is given and set meanwhile, the decode stops part way and raises
+// DecodeCancelled.
 ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes,
-                                        const QString& mimeType = QStringLiteral("image/png"));
+                                        const QString& mimeType = QStringLiteral("image/png"),
+                                        const std::atomic<bool>* cancel = nullptr);
