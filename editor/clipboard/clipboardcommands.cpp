@@ -73,8 +73,9 @@ bool ClipboardCommands::PasteBeside()
     const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
     ask.choose = [readable](const QStringList& offered) { return ChooseClipboardFormat(offered, readable); };
     const bool started = paste_.Start(ask, [this](PasteJob::Result& result) {
-        if (notice_)
+        if (waitTold_ && notice_)
             notice_(QString());
+        waitTold_ = false;
         if (result.kind == PasteJob::Result::Kind::Cancelled)
             return;
         ClipboardPicture read =
@@ -86,24 +87,26 @@ bool ClipboardCommands::PasteBeside()
     const std::function<void(const QString&)> notice = WaitNotice();
     if (notice)
         QTimer::singleShot(kQuietWaitMs, &paste_, [this, notice] {
-            if (paste_.Running())
-                notice(tr("Pasting the picture from the clipboard\u2026"));
+            if (!paste_.Running())
+                return;
+            notice(tr("Pasting the picture from the clipboard\u2026"));
+            waitTold_ = true;
         });
     return true;
 }
 
 void ClipboardCommands::Land(ClipboardPicture read)
 {
+    if (!read.piece.image.isNull()) {
+        read.picture = QImage(); // the piece holds all of it now
+        PastePiece(read.piece);
+        return;
+    }
     if (read.picture.isNull()) {
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), tr("Cannot paste: %1.").arg(read.why));
         return;
     }
-    if (read.piece.image.isNull()) {
-        PastePicture(read.picture);
-        return;
-    }
-    read.picture = QImage(); // the piece holds all of it now
-    PastePiece(read.piece);
+    PastePicture(read.picture);
 }
 
 bool ClipboardCommands::PastePicture(const QImage& picture)
@@ -185,6 +188,7 @@ void ClipboardCommands::CopyView()
     // paste what the clipboard no longer holds, so it is given up.
     if (paste_.Running()) {
         paste_.Cancel();
+        waitTold_ = false;
         if (notice_)
             notice_(tr("The paste was given up: the clipboard holds the copy now."));
     }

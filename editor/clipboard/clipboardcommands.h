@@ -74,4 +74,5 @@ private:
     const KeyRuleStore& rules_;
     std::function<void(const QString&)> notice_;
     PasteJob paste_;
+    bool waitTold_ = false; // the status bar says the paste is on its way
 };

@@ -66,8 +66,10 @@ QString ChooseClipboardFormat(const QStringList& offered, const QList<QByteArray
     return {};
 }
 
-ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& mimeType,
-                                        const std::atomic<bool>* cancel)
+namespace {
+
+ClipboardPicture Decode(const QByteArray& bytes, const QString& mimeType, const std::atomic<bool>* cancel,
+                        KeyedRows::Image image)
 {
     if (bytes.isEmpty())
         return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture"), {}};
@@ -81,7 +83,7 @@ ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& 
     // Paste is as strict as open: a short or damaged picture, which Qt's
     // readers would fill out with grey, is refused for its true reason. The
     // piece is split into image and mask from the rows as they come.
-    KeyedRows rows;
+    KeyedRows rows(image);
     QImage picture;
     try {
         picture = tk::LoadPictureBytesKeepingAlpha(
@@ -96,7 +98,22 @@ ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& 
     }
     if (!Fits(picture.width(), picture.height())) // for headers that gave no size
         return {{}, TooLarge(picture.width(), picture.height()), {}};
-    return {std::move(picture), {}, rows.Take()};
+    tk::KeyedPicture piece = rows.Take(picture);
+    return {std::move(picture), {}, std::move(piece)};
+}
+
+} // namespace
+
+ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& mimeType,
+                                        const std::atomic<bool>* cancel)
+{
+    return Decode(bytes, mimeType, cancel, KeyedRows::Image::OwnMemory);
+}
+
+ClipboardPicture DecodeClipboardPiece(const QByteArray& bytes, const QString& mimeType,
+                                      const std::atomic<bool>* cancel)
+{
+    return Decode(bytes, mimeType, cancel, KeyedRows::Image::InPicture);
 }
 
 ClipboardPicture ReadClipboardPicture()

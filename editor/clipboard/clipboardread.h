@@ -13,7 +13,7 @@
 #include <atomic>
 
 struct ClipboardPicture {
-    QImage picture; // null when there is none
+    QImage picture; // null when there is none, or when the piece holds it
     QString why;    // a phrase saying why not ("the clipboard holds no picture")
     // The picture split as tk::KeyedFromAlpha splits it, made from its rows
     // while it was decoded; null where it was not.
@@ -42,3 +42,8 @@ struct DecodeCancelled {};
 ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes,
                                         const QString& mimeType = QStringLiteral("image/png"),
                                         const std::atomic<bool>* cancel = nullptr);
+// The same for a paste that needs only the piece: its image is made in the
+// decoded picture's memory, which is then no longer `picture`'s (null);
+// where no piece could be made from the rows, `picture` holds the picture.
+ClipboardPicture DecodeClipboardPiece(const QByteArray& bytes, const QString& mimeType,
+                                      const std::atomic<bool>* cancel = nullptr);

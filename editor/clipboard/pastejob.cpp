@@ -24,7 +24,7 @@ PasteJob::Result Fetched(const XSelectionAsk& ask)
         result.kind = Kind::Picture;
         // Decoded here too: a 64 MP picture takes the better part of a
         // second, which the window spends answering its user meanwhile.
-        result.read = DecodeClipboardPicture(read.bytes, read.mimeType, ask.cancel);
+        result.read = DecodeClipboardPiece(read.bytes, read.mimeType, ask.cancel);
         break;
     case XSelectionRead::Outcome::Failed:
         result.kind = Kind::Picture;
