@@ -295,4 +295,13 @@ TEST(XSelectionRead, NoServerIsNoDisplay)
     EXPECT_EQ(ReadXSelection(ask).outcome, Outcome::NoDisplay);
 }
 
+// Not a test: the owner test_paste_stalled.sh pastes from, which announces
+// its picture in pieces and sends none, until the script ends it.
+TEST(XSelectionOwner, DISABLED_StallsUntilEnded)
+{
+    const Owner owner(Noise(4 << 20, 8u), Serve::StallIncr);
+    ASSERT_TRUE(owner.Owned());
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+}
+
 } // namespace
