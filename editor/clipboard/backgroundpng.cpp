@@ -2,6 +2,7 @@
 #include "editor/clipboard/backgroundpng.h"
 
 #include "toolkit/backgroundloops.h"
+#include "toolkit/bmpencoder.h"
 #include "toolkit/pngencoder.h"
 
 #include <QCoreApplication>
@@ -16,10 +17,11 @@
 #include <vector>
 
 struct BackgroundPng::Job {
-    Job(tk::StdPicture v, ViewAlphaSources a) : view(std::move(v)), alpha(std::move(a)) {}
+    Job(tk::StdPicture v, ViewAlphaSources a, Encoding e) : view(std::move(v)), alpha(std::move(a)), encoding(e) {}
 
     const tk::StdPicture view;
     const ViewAlphaSources alpha;
+    const Encoding encoding;
     std::atomic<bool> stop{false};
     std::atomic<bool> finished{false}; // the thread has nothing left to do
     mutable std::mutex m;
@@ -106,7 +108,10 @@ void BackgroundPng::Job::Make()
     }
     try {
         const QImage image = view.ImageUnkept(); // the opaque image is kept only once a client asks for it
-        if (!Stopped() && !image.isNull()) {
+        if (encoding == Encoding::OpaqueBmp) {
+            if (!Stopped())
+                bytes = tk::EncodeBmp(image, [this] { return Stopped(); });
+        } else if (!Stopped() && !image.isNull()) {
             const QImage withAlpha = ViewWithAlpha(image, alpha);
             if (!Stopped())
                 bytes = tk::EncodePng(
@@ -123,8 +128,8 @@ void BackgroundPng::Job::Make()
     made.notify_all();
 }
 
-BackgroundPng::BackgroundPng(tk::StdPicture view, ViewAlphaSources alpha)
-    : job_(std::make_shared<Job>(std::move(view), std::move(alpha)))
+BackgroundPng::BackgroundPng(tk::StdPicture view, ViewAlphaSources alpha, Encoding encoding)
+    : job_(std::make_shared<Job>(std::move(view), std::move(alpha), encoding))
 {
     JoinAtExit();
     try {
