@@ -42,7 +42,7 @@ QStringList LazyClipboardData::formats() const
 
 bool LazyClipboardData::hasFormat(const QString& mimeType) const
 {
-    return mimeType == ImageFormat() || mimeType == PngFormat() || mimeType == BmpFormat();
+    return mimeType == PngFormat() || mimeType == BmpFormat();
 }
 
 QVariant LazyClipboardData::retrieveData(const QString& mimeType, QMetaType) const

@@ -28,10 +28,12 @@ public:
 
     LazyClipboardData(tk::StdPicture view, ViewAlphaSources alpha, WaitNotice notice = {});
 
-    // image/png and image/bmp, in that order. The image itself
-    // (application/x-qt-image, which this program's own paste and
-    // QClipboard::image() ask for) is had too but not listed: the platform
-    // would offer every picture type Qt writes for it.
+    // image/png and image/bmp, in that order, and only those: the image
+    // itself (application/x-qt-image) is neither listed nor had, though
+    // imageData() hands it over in this program (QClipboard::image()).
+    // Told that the data has an image, the platform makes any picture type
+    // Qt writes from it on the interface thread when a client asks, listed
+    // or not (X), or every picture type, the PNG among them (Wayland).
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
 

@@ -79,11 +79,13 @@ void ExpectServes(const QMimeData& data, const Eager& want)
     // Only the two made in the background are listed, so that the platform
     // offers no picture type of its own making.
     EXPECT_EQ(data.formats(), (QStringList{QStringLiteral("image/png"), QStringLiteral("image/bmp")}));
-    for (const char* f : {"image/png", "image/bmp", "application/x-qt-image"})
+    for (const char* f : {"image/png", "image/bmp"})
         EXPECT_TRUE(data.hasFormat(QString::fromLatin1(f))) << f;
-    for (const char* f : {"text/plain", "image/jpeg", "image/ppm"})
+    // Nor does it say it has an image, from which the platform would make
+    // any picture type asked for; the image is handed over all the same.
+    for (const char* f : {"text/plain", "image/jpeg", "image/ppm", "application/x-qt-image"})
         EXPECT_FALSE(data.hasFormat(QString::fromLatin1(f))) << f;
-    EXPECT_TRUE(data.hasImage());
+    EXPECT_FALSE(data.hasImage());
     const QImage image = qvariant_cast<QImage>(data.imageData());
     EXPECT_EQ(image.format(), want.image.format());
     EXPECT_TRUE(image == want.image);
