@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace ModBitmap {
@@ -141,24 +142,31 @@ std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& 
     struct Ended {};
     std::vector<tk::StdPicture> reduced(sides.size());
     std::vector<std::exception_ptr> failed(sides.size());
+    const auto reduce = [&](std::size_t i) {
+        int reached = 0;
+        try {
+            reduced[i] = ReducedToSquare(source, sides[i], rule.key, [&](int rows) {
+                if (ending.load())
+                    throw Ended{};
+                told(done.fetch_add(rows - reached) + rows - reached, total);
+                reached = rows;
+            });
+        } catch (const Ended&) {
+        } catch (...) {
+            failed[i] = std::current_exception();
+            ending.store(true);
+        }
+    };
     {
         std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < sides.size(); ++i)
-            threads.emplace_back([&, i] {
-                int reached = 0;
-                try {
-                    reduced[i] = ReducedToSquare(source, sides[i], rule.key, [&](int rows) {
-                        if (ending.load())
-                            throw Ended{};
-                        told(done.fetch_add(rows - reached) + rows - reached, total);
-                        reached = rows;
-                    });
-                } catch (const Ended&) {
-                } catch (...) {
-                    failed[i] = std::current_exception();
-                    ending.store(true);
-                }
-            });
+        threads.reserve(sides.size());
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            try {
+                threads.emplace_back(reduce, i);
+            } catch (const std::system_error&) {
+                reduce(i); // no thread to be had: reduced here
+            }
+        }
     }
     for (const std::exception_ptr& e : failed)
         if (e)
