@@ -26,6 +26,28 @@ namespace {
 // The bar's steps over the reductions, which are most of the work.
 constexpr int kProgressSteps = 1000;
 
+// The icon of `from` made and written to `path`, on any thread: `told`
+// hears how far the reductions are and may stop the work (PngStopped).
+void MakeAndWrite(const DroppedSources& from, const ModBitmap::KeyRule& rule, const std::vector<int>& sides,
+                  const QString& path, const PngProgress& told)
+{
+    const auto goOn = [&told](int done, int total) {
+        if (told(done, total) == PngGoOn::Stop)
+            throw PngStopped{};
+    };
+    std::vector<IconRasters> entries;
+    {
+        const DroppedRasters dropped = AsDropped(from);
+        goOn(0, 0);
+        entries = ModBitmap::MakeIconRasters(
+            dropped.image, dropped.mask, rule, sides, [&](std::int64_t done, std::int64_t total) {
+                goOn(int(kProgressSteps * done / std::max<std::int64_t>(total, 1)), kProgressSteps);
+            });
+    }
+    goOn(0, 0);
+    SaveIcon(entries, path);
+}
+
 } // namespace
 
 IconExport::IconExport(QWidget& window, const PanelSet& panels, const SelectionState& selection,
@@ -89,23 +111,7 @@ bool IconExport::Write(const QString& path, const std::vector<int>& sides)
         const ModBitmap::KeyRule rule = rule_;
         ExportProgress progress(&window_, path);
         try {
-            progress.Run([&](const PngProgress& told) {
-                const auto goOn = [&told](int done, int total) {
-                    if (told(done, total) == PngGoOn::Stop)
-                        throw PngStopped{};
-                };
-                std::vector<IconRasters> entries;
-                {
-                    const DroppedRasters dropped = AsDropped(from);
-                    goOn(0, 0);
-                    entries = ModBitmap::MakeIconRasters(
-                        dropped.image, dropped.mask, rule, sides, [&](std::int64_t done, std::int64_t total) {
-                            goOn(int(kProgressSteps * done / std::max<std::int64_t>(total, 1)), kProgressSteps);
-                        });
-                }
-                goOn(0, 0);
-                SaveIcon(entries, path);
-            });
+            progress.Run([&](const PngProgress& told) { MakeAndWrite(from, rule, sides, path, told); });
         } catch (...) {
             // The window closed meanwhile, and this part may be gone with it.
             if (progress.WindowClosed())
