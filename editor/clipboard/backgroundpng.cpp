@@ -17,9 +17,13 @@
 #include <vector>
 
 struct BackgroundPng::Job {
-    Job(tk::StdPicture v, ViewAlphaSources a, Encoding e) : view(std::move(v)), alpha(std::move(a)), encoding(e) {}
+    Job(std::shared_ptr<SharedView> v, ViewAlphaSources a, Encoding e)
+        : view(std::move(v)), alpha(std::move(a)), encoding(e)
+    {
+        view->Join();
+    }
 
-    const tk::StdPicture view;
+    const std::shared_ptr<SharedView> view;
     const ViewAlphaSources alpha;
     const Encoding encoding;
     std::atomic<bool> stop{false};
@@ -107,7 +111,8 @@ void BackgroundPng::Job::Make()
         hold.released.wait(lock, [&] { return !hold.held || Stopped(); });
     }
     try {
-        const QImage image = view.ImageUnkept(); // the opaque image is kept only once a client asks for it
+        // The opaque image is kept only once a client asks for it.
+        const QImage image = Stopped() ? QImage() : view->Take();
         if (encoding == Encoding::OpaqueBmp) {
             if (!Stopped())
                 bytes = tk::EncodeBmp(image, [this] { return Stopped(); });
@@ -120,6 +125,7 @@ void BackgroundPng::Job::Make()
     } catch (const tk::PngStopped&) {
     } catch (const std::bad_alloc&) {
     }
+    view->Done();
     {
         std::lock_guard lock(m);
         png = std::move(bytes);
@@ -129,6 +135,11 @@ void BackgroundPng::Job::Make()
 }
 
 BackgroundPng::BackgroundPng(tk::StdPicture view, ViewAlphaSources alpha, Encoding encoding)
+    : BackgroundPng(std::make_shared<SharedView>(std::move(view)), std::move(alpha), encoding)
+{
+}
+
+BackgroundPng::BackgroundPng(std::shared_ptr<SharedView> view, ViewAlphaSources alpha, Encoding encoding)
     : job_(std::make_shared<Job>(std::move(view), std::move(alpha), encoding))
 {
     JoinAtExit();

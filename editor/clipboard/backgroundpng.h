@@ -7,6 +7,7 @@
 // work; the thread is joined later, never by the interface thread waiting
 // for it to stop.
 
+#include "editor/clipboard/sharedview.h"
 #include "editor/clipboard/viewalpha.h"
 #include "toolkit/picture.h"
 
@@ -25,6 +26,9 @@ public:
     // BMP, which needs no alpha). Where no thread can be started, it is
     // made on the first request instead.
     BackgroundPng(tk::StdPicture view, ViewAlphaSources alpha, Encoding encoding = Encoding::PngWithAlpha);
+    // The same of a view other files are made of too: it is put together
+    // once for all of them.
+    BackgroundPng(std::shared_ptr<SharedView> view, ViewAlphaSources alpha, Encoding encoding);
     // Stops the work at its next step and returns at once.
     ~BackgroundPng();
     BackgroundPng(const BackgroundPng&) = delete;

@@ -30,8 +30,15 @@ constexpr std::chrono::milliseconds kQuietWait{100};
 } // namespace
 
 LazyClipboardData::LazyClipboardData(tk::StdPicture view, ViewAlphaSources alpha, WaitNotice notice)
-    : view_(view), notice_(std::move(notice)), png_(view, std::move(alpha)),
-      bmp_(std::move(view), {}, BackgroundPng::Encoding::OpaqueBmp)
+    : LazyClipboardData(std::make_shared<SharedView>(view), view, std::move(alpha), std::move(notice))
+{
+}
+
+LazyClipboardData::LazyClipboardData(std::shared_ptr<SharedView> shared, tk::StdPicture view,
+                                     ViewAlphaSources alpha, WaitNotice notice)
+    : view_(std::move(view)), notice_(std::move(notice)),
+      png_(shared, std::move(alpha), BackgroundPng::Encoding::PngWithAlpha),
+      bmp_(std::move(shared), {}, BackgroundPng::Encoding::OpaqueBmp)
 {
 }
 

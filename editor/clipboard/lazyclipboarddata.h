@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class LazyClipboardData : public QMimeData {
     Q_OBJECT
@@ -45,6 +46,10 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
+    // Both files are made of one putting together of the view.
+    LazyClipboardData(std::shared_ptr<SharedView> shared, tk::StdPicture view, ViewAlphaSources alpha,
+                      WaitNotice notice);
+
     // The bytes `made` makes, waiting for them with a notice if need be.
     const QByteArray& Served(BackgroundPng& made) const;
 

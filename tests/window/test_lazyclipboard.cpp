@@ -6,9 +6,11 @@
 // "Kopieren" does not change what was copied.
 #include "editor/clipboard/backgroundpng.h"
 #include "editor/clipboard/clipboardread.h"
+#include "editor/clipboard/sharedview.h"
 #include "editor/clipboard/viewalpha.h"
 #include "gesturedriver.h"
 #include "support/panels.h"
+#include "toolkit/panel.h"
 #include "toolkit/pngencoder.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +258,26 @@ TEST_F(LazyClipboardWork, AnEditANewCopyOrTheEndWhileTheWorkRuns)
         BackgroundPng::JoinStopped();
         EXPECT_EQ(BackgroundPng::Threads(), 0);
     }
+}
+
+// The PNG and the BMP of one copy put the view together once between
+// them, and the image goes when both are done with it.
+TEST(SharedView, IsPutTogetherOnceAndGoesAfterItsLastUser)
+{
+    Session s(300, 200);
+    ASSERT_TRUE(s.Start());
+    // The panel's tiles, which no image is kept of.
+    SharedView shared(s.w.Picture2->Image());
+    shared.Join();
+    shared.Join();
+    const QImage first = shared.Take();
+    EXPECT_TRUE(first == Kept(*s.w.Picture2));
+    EXPECT_EQ(shared.Take().cacheKey(), first.cacheKey()) << "the second user shares the first one's image";
+    shared.Done();
+    EXPECT_EQ(shared.Take().cacheKey(), first.cacheKey()) << "kept while a user is left";
+    shared.Done();
+    // Let go with the last user: the one still held here is the only one.
+    EXPECT_TRUE(first.isDetached());
 }
 
 } // namespace
