@@ -98,28 +98,50 @@ void XorOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
 
 #if defined(VELUMBRA_STREAMING_STORES)
 
+// How far ahead of a span its sources may be fetched: `beyond` words past
+// its end are still the same block (the rows of a tile follow one
+// another), and the first of a block fetches its start at once.
+struct Reach {
+    std::ptrdiff_t beyond = 0;
+    bool head = false;
+};
+
+// The reach of row y of a block of h rows read from surfaces a and b.
+Reach RowReach(int y, int h, const ColorSurface& a, const ColorSurface& b)
+{
+    return Reach{std::ptrdiff_t(h - 1 - y) * (std::min(a.stride, b.stride) / 4), y == 0};
+}
+
 // d[i] = word(i) for every i in [0, n): the words from the first 16-byte
 // boundary on in fours by streaming stores (vec(i) gives four), the few
 // before and after it by plain ones. The words read, at `a` and `b` (the
 // same twice when one is read), are asked for 4 KiB ahead: with the stores
 // going around the cache, one thread alone keeps too few reads in flight
-// otherwise (AND and XOR in place ran at 0.7 of memcpy, 0.9 so). Ahead may
-// lie past the span: the rows of a tile follow one another, and asking
-// for memory that is not there does nothing.
+// otherwise (AND and XOR in place ran at 0.7 of memcpy, 0.9 so). Only
+// within the block: tiles lie apart, and what is fetched past one's end is
+// read for nothing, while the start of the next waits unfetched; so the
+// first 4 KiB of a block are asked for together before its first word.
 template <class Vec, class Word>
-void StreamSpan(std::uint32_t* d, int n, const std::uint32_t* a, const std::uint32_t* b, Vec vec, Word word)
+void StreamSpan(std::uint32_t* d, int n, const std::uint32_t* a, const std::uint32_t* b, Reach reach, Vec vec,
+                Word word)
 {
-    constexpr std::uintptr_t kAhead = 4096; // bytes
+    constexpr int kAheadWords = 1024; // 4 KiB
     constexpr int kLineWords = 16;
-    auto prefetch = [](const std::uint32_t* p) {
-        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kAhead), _MM_HINT_T0);
-    };
+    auto prefetch = [](const std::uint32_t* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); };
+    const std::ptrdiff_t span = std::ptrdiff_t(n) + reach.beyond;
+    if (reach.head)
+        for (std::ptrdiff_t k = 0; k < std::min<std::ptrdiff_t>(kAheadWords, span); k += kLineWords) {
+            prefetch(a + k);
+            prefetch(b + k);
+        }
+    // Words from here on have nothing of the block 4 KiB ahead to fetch.
+    const int fetched = int(std::clamp<std::ptrdiff_t>(span - kAheadWords, 0, n));
     int i = 0;
     for (; i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0; ++i)
         d[i] = word(i);
-    for (; i + kLineWords <= n; i += kLineWords) {
-        prefetch(a + i);
-        prefetch(b + i);
+    for (; i + kLineWords <= fetched; i += kLineWords) {
+        prefetch(a + i + kAheadWords);
+        prefetch(b + i + kAheadWords);
         for (int k = 0; k < kLineWords; k += 4)
             _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k), vec(i + k));
     }
@@ -169,41 +191,42 @@ struct JoinedRow {
 // The span loops' results, written by streaming stores: d = base op s
 // (base is d itself for a transfer in place).
 template <class Row>
-void StreamRow(RasterOp op, std::uint32_t* d, const std::uint32_t* base, const Row& s, int n)
+void StreamRow(RasterOp op, std::uint32_t* d, const std::uint32_t* base, const Row& s, int n, Reach reach)
 {
     switch (op) {
     case RasterOp::Copy:
         StreamSpan(
-            d, n, s.Ahead(), s.Ahead(), [&](int i) { return s.Four(i); }, [&](int i) { return s.At(i); });
+            d, n, s.Ahead(), s.Ahead(), reach, [&](int i) { return s.Four(i); }, [&](int i) { return s.At(i); });
         return;
     case RasterOp::And:
         StreamSpan(
-            d, n, base, s.Ahead(), [&](int i) { return _mm_and_si128(Load4(base + i), s.Four(i)); },
+            d, n, base, s.Ahead(), reach, [&](int i) { return _mm_and_si128(Load4(base + i), s.Four(i)); },
             [&](int i) { return base[i] & s.At(i); });
         return;
     case RasterOp::Xor:
         StreamSpan(
-            d, n, base, s.Ahead(),
+            d, n, base, s.Ahead(), reach,
             [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(base + i), s.Four(i)), Opaque4()); },
             [&](int i) { return (base[i] ^ s.At(i)) | kOpaque; });
         return;
     case RasterOp::NotCopy:
         StreamSpan(
-            d, n, s.Ahead(), s.Ahead(),
+            d, n, s.Ahead(), s.Ahead(), reach,
             [&](int i) { return _mm_or_si128(_mm_xor_si128(s.Four(i), _mm_set1_epi32(-1)), Opaque4()); },
             [&](int i) { return ~s.At(i) | kOpaque; });
         return;
     }
 }
 
-void StreamColorSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* s, int n)
+void StreamColorSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* s, int n, Reach reach)
 {
-    StreamRow(op, d, d, PlainRow{s}, n);
+    StreamRow(op, d, d, PlainRow{s}, n, reach);
 }
 
-void StreamOntoSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* s, int n)
+void StreamOntoSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* s, int n,
+                    Reach reach)
 {
-    StreamRow(op, d, a, PlainRow{s}, n);
+    StreamRow(op, d, a, PlainRow{s}, n, reach);
 }
 
 // The size of the last-level cache, as the kernel describes the first
@@ -446,10 +469,10 @@ void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfac
 #if defined(VELUMBRA_STREAMING_STORES)
     if (stores == Stores::Streaming && !sameRows) {
         if (Contiguous(dst, w, src))
-            StreamColorSpan(op, dst.Row(dy) + dx, src.Row(sy) + sx, w * h);
+            StreamColorSpan(op, dst.Row(dy) + dx, src.Row(sy) + sx, w * h, Reach{0, true});
         else
             for (int y = 0; y < h; ++y)
-                StreamColorSpan(op, dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+                StreamColorSpan(op, dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w, RowReach(y, h, dst, src));
         return;
     }
 #else
@@ -485,7 +508,8 @@ void BlitJoinedToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfa
         const ColorSurface& from = base ? *base : dst;
         for (int y = 0; y < h; ++y)
             StreamRow(op, dst.Row(dy + y) + dx, from.Row(dy + y) + dx,
-                      JoinedRow{left.Row(ly + y) + lx, right.Row(ry + y) + rx, split}, w);
+                      JoinedRow{left.Row(ly + y) + lx, right.Row(ry + y) + rx, split}, w,
+                      RowReach(y, h, from, left));
         return;
     }
 #else
@@ -514,10 +538,11 @@ void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSu
 #if defined(VELUMBRA_STREAMING_STORES)
     if (stores == Stores::Streaming) {
         if (Contiguous(dst, w, src) && Contiguous(dst, w, base))
-            StreamOntoSpan(op, dst.Row(dy) + dx, base.Row(dy) + dx, src.Row(sy) + sx, w * h);
+            StreamOntoSpan(op, dst.Row(dy) + dx, base.Row(dy) + dx, src.Row(sy) + sx, w * h, Reach{0, true});
         else
             for (int y = 0; y < h; ++y)
-                StreamOntoSpan(op, dst.Row(dy + y) + dx, base.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+                StreamOntoSpan(op, dst.Row(dy + y) + dx, base.Row(dy + y) + dx, src.Row(sy + y) + sx, w,
+                               RowReach(y, h, base, src));
         return;
     }
 #else

@@ -2,6 +2,7 @@
 #include "toolkit/internal/tiledimage.h"
 
 #include "toolkit/color.h"
+#include "toolkit/internal/blockpool.h"
 #include "toolkit/internal/parallel.h"
 #include "toolkit/internal/sanitizer.h"
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
@@ -320,6 +322,7 @@ public:
         onHeap_ = true;
         count_ = 0;
     }
+    bool operator==(const InlineVector& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
     // With room made first, never raises.
     void push_back(T&& t)
     {
@@ -380,27 +383,41 @@ struct TiledImage::Recipe {
 
     Recipe(int w_, int h_, Start s) : w(w_), h(h_), start(s) {}
 
+    // Pending, then Running on the one thread working it out, then Done.
+    // A reader finding it Running says so (Waited) and sleeps until it is
+    // Done; the worker wakes sleepers only when there are any, so working
+    // out a tile costs no system call. First, beside the counts of the
+    // pointer that holds the recipe: a transfer reads both of every source
+    // tile.
+    enum State : int { Pending, Running, Waited, Done_ };
+    std::atomic<int> state{Pending};
     int w, h;
     Start start;
     Tile from;
     InlineVector<Step, 2> steps;
     int depth = 1;
-    std::once_flag once;
-    std::atomic<bool> done{false};
     // Pixels sampled before (y * side + x, value): a thumbnail samples the
     // same few pixels of a tile on every repaint. Read and written on the
     // interface thread only, and emptied whenever a step is added.
     InlineVector<std::pair<std::uint32_t, std::uint32_t>, 2> sampled;
 
-    bool Done() const { return done.load(std::memory_order_acquire); }
+    bool Done() const { return state.load(std::memory_order_acquire) == Done_; }
+    // True for the one caller that is to work the pixels out: it calls
+    // Finish after. Any other returns once they are worked out.
+    bool Claim();
+    void Finish();
+    // Gives the claim back after a failure, for the next reader to try.
+    void Unclaim();
 
     // How the pixels were made, kept after they are worked out: the serials
     // of the tiles read (the tile started from first, 0 when nothing is)
     // and the shape of every step. The transfers are exact, so two tiles
     // made alike from the same tiles hold the same pixels. Describes the
     // tile of serial `madeSerial` only; not known after a failed record.
-    std::vector<std::uint64_t> madeFrom;
-    std::vector<int> madeShape;
+    // Room for a step of four pieces: a transfer makes a recipe a tile,
+    // and a heap block for each of these cost more than the recipe.
+    InlineVector<std::uint64_t, 5> madeFrom;
+    InlineVector<int, 30> madeShape;
     std::uint64_t madeSerial = 0;
     bool madeKnown = false;
 
@@ -429,38 +446,80 @@ ColorSurface TiledImage::SurfaceOf(const Tile& t, int w, int h)
 void TiledImage::RealiseTile(const Tile& t, Stores stores)
 {
     Recipe* r = t.recipe.get();
-    if (!r || r->Done())
+    if (!r || r->Done() || !r->Claim())
         return;
-    std::call_once(r->once, [&] {
-        t.buf.Written();
-        const ColorSurface dst = SurfaceOf(t, r->w, r->h);
-        // Only the last write of each pixel may go around the cache: a step
-        // after it reads the pixels back.
-        const std::size_t last = r->steps.size();
-        auto storesFor = [&](std::size_t k) { return k + 1 >= last ? stores : Stores::Cached; };
-        std::size_t k = 0;
-        if (r->start == Recipe::Start::From) {
-            RealiseTile(r->from, stores);
-            const ColorSurface from = SurfaceOf(r->from, r->w, r->h);
-            const bool whole = !r->steps.empty() && r->steps[0].part == QRect(0, 0, r->w, r->h);
-            if (whole && Reads(r->steps[0].op)) {
-                // Combined straight from the old pixels into the new buffer.
-                Recipe::RunStep(dst, r->steps[0], &from, storesFor(0));
-                k = 1;
-            } else if (!whole) {
-                BlitColorToColor(dst, 0, 0, from, 0, 0, r->w, r->h, RasterOp::Copy,
-                                 r->steps.empty() ? stores : Stores::Cached);
-            }
+    // A step that raises (no memory for a scratch block) leaves the tile
+    // to be worked out by the next reader, as it was.
+    struct Claimed {
+        Recipe* r;
+        bool finished = false;
+        ~Claimed()
+        {
+            if (!finished)
+                r->Unclaim();
         }
-        for (; k < r->steps.size(); ++k)
-            Recipe::RunStep(dst, r->steps[k], nullptr, storesFor(k));
-        if (stores == Stores::Streaming)
-            StreamingStoresDone();
-        r->from = Tile{};
-        r->steps.Release();
-        r->sampled.Release();
-        r->done.store(true, std::memory_order_release);
-    });
+    } claimed{r};
+    t.buf.Written();
+    const ColorSurface dst = SurfaceOf(t, r->w, r->h);
+    // Only the last write of each pixel may go around the cache: a step
+    // after it reads the pixels back.
+    const std::size_t last = r->steps.size();
+    auto storesFor = [&](std::size_t k) { return k + 1 >= last ? stores : Stores::Cached; };
+    std::size_t k = 0;
+    if (r->start == Recipe::Start::From) {
+        RealiseTile(r->from, stores);
+        const ColorSurface from = SurfaceOf(r->from, r->w, r->h);
+        const bool whole = !r->steps.empty() && r->steps[0].part == QRect(0, 0, r->w, r->h);
+        if (whole && Reads(r->steps[0].op)) {
+            // Combined straight from the old pixels into the new buffer.
+            Recipe::RunStep(dst, r->steps[0], &from, storesFor(0));
+            k = 1;
+        } else if (!whole) {
+            BlitColorToColor(dst, 0, 0, from, 0, 0, r->w, r->h, RasterOp::Copy,
+                             r->steps.empty() ? stores : Stores::Cached);
+        }
+    }
+    for (; k < r->steps.size(); ++k)
+        Recipe::RunStep(dst, r->steps[k], nullptr, storesFor(k));
+    if (stores == Stores::Streaming)
+        StreamingStoresDone();
+    r->from = Tile{};
+    r->steps.Release();
+    r->sampled.Release();
+    claimed.finished = true;
+    r->Finish();
+}
+
+bool TiledImage::Recipe::Claim()
+{
+    int s = Pending;
+    if (state.compare_exchange_strong(s, Running, std::memory_order_acquire))
+        return true;
+    for (;;) {
+        if (s == Done_)
+            return false;
+        if (s == Pending) {
+            if (state.compare_exchange_weak(s, Running, std::memory_order_acquire))
+                return true;
+            continue;
+        }
+        if (s == Running && !state.compare_exchange_weak(s, Waited, std::memory_order_acquire))
+            continue;
+        state.wait(Waited, std::memory_order_acquire);
+        s = state.load(std::memory_order_acquire);
+    }
+}
+
+void TiledImage::Recipe::Finish()
+{
+    if (state.exchange(Done_, std::memory_order_acq_rel) == Waited)
+        state.notify_all();
+}
+
+void TiledImage::Recipe::Unclaim()
+{
+    if (state.exchange(Pending, std::memory_order_acq_rel) == Waited)
+        state.notify_all();
 }
 
 void TiledImage::Recipe::RunStep(const ColorSurface& dst, const Step& step, const ColorSurface* base,
@@ -792,11 +851,23 @@ ColorSurface TiledImage::Write(int i, Contents contents)
     return SurfaceOf(t, r.width(), r.height());
 }
 
+namespace {
+
+// AddressSanitizer sees only what its own allocator hands out: there every
+// recipe comes from the heap, so that one read after it is let go is found.
+#if defined(VELUMBRA_ADDRESS_SANITIZER)
+using RecipeAllocator = std::allocator<void>;
+#else
+using RecipeAllocator = PooledAllocator<void>;
+#endif
+
+} // namespace
+
 // A recipe with room for two steps, or none when no memory is left.
 std::shared_ptr<TiledImage::Recipe> TiledImage::NewRecipe(QSize size, int start)
 {
     try {
-        return std::make_shared<Recipe>(size.width(), size.height(), Recipe::Start(start));
+        return std::allocate_shared<Recipe>(RecipeAllocator(), size.width(), size.height(), Recipe::Start(start));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -864,8 +935,11 @@ void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage
         if (Depth(s) >= kMaxDepth)
             RealiseTile(s);
         r.depth = std::max(r.depth, Depth(s) + 1);
-        step.piece[std::size_t(step.pieces++)] =
-            Recipe::Piece{s, from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()};
+        // A source worked out is read as pixels: its recipe stays with the
+        // tile, and holding it here too would only cost its counts.
+        Tile input = Depth(s) > 0 ? s : Tile{s.buf, s.ox, s.oy, s.serial, s.solid, s.word, nullptr};
+        step.piece[std::size_t(step.pieces++)] = Recipe::Piece{std::move(input), from.translated(-shift - at),
+                                                               from.topLeft() - src.TileRect(u).topLeft()};
     });
     r.RecordStep(step);
     r.steps.push_back(std::move(step));
@@ -875,7 +949,8 @@ void TiledImage::Recipe::RecordStart(std::uint64_t from)
 {
     try {
         madeShape.clear();
-        madeFrom.assign(1, from);
+        madeFrom.clear();
+        madeFrom.push_back(std::uint64_t(from));
         madeKnown = true;
     } catch (const std::bad_alloc&) {
         madeKnown = false;
@@ -888,17 +963,20 @@ void TiledImage::Recipe::RecordStep(const Step& step)
         return;
     try {
         const QRect& p = step.part;
-        madeShape.insert(madeShape.end(), {int(step.op), p.x(), p.y(), p.width(), p.height(), step.pieces});
+        auto shape = [&](std::initializer_list<int> values) {
+            for (int v : values)
+                madeShape.push_back(int(v));
+        };
+        shape({int(step.op), p.x(), p.y(), p.width(), p.height(), step.pieces});
         for (const Piece& piece : step) {
-            madeFrom.push_back(piece.src.serial);
-            madeShape.insert(madeShape.end(), {piece.to.x(), piece.to.y(), piece.to.width(), piece.to.height(),
-                                               piece.at.x(), piece.at.y()});
+            madeFrom.push_back(std::uint64_t(piece.src.serial));
+            shape({piece.to.x(), piece.to.y(), piece.to.width(), piece.to.height(), piece.at.x(), piece.at.y()});
         }
     } catch (const std::bad_alloc&) {
         // Not knowing how a tile was made costs a comparison of its pixels.
         madeKnown = false;
-        madeFrom = std::vector<std::uint64_t>();
-        madeShape = std::vector<int>();
+        madeFrom.Release();
+        madeShape.Release();
     }
 }
 
