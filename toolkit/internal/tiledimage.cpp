@@ -296,12 +296,17 @@ std::uint32_t Apply(RasterOp op, std::uint32_t d, std::uint32_t s)
 template <class T, std::size_t N>
 class InlineVector {
 public:
+    InlineVector() = default;
+    ~InlineVector() { clear(); }
+    InlineVector(const InlineVector&) = delete;
+    InlineVector& operator=(const InlineVector&) = delete;
+
     std::size_t size() const { return onHeap_ ? heap_.size() : count_; }
     bool empty() const { return size() == 0; }
     std::size_t capacity() const { return onHeap_ ? heap_.capacity() : N; }
-    T* begin() { return onHeap_ ? heap_.data() : first_.data(); }
+    T* begin() { return onHeap_ ? heap_.data() : First(); }
     T* end() { return begin() + size(); }
-    const T* begin() const { return onHeap_ ? heap_.data() : first_.data(); }
+    const T* begin() const { return onHeap_ ? heap_.data() : First(); }
     const T* end() const { return begin() + size(); }
     T& operator[](std::size_t i) { return begin()[i]; }
     const T& operator[](std::size_t i) const { return begin()[i]; }
@@ -317,10 +322,10 @@ public:
         std::vector<T> more;
         more.reserve(n);
         for (std::size_t i = 0; i < count_; ++i)
-            more.push_back(std::exchange(first_[i], T{}));
+            more.push_back(std::move(First()[i]));
+        clear();
         heap_ = std::move(more);
         onHeap_ = true;
-        count_ = 0;
     }
     bool operator==(const InlineVector& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
     // With room made first, never raises.
@@ -328,16 +333,17 @@ public:
     {
         if (size() == capacity())
             reserve(2 * capacity());
-        if (onHeap_)
+        if (onHeap_) {
             heap_.push_back(std::move(t));
-        else
-            first_[count_++] = std::move(t);
+        } else {
+            ::new (static_cast<void*>(First() + count_)) T(std::move(t));
+            ++count_;
+        }
     }
     void clear()
     {
         heap_.clear();
-        for (std::size_t i = 0; i < count_; ++i)
-            first_[i] = T{};
+        std::destroy_n(First(), count_);
         count_ = 0;
     }
     // Lets go of everything, heap block included.
@@ -349,7 +355,12 @@ public:
     }
 
 private:
-    std::array<T, N> first_{};
+    // Made only as they are added: a recipe is made and let go for every
+    // tile of a transfer, and most of its room is never used.
+    T* First() { return std::launder(reinterpret_cast<T*>(first_)); }
+    const T* First() const { return std::launder(reinterpret_cast<const T*>(first_)); }
+
+    alignas(T) unsigned char first_[N * sizeof(T)];
     std::size_t count_ = 0;
     bool onHeap_ = false;
     std::vector<T> heap_;
