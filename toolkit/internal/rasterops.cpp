@@ -27,13 +27,16 @@ namespace {
 constexpr std::uint32_t kColorBits = 0x00FFFFFFu;
 
 // The loops below are written plainly for the compiler to vectorise. On
-// x86-64 each is also built for AVX2 and the wider one is chosen at load
-// time where the processor has it: the baseline allows only 16-byte vectors,
-// half of what the library's memcpy uses.
+// x86-64 each is also built for AVX2 and for x86-64-v4 (AVX-512), and the
+// widest the processor has is chosen at load time: the baseline allows only
+// 16-byte vectors, and the library's memcpy uses 64-byte ones where it can.
+// On a block that stays in the caches (a 256 x 256 transfer) the loops are
+// bound by loads and stores, not by memory: with 32-byte vectors XOR in
+// place ran at 0.75 of memcpy, with 64-byte ones 0.93.
 // Sanitizer builds check correctness, not speed: they keep the portable
 // version alone.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_SANITIZED)
-#define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#define VELUMBRA_WIDE_LOOP __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define VELUMBRA_WIDE_LOOP
 #endif
@@ -62,8 +65,10 @@ void XorSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int
 VELUMBRA_WIDE_LOOP
 void NotSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n)
 {
+    // ~s | kOpaque, written so: as NOT alone, GCC's AVX-512 loop chained
+    // every vector through the register of the one before.
     for (int i = 0; i < n; ++i)
-        d[i] = ~s[i] | kOpaque;
+        d[i] = (s[i] ^ kColorBits) | kOpaque;
 }
 
 ColorSpanFn ColorSpanFor(RasterOp op)
