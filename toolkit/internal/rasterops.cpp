@@ -45,6 +45,15 @@ using ColorSpanFn = void (*)(std::uint32_t* __restrict d, const std::uint32_t* _
 
 void CopySpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n)
 {
+    // A block shifted across tile edges leaves a column or a few of each
+    // row to the next source tile: a call into the library for each of
+    // those rows cost as much as the rest of the row.
+    constexpr int kFewWords = 4;
+    if (n <= kFewWords) {
+        for (int i = 0; i < n; ++i)
+            d[i] = s[i];
+        return;
+    }
     std::memcpy(d, s, std::size_t(n) * sizeof(std::uint32_t));
 }
 
