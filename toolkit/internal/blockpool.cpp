@@ -10,11 +10,24 @@ namespace {
 // Blocks had from the heap at once when a thread's list and the shared one
 // are both empty.
 constexpr std::size_t kChunkBlocks = 64;
+constexpr std::size_t kLine = 64;
+
+// Blocks of a cache line or more start on one, so that their first fields
+// share the first line; every block can hold the link of a free one.
+std::size_t AlignFor(std::size_t size, std::size_t align)
+{
+    return std::max({align, alignof(void*), size >= kLine ? kLine : std::size_t(1)});
+}
+
+std::size_t RoundedUp(std::size_t size, std::size_t align)
+{
+    return (std::max(size, sizeof(void*)) + align - 1) / align * align;
+}
 
 } // namespace
 
 BlockPool::BlockPool(std::size_t size, std::size_t align)
-    : size_((std::max(size, sizeof(Free)) + align - 1) / align * align), align_(std::max(align, alignof(Free)))
+    : size_(RoundedUp(size, AlignFor(size, align))), align_(AlignFor(size, align))
 {
 }
 
@@ -59,7 +72,7 @@ BlockPool::Free* BlockPool::NewChunk()
 {
     const std::lock_guard<std::mutex> lock(chunksLock_);
     chunks_.reserve(chunks_.size() + 1); // before the chunk, so that it cannot be lost
-    auto* bytes = static_cast<char*>(::operator new(size_* kChunkBlocks, std::align_val_t(align_)));
+    auto* bytes = static_cast<char*>(::operator new(kChunkBlocks* size_, std::align_val_t(align_)));
     chunks_.push_back(bytes);
     Free* first = nullptr;
     for (std::size_t k = kChunkBlocks; k-- > 0;)

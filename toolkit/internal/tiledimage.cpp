@@ -360,10 +360,11 @@ private:
     T* First() { return std::launder(reinterpret_cast<T*>(first_)); }
     const T* First() const { return std::launder(reinterpret_cast<const T*>(first_)); }
 
-    alignas(T) unsigned char first_[N * sizeof(T)];
+    // The size first, so that asking for it reads the owner's first lines.
     std::size_t count_ = 0;
     bool onHeap_ = false;
     std::vector<T> heap_;
+    alignas(T) unsigned char first_[N * sizeof(T)];
 };
 
 } // namespace
@@ -397,16 +398,19 @@ struct TiledImage::Recipe {
     // Pending, then Running on the one thread working it out, then Done.
     // A reader finding it Running says so (Waited) and sleeps until it is
     // Done; the worker wakes sleepers only when there are any, so working
-    // out a tile costs no system call. First, beside the counts of the
-    // pointer that holds the recipe: a transfer reads both of every source
-    // tile.
+    // out a tile costs no system call.
+    // What a transfer asks of every tile it meets, the tile's own and its
+    // sources (the state, the depth, how many steps), comes first, in one
+    // cache line with the counts of the pointer that holds the recipe: a
+    // transfer over a large picture reads them from memory for thousands
+    // of tiles one after another.
     enum State : int { Pending, Running, Waited, Done_ };
     std::atomic<int> state{Pending};
+    int depth = 1;
     int w, h;
     Start start;
-    Tile from;
     InlineVector<Step, 2> steps;
-    int depth = 1;
+    Tile from;
     // Pixels sampled before (y * side + x, value): a thumbnail samples the
     // same few pixels of a tile on every repaint. Read and written on the
     // interface thread only, and emptied whenever a step is added.
@@ -791,10 +795,21 @@ void TiledImage::PrefetchPixel(int x, int y) const
     PrefetchTilePixel(tiles_[std::size_t(i)], x - r.x(), y - r.y());
 }
 
+void TiledImage::PrefetchRecipe(int i) const
+{
+    // Scans over the tiles ask each recipe for its state, from memory for a
+    // large picture: fetched a few tiles ahead, those reads overlap.
+    constexpr int kAhead = 8;
+    if (i + kAhead < TileCount())
+        if (const Recipe* r = tiles_[std::size_t(i + kAhead)].recipe.get())
+            __builtin_prefetch(r);
+}
+
 void TiledImage::Realise(const QRect& r) const
 {
     std::vector<int> pending;
     ForEachTile(r & Rect(), [&](int i, const QRect&) {
+        PrefetchRecipe(i);
         if (Pending(i))
             pending.push_back(i);
     });
@@ -808,6 +823,7 @@ void TiledImage::RealiseFull(const QRect& r) const
 {
     std::vector<int> full;
     ForEachTile(r & Rect(), [&](int i, const QRect&) {
+        PrefetchRecipe(i);
         const Tile& t = tiles_[std::size_t(i)];
         if (Depth(t) >= kMaxDepth || (Depth(t) > 0 && t.recipe->steps.size() >= kMaxSteps))
             full.push_back(i);
