@@ -189,6 +189,7 @@ struct JoinedRow {
     const std::uint32_t* a;
     const std::uint32_t* b;
     int split;
+    bool aWide; // whether more of the row comes from a than from b
     std::uint32_t At(int i) const { return i < split ? a[i] : b[i - split]; }
     __m128i Four(int i) const
     {
@@ -199,7 +200,14 @@ struct JoinedRow {
         alignas(16) std::uint32_t w[4] = {At(i), At(i + 1), At(i + 2), At(i + 3)};
         return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
     }
-    const std::uint32_t* Ahead() const { return a; }
+    // Where word i of the wider source would be read: the address of
+    // word 0 of the row as that source lays it out.
+    const std::uint32_t* Ahead() const
+    {
+        return aWide ? a
+                     : reinterpret_cast<const std::uint32_t*>(reinterpret_cast<std::uintptr_t>(b) -
+                                                              std::uintptr_t(split) * sizeof(std::uint32_t));
+    }
 };
 
 // The span loops' results, written by streaming stores: d = base op s
@@ -519,11 +527,23 @@ void BlitJoinedToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfa
 {
 #if defined(VELUMBRA_STREAMING_STORES)
     if (stores == Stores::Streaming) {
+        // The spans fetch ahead along the wider source; the narrower gives
+        // a few words of each row, every one in a cache line of its own,
+        // which are fetched some rows ahead here: waited for one by one,
+        // they held a copy one pixel right to a third of memcpy.
         const ColorSurface& from = base ? *base : dst;
-        for (int y = 0; y < h; ++y)
-            StreamRow(op, dst.Row(dy + y) + dx, from.Row(dy + y) + dx,
-                      JoinedRow{left.Row(ly + y) + lx, right.Row(ry + y) + rx, split}, w,
-                      RowReach(y, h, from, left));
+        const bool leftWide = split >= w - split;
+        const ColorSurface& wide = leftWide ? left : right;
+        auto narrow = [&](int y) { return leftWide ? right.Row(ry + y) + rx : left.Row(ly + y) + lx + split - 1; };
+        constexpr int kRowsAhead = 8;
+        for (int y = 0; y < std::min(h, kRowsAhead); ++y)
+            _mm_prefetch(reinterpret_cast<const char*>(narrow(y)), _MM_HINT_T0);
+        for (int y = 0; y < h; ++y) {
+            if (y + kRowsAhead < h)
+                _mm_prefetch(reinterpret_cast<const char*>(narrow(y + kRowsAhead)), _MM_HINT_T0);
+            const JoinedRow row{left.Row(ly + y) + lx, right.Row(ry + y) + rx, split, leftWide};
+            StreamRow(op, dst.Row(dy + y) + dx, from.Row(dy + y) + dx, row, w, RowReach(y, h, from, wide));
+        }
         return;
     }
 #else
