@@ -137,6 +137,9 @@ private:
     enum class Writing { Now, WhenRead };
     bool TakeTiles(std::vector<CombineJob>& jobs, Undo& undo, Writing writing);
     void RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift, Writing writing);
+    // The steps of the jobs that are neither shared nor solid (`steps` of
+    // them) added to their tiles' recipes.
+    void AddSteps(const std::vector<CombineJob>& jobs, std::size_t steps, const TiledImage& src, QPoint shift);
 
     // Adds the tiles that r meets (r inside the image); taking them takes
     // whole parts with `whole`, the others keeping their pixels.
