@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "loader/internal/idatinflater.h"
 
+#include "loader/internal/adler32.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,6 +26,9 @@ IdatInflater::IdatInflater(PngChunkStream& stream, std::uint32_t length)
     : stream_(stream), chunkLeft_(length), crc_(TypeCrc("IDAT"))
 {
     started_ = inflateInit(&z_) == Z_OK;
+    // The checksum is ours, faster than zlib's; zlib still reads it.
+    if (started_)
+        inflateValidate(&z_, 0);
 }
 
 IdatInflater::~IdatInflater()
@@ -54,6 +59,7 @@ bool IdatInflater::Refill()
         if (!EndChunk())
             return false;
     const std::uint32_t take = std::min<std::uint32_t>(chunkLeft_, std::uint32_t(in_.size()));
+    KeepTail();
     if (!stream_.Read(in_.data(), take))
         return false;
     crc_ = std::uint32_t(crc32(crc_, in_.data(), take));
@@ -63,24 +69,55 @@ bool IdatInflater::Refill()
     return true;
 }
 
+// The last bytes of the input buffer before it is filled again: the
+// stream's checksum may begin in them.
+void IdatInflater::KeepTail()
+{
+    const auto used = std::size_t(z_.next_in ? z_.next_in - in_.data() : 0);
+    for (std::size_t i = used > 4 ? used - 4 : 0; i < used; ++i) {
+        std::memmove(tail_.data(), tail_.data() + 1, tail_.size() - 1);
+        tail_.back() = in_[i];
+    }
+}
+
+// The stream has ended: its checksum, the four bytes before the next one
+// unread, against the one of what it inflated to.
+bool IdatInflater::ChecksumMatches() const
+{
+    std::array<std::uint8_t, 8> last{};
+    std::memcpy(last.data(), tail_.data(), 4);
+    const auto used = std::size_t(z_.next_in - in_.data());
+    std::size_t have = 4;
+    for (std::size_t i = used > 4 ? used - 4 : 0; i < used; ++i)
+        last[have++] = in_[i];
+    return Be32(last.data() + have - 4) == adler_;
+}
+
 bool IdatInflater::Fill(std::uint8_t* out, std::size_t n)
 {
     if (!started_ || ended_)
         return false;
     z_.next_out = out;
     z_.avail_out = uInt(n);
+    bool whole = true;
     while (z_.avail_out > 0) {
-        if (z_.avail_in == 0 && !Refill())
-            return false;
+        if (z_.avail_in == 0 && !Refill()) {
+            whole = false;
+            break;
+        }
         const int result = inflate(&z_, Z_NO_FLUSH);
         if (result == Z_STREAM_END) {
             ended_ = true;
-            return z_.avail_out == 0;
+            whole = z_.avail_out == 0;
+            break;
         }
-        if (result != Z_OK && !(result == Z_BUF_ERROR && z_.avail_in == 0))
-            return false;
+        if (result != Z_OK && !(result == Z_BUF_ERROR && z_.avail_in == 0)) {
+            whole = false;
+            break;
+        }
     }
-    return true;
+    adler_ = Adler32(adler_, out, n - z_.avail_out);
+    return whole && (!ended_ || ChecksumMatches());
 }
 
 bool IdatInflater::Finish()
@@ -97,9 +134,11 @@ bool IdatInflater::Finish()
         const int result = inflate(&z_, Z_NO_FLUSH);
         if (z_.avail_out == 0)
             return false; // more data than the picture holds
-        if (result == Z_STREAM_END)
+        if (result == Z_STREAM_END) {
             ended_ = true;
-        else if (result != Z_OK && !(result == Z_BUF_ERROR && z_.avail_in == 0))
+            if (!ChecksumMatches())
+                return false;
+        } else if (result != Z_OK && !(result == Z_BUF_ERROR && z_.avail_in == 0))
             return false;
     }
     if (z_.avail_in != 0 || chunkLeft_ != 0)

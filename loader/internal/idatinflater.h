@@ -35,6 +35,8 @@ public:
 private:
     bool Refill();
     bool EndChunk();
+    void KeepTail();
+    bool ChecksumMatches() const;
 
     PngChunkStream& stream_;
     z_stream z_{};
@@ -42,6 +44,10 @@ private:
     bool ended_ = false;
     std::uint32_t chunkLeft_;
     std::uint32_t crc_ = 0;
+    std::uint32_t adler_ = 1;
+    // The last four bytes inflated from before the input buffer's present
+    // contents.
+    std::array<std::uint8_t, 4> tail_{};
     std::array<std::uint8_t, 64 * 1024> in_{};
 };
 

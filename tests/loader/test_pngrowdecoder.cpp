@@ -310,6 +310,17 @@ TEST(PngRowDecoder, DamagedFilesAreOpenedOrRefusedAsLibspngHasThem)
     damages.push_back(
         {"an index past the palette",
          fixtures::MakePng(4, 1, 8, 3, QByteArray("\x00\x00\x01\x02\x05", 5), {{"PLTE", QByteArray(9, '\x40')}})});
+    // The checksum changed where each of its bytes is a chunk of its own.
+    {
+        const QByteArray ones = MakeFile(Kind{2, 5, 3, -1, 1}, random);
+        const qsizetype end = Find(ones, "IEND");
+        for (int back = 1; back <= 4; ++back) {
+            const qsizetype chunk = end - 13 * back; // a chunk of one byte is 13 bytes long
+            QByteArray b = ones;
+            b[chunk + 8] = char(b[chunk + 8] ^ 0x04);
+            damages.push_back({"a checksum byte changed in a chunk of its own", WithCrcFixed(b, chunk)});
+        }
+    }
     for (const Damage& d : damages)
         ExpectSame(d.file, d.name, false);
 }
