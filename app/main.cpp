@@ -87,12 +87,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     tk::KeepFreedHeap();
-    Application app(argc, argv);
-    // The picture named is read while the window is made and shown.
+    // The picture named is read while the application connects to the
+    // display and the window is made and shown: reading needs neither.
     std::unique_ptr<tk::PictureAhead> ahead;
     if (!cl.picture.isEmpty())
         ahead = std::make_unique<tk::PictureAhead>(
             QFileInfo(tk::FileNameFromNative(cl.picture)).absoluteFilePath()); // the name's exact bytes
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
     // One settings file, ~/.config/velumbra/Velumbra.conf: the key rule,
     // the recent files.
