@@ -79,8 +79,13 @@ PngDecoder::PngDecoder(QIODevice& file, Route route) : file_(file), stream_(std:
     const qint64 rowBytes = (qint64(ihdr.width) * channels * ihdr.bit_depth + 7) / 8 + 1;
     const qint64 raw = rowBytes * qint64(ihdr.height) + (interlaced_ ? 8 * (qint64(ihdr.height) + 8) : 0);
     stream_->LimitGiven(raw + raw / 64 + (qint64(1) << 20) + 64 * qint64(ihdr.height));
-    if (route == Route::Own)
+    if (route == Route::Own && !interlaced_ && bitDepth_ == 8) {
         own_ = OwnLayout();
+        // Looking for tRNS read the chunks before the pixels, and libspng
+        // keeps what went wrong there in its state: a decoder of its own
+        // starts afresh, as if nothing had looked.
+        probed_ = !own_;
+    }
 }
 
 // The layout for our own decoder, when the picture is one it takes and the
@@ -174,6 +179,8 @@ void PngDecoder::Narrow(const std::uint8_t* in, std::uint32_t* out, int width, A
 
 QImage PngDecoder::Decode(const RowSink& sink)
 {
+    if (probed_)
+        return PngDecoder(file_, Route::Libspng).DecodeWithLibspng(sink);
     if (!own_)
         return DecodeWithLibspng(sink);
     PngRowDecoder::Handed handed;

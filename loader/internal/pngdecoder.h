@@ -74,6 +74,7 @@ private:
     int colourType_ = 0;
     bool interlaced_ = false;
     std::optional<PngLayout> own_;
+    bool probed_ = false; // libspng's state was used in looking for own_
 };
 
 } // namespace tk::load

@@ -251,6 +251,8 @@ TEST(PngRowDecoder, DamagedFilesAreOpenedOrRefusedAsLibspngHasThem)
     damages.push_back({"IEND's CRC wrong", flipped(iend + 9)});
     damages.push_back({"no IEND", png.left(iend)});
     damages.push_back({"cut in IEND", png.left(iend + 6)});
+    for (const qsizetype at : {qsizetype(40), firstIdat - 3, firstIdat + 4})
+        damages.push_back({"cut before the data", png.left(at)});
     for (const double at : {0.1, 0.5, 0.9, 0.99})
         damages.push_back({"cut in the data", png.left(firstIdat + qsizetype(double(iend - firstIdat) * at))});
     damages.push_back({"an IDAT more at the end", png.left(iend) + [] {
@@ -320,6 +322,12 @@ TEST(PngRowDecoder, DamagedFilesAreOpenedOrRefusedAsLibspngHasThem)
             b[chunk + 8] = char(b[chunk + 8] ^ 0x04);
             damages.push_back({"a checksum byte changed in a chunk of its own", WithCrcFixed(b, chunk)});
         }
+    }
+    // The same cuts where libspng gives the RGB decoder its first look.
+    {
+        const QByteArray rgba = MakeFile(Kind{6, 9, 4, -1, 100}, random);
+        for (const qsizetype at : {qsizetype(40), Find(rgba, "IDAT") - 3, Find(rgba, "IDAT") + 4})
+            damages.push_back({"RGBA cut before the data", rgba.left(at)});
     }
     for (const Damage& d : damages)
         ExpectSame(d.file, d.name, false);
