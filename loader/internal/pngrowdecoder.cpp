@@ -129,7 +129,11 @@ QImage PngRowDecoder::Decode(const RowSink& sink, Handed& handed)
     // About 64 Ki pixels a handover: seldom enough to cost nothing, often
     // enough that the rows are still in the cache.
     const int batch = beside ? std::max(1, 65536 / w) : 1;
-    const int ring = beside ? 4 * batch : 1;
+    // The ring holds many batches: the two threads then keep each other
+    // going through the moments either is held up (another process on its
+    // processor, a page fault), at the price of rows that have left the
+    // nearest caches.
+    const int ring = beside ? 16 * batch : 1;
     std::vector<std::uint8_t> filtered = Bytes(slotBytes * std::size_t(std::min(ring, h)));
     // The row being made and the one above it, unfiltered; zeros above the
     // first.
