@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // PNG: the header through libspng; the pixels of the common 8-bit pictures
-// by our own row decoder, which inflates on one thread and unfilters on
-// another; everything else, and every file that strays from the plain case,
+// by our own row decoder, which inflates, unfilters and widens rows on
+// three threads at once; everything else, and every file that strays from the plain case,
 // through libspng: exact for every bit depth and colour type, tRNS applied,
 // every chunk's CRC and the zlib checksum checked. Only the chunks that
 // make the pixels reach the decoders (IHDR, PLTE, tRNS, IDAT, IEND and any

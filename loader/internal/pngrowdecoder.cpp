@@ -5,12 +5,15 @@
 #include "loader/internal/overwhite.h"
 #include "loader/internal/pixelbuffer.h"
 #include "loader/internal/pngunfilter.h"
+#include "loader/internal/rowgate.h"
 #include "loader/internal/rowsalongside.h"
 #include "loader/internal/straightalpha.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -171,10 +174,87 @@ QImage PngRowDecoder::Decode(const RowSink& sink, Handed& handed)
             handOn(row);
         }
         finish();
-    } else {
+    } else if (!InThreeThreads(
+                   RowsPlan{h, batch, ring, make, finish, handOn},
+                   [&](int row, std::uint8_t* out, const std::uint8_t* prior) {
+                       if (!UnfilterRow(slot(row), prior, out, rowBytes, step))
+                           throw Unclean{};
+                   },
+                   [&](int row, const std::uint8_t* unfiltered) {
+                       Widen(unfiltered, wide.data(), rowAt(row), sink.alpha);
+                       if (sink)
+                           sink(row, rowAt(row), w);
+                       handed.rows = row + 1;
+                   },
+                   rowBytes + kUnfilterSlack)) {
         RowsAlongside(RowsPlan{h, batch, ring, make, finish, handOn});
     }
     return Labelled(std::move(image), sink.alpha);
+}
+
+namespace {
+
+// Stops the inflating thread and waits for it, however the caller leaves.
+class Joined {
+public:
+    Joined(RowGate& gate, std::thread& thread) : gate_(gate), thread_(thread) {}
+    ~Joined()
+    {
+        gate_.Stop();
+        thread_.join();
+    }
+    Joined(const Joined&) = delete;
+    Joined& operator=(const Joined&) = delete;
+
+private:
+    RowGate& gate_;
+    std::thread& thread_;
+};
+
+} // namespace
+
+// The rows in three threads: one inflates (`inflate.make`, then
+// `inflate.finish`), one unfilters each row into a ring of its own, and
+// this one widens them into the picture and hands them on. False when no
+// thread could be started, before anything is read.
+bool PngRowDecoder::InThreeThreads(const RowsPlan& inflate, const Unfilter& unfilter, const WidenRow& widen,
+                                   std::size_t unfilteredBytes)
+{
+    const int h = inflate.rows, ring = inflate.ahead;
+    std::vector<std::uint8_t> unfiltered = Bytes(unfilteredBytes * std::size_t(std::min(ring, h) + 1));
+    // The row above the first: zeros, after the ring.
+    std::uint8_t* zeros = unfiltered.data() + unfilteredBytes * std::size_t(std::min(ring, h));
+    auto plain = [&](int row) { return unfiltered.data() + std::size_t(row % ring) * unfilteredBytes; };
+    RowGate gate(inflate.batch, ring);
+    std::thread inflating;
+    try {
+        inflating = std::thread([&] {
+            std::exception_ptr error;
+            try {
+                int row = 0;
+                for (; row < h && gate.Room(row); ++row) {
+                    inflate.make(row);
+                    gate.Made(row);
+                }
+                if (row == h)
+                    inflate.finish();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            gate.End(error);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    const Joined joined(gate, inflating);
+    RowsAlongside(RowsPlan{h, inflate.batch, ring,
+                           [&](int row) {
+                               gate.Await(row);
+                               unfilter(row, plain(row), row == 0 ? zeros : plain(row - 1));
+                               gate.Taken(row);
+                           },
+                           [&] { gate.AwaitEnd(); }, [&](int row) { widen(row, plain(row)); }});
+    return true;
 }
 
 } // namespace tk::load

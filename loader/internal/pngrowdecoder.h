@@ -2,8 +2,9 @@
 #pragma once
 // The PNGs nearly every program writes, decoded by our own code: 8 bits a
 // sample, not interlaced, grey, grey and alpha, RGB, RGBA or a palette,
-// with or without tRNS. One thread only inflates; the caller's unfilters
-// each row, widens it into the picture and hands it on as it comes. A file
+// with or without tRNS. One thread only inflates, another unfilters, and
+// the caller's widens each row into the picture and hands it on as it
+// comes (two threads where a third cannot be started). A file
 // that strays from the plain case in any way (a CRC, the checksum, the end
 // of the stream, a palette index) is not judged here: Decode stops with
 // Unclean, and the caller has it decoded by a reader that says exactly
@@ -13,12 +14,14 @@
 
 #include "loader/internal/pictureheaders.h"
 #include "loader/internal/pngchunkstream.h"
+#include "loader/internal/rowsalongside.h"
 #include "loader/internal/rowsink.h"
 
 #include <QImage>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace tk::load {
@@ -51,6 +54,10 @@ public:
     QImage Decode(const RowSink& sink, Handed& handed);
 
 private:
+    using Unfilter = std::function<void(int row, std::uint8_t* out, const std::uint8_t* prior)>;
+    using WidenRow = std::function<void(int row, const std::uint8_t* unfiltered)>;
+    bool InThreeThreads(const RowsPlan& inflate, const Unfilter& unfilter, const WidenRow& widen,
+                        std::size_t unfilteredBytes);
     void Widen(const std::uint8_t* row, std::uint8_t* wide, std::uint32_t* out, AlphaRule alpha) const;
     void Expand(const std::uint8_t* row, std::uint8_t* rgba) const;
 
