@@ -2,13 +2,13 @@
 #pragma once
 // PNG: the header through libspng; the pixels of the common 8-bit pictures
 // by our own row decoder, which inflates, unfilters and widens rows on
-// three threads at once; everything else, and every file that strays from the plain case,
-// through libspng: exact for every bit depth and colour type, tRNS applied,
-// every chunk's CRC and the zlib checksum checked. Only the chunks that
-// make the pixels reach the decoders (IHDR, PLTE, tRNS, IDAT, IEND and any
-// unknown critical chunk, which they refuse); every other ancillary chunk
-// is skipped unread, so text and profile chunks cost neither memory nor
-// inflating.
+// three threads at once; everything else, and every file that strays from
+// the plain case, through libspng: exact for every bit depth and colour
+// type, tRNS applied, every chunk's CRC and the zlib checksum checked. Only
+// the chunks that make the pixels reach the decoders (IHDR, PLTE, tRNS,
+// IDAT, IEND and any unknown critical chunk, which they refuse); every
+// other ancillary chunk is skipped unread, so text and profile chunks cost
+// neither memory nor inflating.
 
 #include "loader/internal/private.h"
 
