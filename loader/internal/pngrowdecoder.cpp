@@ -9,11 +9,11 @@
 #include "loader/internal/rowsalongside.h"
 #include "loader/internal/straightalpha.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -194,21 +194,45 @@ QImage PngRowDecoder::Decode(const RowSink& sink, Handed& handed)
 
 namespace {
 
-// Stops the inflating thread and waits for it, however the caller leaves.
-class Joined {
+// The inflating thread: a small stack, since its work needs little and,
+// under a cap on the address space, a usual 8 MiB stack (which the C
+// library keeps after the thread ends) could take the room a picture
+// needs. Stopped and waited for however the caller leaves.
+class Inflating {
 public:
-    Joined(RowGate& gate, std::thread& thread) : gate_(gate), thread_(thread) {}
-    ~Joined()
+    Inflating(RowGate& gate, std::function<void()> work) : gate_(gate), work_(std::move(work))
     {
-        gate_.Stop();
-        thread_.join();
+        constexpr std::size_t kStack = std::size_t(256) << 10;
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0)
+            return;
+        if (pthread_attr_setstacksize(&attr, kStack) == 0)
+            started_ = pthread_create(&thread_, &attr, &Inflating::Run, this) == 0;
+        pthread_attr_destroy(&attr);
     }
-    Joined(const Joined&) = delete;
-    Joined& operator=(const Joined&) = delete;
+    ~Inflating()
+    {
+        if (!started_)
+            return;
+        gate_.Stop();
+        pthread_join(thread_, nullptr);
+    }
+    Inflating(const Inflating&) = delete;
+    Inflating& operator=(const Inflating&) = delete;
+
+    bool Started() const { return started_; }
 
 private:
+    static void* Run(void* self)
+    {
+        static_cast<Inflating*>(self)->work_();
+        return nullptr;
+    }
+
     RowGate& gate_;
-    std::thread& thread_;
+    std::function<void()> work_;
+    pthread_t thread_{};
+    bool started_ = false;
 };
 
 } // namespace
@@ -226,27 +250,23 @@ bool PngRowDecoder::InThreeThreads(const RowsPlan& inflate, const Unfilter& unfi
     std::uint8_t* zeros = unfiltered.data() + unfilteredBytes * std::size_t(std::min(ring, h));
     auto plain = [&](int row) { return unfiltered.data() + std::size_t(row % ring) * unfilteredBytes; };
     RowGate gate(inflate.batch, ring);
-    std::thread inflating;
-    try {
-        inflating = std::thread([&] {
-            std::exception_ptr error;
-            try {
-                int row = 0;
-                for (; row < h && gate.Room(row); ++row) {
-                    inflate.make(row);
-                    gate.Made(row);
-                }
-                if (row == h)
-                    inflate.finish();
-            } catch (...) {
-                error = std::current_exception();
+    const Inflating inflating(gate, [&] {
+        std::exception_ptr error;
+        try {
+            int row = 0;
+            for (; row < h && gate.Room(row); ++row) {
+                inflate.make(row);
+                gate.Made(row);
             }
-            gate.End(error);
-        });
-    } catch (const std::system_error&) {
+            if (row == h)
+                inflate.finish();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        gate.End(error);
+    });
+    if (!inflating.Started())
         return false;
-    }
-    const Joined joined(gate, inflating);
     RowsAlongside(RowsPlan{h, inflate.batch, ring,
                            [&](int row) {
                                gate.Await(row);
