@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <utility>
@@ -519,6 +520,38 @@ bool KeptImage::TakeTiles(std::vector<TileJob>& jobs, Contents whole, Undo& undo
     return true;
 }
 
+bool KeptImage::TakeTilesCopyingTogether(std::vector<TileJob>& jobs, Undo& undo)
+{
+    image_ = StdPicture(); // as in WriteTile
+    if (!tiles_.Detach())
+        return false;
+    // A tile shared with a snapshot (every press keeps one, to put the
+    // window back should the step fail) gets its own buffer here, one
+    // after another; its pixels are copied over the pool below.
+    struct Copy {
+        ColorSurface from, to;
+    };
+    std::vector<Copy> copies;
+    copies.reserve(jobs.size());
+    for (TileJob& job : jobs) {
+        const bool shared = tiles_.Shared(job.tile);
+        // Kept alive by the undo, which holds the shared buffer.
+        const ColorSurface from = shared ? tiles_.Read(job.tile) : ColorSurface{};
+        job.surface = undo.Take(job.tile, shared ? Contents::Overwrite : Contents::Keep);
+        if (!job.surface.bits)
+            return false;
+        if (shared)
+            copies.push_back(Copy{from, job.surface});
+    }
+    const std::int64_t pixels = std::int64_t(copies.size()) * tiles_.TileSide() * tiles_.TileSide();
+    ForEachInParallel(copies.size(), pixels, [&](std::size_t k) {
+        const Copy& c = copies[k];
+        for (int y = 0; y < c.from.height; ++y)
+            std::memcpy(c.to.Row(y), c.from.Row(y), std::size_t(c.from.width) * 4);
+    });
+    return true;
+}
+
 ColorSurface KeptImage::WriteTile(int i, Contents contents)
 {
     // Dropped first: a cached snapshot would make the tile look shared and
@@ -666,11 +699,17 @@ bool KeptImage::OutlineBox(long long l, long long t, long long r, long long b, c
     if (vt <= vb && r != l && r >= 0 && r < W)
         column(r);
 
+    // The frame of a whole-picture selection meets every tile along the
+    // picture's edges, each still to be worked out after a move: worked
+    // out together over the pool first, not one after another as each is
+    // taken below.
+    for (const QRect& side : sides)
+        tiles_.Realise(side);
     std::vector<TileJob> jobs;
     for (const QRect& side : sides)
         PlanTiles(side, jobs);
     Undo undo(*this, jobs.size());
-    if (!TakeTiles(jobs, Contents::Keep, undo))
+    if (!TakeTilesCopyingTogether(jobs, undo))
         return false;
     undo.Commit();
 

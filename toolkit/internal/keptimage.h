@@ -145,6 +145,9 @@ private:
     // whole parts with `whole`, the others keeping their pixels.
     void PlanTiles(const QRect& r, std::vector<TileJob>& jobs) const;
     bool TakeTiles(std::vector<TileJob>& jobs, Contents whole, Undo& undo);
+    // The same keeping every tile's pixels, the copies of shared tiles
+    // made together on the pool once all are taken.
+    bool TakeTilesCopyingTogether(std::vector<TileJob>& jobs, Undo& undo);
 
     bool FillBox(const QRect& box, const Pen& pen);
     bool OutlineBox(long long l, long long t, long long r, long long b, const Pen& pen);
