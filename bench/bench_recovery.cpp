@@ -109,7 +109,7 @@ void SnapshotTaken(benchmark::State& state, bool afterMove)
         RecoveryWriter::Preparation prep{rig->w->Recovery().TakeSnapshot()};
         double longest = 0;
         for (bool done = false; !done;) {
-            done = RecoveryWriter::WorkOutSome(prep, 2.0);
+            done = RecoveryWriter::WorkOutSome(prep, RecoveryWriter::kTurnMs);
             const auto now = std::chrono::steady_clock::now();
             longest = std::max(longest, std::chrono::duration<double>(now - turn).count());
             turn = now;

@@ -14,11 +14,11 @@ void WorkOut(const StdPicture& p)
         p.Tiles().Realise(p.Tiles().Rect());
 }
 
-void WorkOutRows(const StdPicture& p, int y, int h)
+void WorkOutBlock(const StdPicture& p, const QRect& r)
 {
-    const QRect band = p.Tiles().Rect() & QRect(0, y, p.Tiles().Rect().width(), h);
-    if (!band.isEmpty())
-        p.Tiles().Realise(band);
+    const QRect block = p.Tiles().Rect() & r;
+    if (!block.isEmpty())
+        p.Tiles().Realise(block);
 }
 
 bool WorkedOut(const StdPicture& p)

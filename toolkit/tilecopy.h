@@ -23,9 +23,9 @@ namespace tk {
 void WorkOut(const StdPicture& p);
 // Whether every tile's pixels are there (WorkOut has nothing to do).
 bool WorkedOut(const StdPicture& p);
-// WorkOut for the tiles that meet rows [y, y + h) only, so that a large
-// picture can be worked out a band at a time between events.
-void WorkOutRows(const StdPicture& p, int y, int h);
+// WorkOut for the tiles that block r meets only, so that a large picture
+// can be worked out a block at a time between events.
+void WorkOutBlock(const StdPicture& p, const QRect& r);
 
 // One tile as it is stored, for reading.
 struct TileView {

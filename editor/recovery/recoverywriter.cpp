@@ -136,11 +136,12 @@ bool RecoveryWriter::WorkOutSome(Preparation& prep, double budgetMs)
 {
     // A step closed from how its tiles were made leaves them to be worked
     // out: after a whole-picture move that is every tile of several
-    // panels, far more than one frame's work. A turn works out one band of
-    // tile rows after another until its budget is spent, so that it ends
-    // within a band of it. Bands are not grown where they are quick: a
-    // band grown over a picture whose tiles were there, or over rows of
-    // one colour, met the next picture's deep tiles at thousands at once.
+    // panels, far more than one frame's work. A turn works out one block
+    // of tiles after another, a part of a row of tiles, until its budget
+    // is spent, so that it ends within a block of it. Blocks are not grown
+    // where they are quick: a band grown over a picture whose tiles were
+    // there, or over rows of one colour, met the next picture's deep tiles
+    // thousands at once.
     QElapsedTimer spent;
     spent.start();
     const std::vector<PanelState>& panels = prep.copy->state.panels;
@@ -151,14 +152,19 @@ bool RecoveryWriter::WorkOutSome(Preparation& prep, double budgetMs)
         if (prep.row >= p.Height() || tk::WorkedOut(p)) {
             ++prep.picture;
             prep.row = 0;
+            prep.column = 0;
             continue;
         }
-        // At least one band a turn, whatever the budget.
+        // At least one block a turn, whatever the budget.
         if (worked && double(spent.nsecsElapsed()) >= budgetMs * 1e6)
             return false;
         worked = true;
-        tk::WorkOutRows(p, prep.row, prep.band);
-        prep.row += prep.band;
+        tk::WorkOutBlock(p, QRect(prep.column, prep.row, prep.width, prep.band));
+        prep.column += prep.width;
+        if (prep.column >= p.Width()) {
+            prep.column = 0;
+            prep.row += prep.band;
+        }
     }
     return true;
 }
@@ -185,9 +191,8 @@ void RecoveryWriter::Prepare()
 {
     if (!preparing_.copy)
         return;
-    // About an eighth of a frame a turn, so that input is never kept
-    // waiting behind the copy.
-    if (!WorkOutSome(preparing_, 2.0)) {
+    // Input is never kept waiting behind the copy: see kTurnMs.
+    if (!WorkOutSome(preparing_, kTurnMs)) {
         prepare_.start();
         return;
     }

@@ -71,11 +71,19 @@ public:
         std::shared_ptr<RecoveryCopy> copy;
         std::size_t picture = 0; // panel * 2, + 1 for its image
         int row = 0;
+        int column = 0;
         int band = 128; // rows worked out at once: one row of tiles
+        // Columns worked out at once: a quarter of a 64 MP picture's row
+        // of tiles, whose tiles may each be many steps deep right after a
+        // move.
+        int width = 2048;
     };
     // Works out tiles of the copy until about `budgetMs` have passed; true
     // once nothing is left to work out.
     static bool WorkOutSome(Preparation& p, double budgetMs);
+    // The budget of a turn between events: a sixteenth of a frame, so that
+    // with the block that ends it a turn stays within an eighth.
+    static constexpr double kTurnMs = 1.0;
 
 private:
     // What the copy must follow: the picture and where a piece lies.

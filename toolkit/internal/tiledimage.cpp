@@ -54,7 +54,10 @@ constexpr std::size_t kPage = 4096, kLine = 64;
 // the same at 64 MP and too much for small pictures.
 constexpr std::size_t kWholeTileBlock =
     (std::size_t(kTileSide) * kTileSide * 4 + kPage - kLine + kPage - 1) / kPage * kPage;
-constexpr std::size_t kSlabBlocks = 64;
+// Slabs grow with the blocks mapped so far, up to 64 MiB of address space
+// (never-written blocks cost no memory): a whole 64 MP picture drawn anew
+// takes 4096 blocks at once, which slabs of 64 took as 64 mappings.
+constexpr std::size_t kSlabBlocks = 64, kMostSlabBlocks = 1024;
 // AddressSanitizer checks only what its own allocator hands out, and under
 // an address-space limit its bookkeeping, not our mapping, would be what
 // fails, fatally: there whole tiles come from the heap like the others.
@@ -114,20 +117,31 @@ void* WholeTileBlock(bool& written)
             from->pop_back();
             return base;
         }
-    const std::size_t total = store.mapped + kSlabBlocks;
-    try {
-        store.written.reserve(total);
-        store.clean.reserve(total);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    std::size_t blocks = std::clamp(store.mapped / 8, kSlabBlocks, kMostSlabBlocks);
+    auto map = [&] {
+        return mmap(nullptr, blocks * kWholeTileBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    };
+    void* slab = map();
+    if (slab == MAP_FAILED && blocks > kSlabBlocks) { // the address space may be held short
+        blocks = kSlabBlocks;
+        slab = map();
     }
-    void* slab =
-        mmap(nullptr, kSlabBlocks * kWholeTileBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (slab == MAP_FAILED)
         return nullptr;
+    const std::size_t total = store.mapped + blocks;
+    try {
+        // By half again at least: reserved to the exact total, every slab
+        // copied both lists whole.
+        for (std::vector<void*>* list : {&store.written, &store.clean})
+            if (list->capacity() < total)
+                list->reserve(std::max(total, list->capacity() + list->capacity() / 2));
+    } catch (const std::bad_alloc&) {
+        munmap(slab, blocks * kWholeTileBlock);
+        return nullptr;
+    }
     store.mapped = total;
     auto* bytes = static_cast<char*>(slab);
-    for (std::size_t k = kSlabBlocks; k-- > 1;)
+    for (std::size_t k = blocks; k-- > 1;)
         store.clean.push_back(bytes + k * kWholeTileBlock);
     written = false;
     return slab;
