@@ -399,12 +399,20 @@ struct TiledImage::Recipe {
     // and the shape of every step. The transfers are exact, so two tiles
     // made alike from the same tiles hold the same pixels. Describes the
     // tile of serial `madeSerial` only; not known after a failed record.
+    // A tile started from another whose making is known is described by
+    // that making rather than by the other's serial: a composite drawn
+    // again onto a fresh copy of itself (the drop of a piece onto the
+    // lift's composite) is then known alike to the last one wherever its
+    // sources are, though each copy was a tile of its own.
     std::vector<std::uint64_t> madeFrom;
     std::vector<int> madeShape;
     std::uint64_t madeSerial = 0;
     bool madeKnown = false;
 
     void RecordStart(std::uint64_t from);
+    // Starts from tile `t`: its making, when known and short, else its
+    // serial.
+    void RecordStartFrom(const Tile& t);
     void RecordStep(const Step& step);
 
     // One step written onto dst; with `base`, combined from base's pixels
@@ -820,7 +828,7 @@ ColorSurface TiledImage::WriteLater(int i)
             RealiseTile(old);
         t = Tile{std::move(own), 0, 0, 0};
         recipe->depth = Depth(old) + 1;
-        recipe->RecordStart(old.serial);
+        recipe->RecordStartFrom(old);
         recipe->from = std::move(old);
         t.recipe = std::move(recipe);
     } else if (!t.recipe || t.recipe->Done() || t.recipe->steps.size() >= kMaxSteps) {
@@ -882,6 +890,30 @@ void TiledImage::Recipe::RecordStart(std::uint64_t from)
     }
 }
 
+void TiledImage::Recipe::RecordStartFrom(const Tile& t)
+{
+    // A making told within another is marked so, with its length, so that
+    // no sequence of steps reads the same as one told within.
+    constexpr int kWithin = -1;
+    constexpr std::size_t kMostFrom = 16, kMostShape = 160;
+    const Recipe* r = t.recipe.get();
+    if (!r || !r->madeKnown || r->madeSerial != t.serial || r->madeFrom.size() > kMostFrom ||
+        r->madeShape.size() > kMostShape) {
+        RecordStart(t.serial);
+        return;
+    }
+    try {
+        madeFrom = r->madeFrom;
+        madeShape.clear();
+        madeShape.reserve(r->madeShape.size() + 2 + 24);
+        madeShape.insert(madeShape.end(), {kWithin, int(r->madeShape.size())});
+        madeShape.insert(madeShape.end(), r->madeShape.begin(), r->madeShape.end());
+        madeKnown = true;
+    } catch (const std::bad_alloc&) {
+        RecordStart(t.serial);
+    }
+}
+
 void TiledImage::Recipe::RecordStep(const Step& step)
 {
     if (!madeKnown)
@@ -917,6 +949,42 @@ bool TiledImage::MadeAlike(int i, const TiledImage& o, int j,
         if (same(ra->madeFrom[k]) != same(rb->madeFrom[k]))
             return false;
     return true;
+}
+
+void TiledImage::TakeMaking(int i, const TiledImage& o, int j,
+                            const std::function<std::uint64_t(std::uint64_t)>& same)
+{
+    const Tile& s = o.tiles_[std::size_t(j)];
+    const Recipe* rs = s.recipe.get();
+    const Tile& t = tiles_[std::size_t(i)];
+    if (!rs || !rs->madeKnown || rs->madeSerial != s.serial || t.solid || rs->w != TileRect(i).width() ||
+        rs->h != TileRect(i).height())
+        return;
+    Recipe* rt = t.recipe.get();
+    // A recipe that tells of another serial is some other tile's.
+    if (rt && (rt->madeSerial != t.serial || !rt->madeKnown))
+        return;
+    try {
+        std::vector<std::uint64_t> from(rs->madeFrom.size());
+        std::transform(rs->madeFrom.begin(), rs->madeFrom.end(), from.begin(), same);
+        std::vector<int> shape = rs->madeShape;
+        if (!rt) {
+            // Made whole long ago (read from a file, say): a recipe that is
+            // done already, holding only how.
+            std::shared_ptr<Recipe> made = NewRecipe(TileRect(i).size(), int(Recipe::Start::Own));
+            if (!made)
+                return;
+            made->madeSerial = t.serial;
+            made->done.store(true, std::memory_order_release);
+            tiles_.Own()[std::size_t(i)].recipe = std::move(made);
+            rt = tiles_[std::size_t(i)].recipe.get();
+        }
+        rt->madeFrom = std::move(from);
+        rt->madeShape = std::move(shape);
+        rt->madeKnown = true;
+    } catch (const std::bad_alloc&) {
+        // Told as before: it costs a reading of its pixels next time.
+    }
 }
 
 TiledImage::SolidBuffer TiledImage::SolidFor(int i, std::uint32_t stored) const
