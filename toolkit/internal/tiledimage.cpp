@@ -946,7 +946,7 @@ bool TiledImage::MadeAlike(int i, const TiledImage& o, int j,
         ra->madeFrom.size() != rb->madeFrom.size())
         return false;
     for (std::size_t k = 0; k < ra->madeFrom.size(); ++k)
-        if (same(ra->madeFrom[k]) != same(rb->madeFrom[k]))
+        if (ra->madeFrom[k] != rb->madeFrom[k] && same(ra->madeFrom[k]) != same(rb->madeFrom[k]))
             return false;
     return true;
 }
@@ -964,6 +964,16 @@ void TiledImage::TakeMaking(int i, const TiledImage& o, int j,
     // A recipe that tells of another serial is some other tile's.
     if (rt && (rt->madeSerial != t.serial || !rt->madeKnown))
         return;
+    auto told = [&] {
+        if (rt->madeShape != rs->madeShape || rt->madeFrom.size() != rs->madeFrom.size())
+            return false;
+        for (std::size_t k = 0; k < rs->madeFrom.size(); ++k)
+            if (rt->madeFrom[k] != same(rs->madeFrom[k]))
+                return false;
+        return true;
+    };
+    if (rt && told())
+        return; // told so already
     try {
         std::vector<std::uint64_t> from(rs->madeFrom.size());
         std::transform(rs->madeFrom.begin(), rs->madeFrom.end(), from.begin(), same);
