@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
@@ -376,6 +377,9 @@ struct TiledImage::Recipe {
         int pieces = 0;
         const Piece* begin() const { return piece.data(); }
         const Piece* end() const { return piece.data() + pieces; }
+        // Pieces read from tiles that are still plain copies of others read
+        // from those others instead.
+        void ComposeCopies();
     };
 
     Recipe(int w_, int h_, Start s) : w(w_), h(h_), start(s) {}
@@ -404,8 +408,13 @@ struct TiledImage::Recipe {
     // again onto a fresh copy of itself (the drop of a piece onto the
     // lift's composite) is then known alike to the last one wherever its
     // sources are, though each copy was a tile of its own.
-    std::vector<std::uint64_t> madeFrom;
-    std::vector<int> madeShape;
+    // Room inside for the usual two steps of four pieces each: a transfer
+    // over a large picture records every tile it makes, and lists of their
+    // own cost allocations by the thousand, made and freed by threads that
+    // then wait on each other for the heap.
+    static constexpr std::size_t kRecordedPieces = 2 * 4;
+    InlineVector<std::uint64_t, 1 + kRecordedPieces> madeFrom;
+    InlineVector<int, 2 * 6 + kRecordedPieces * 6> madeShape;
     std::uint64_t madeSerial = 0;
     bool madeKnown = false;
 
@@ -868,22 +877,96 @@ void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage
     }
     r.sampled.clear();
     src.ForEachTile(part.translated(shift), [&](int u, const QRect& from) {
-        const Tile& s = src.tiles_[std::size_t(u)];
-        if (Depth(s) >= kMaxDepth)
-            RealiseTile(s);
-        r.depth = std::max(r.depth, Depth(s) + 1);
-        step.piece[std::size_t(step.pieces++)] =
-            Recipe::Piece{s, from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()};
+        step.piece[std::size_t(step.pieces++)] = Recipe::Piece{
+            src.tiles_[std::size_t(u)], from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()};
     });
+    step.ComposeCopies();
+    for (const Recipe::Piece& p : step) {
+        if (Depth(p.src) >= kMaxDepth)
+            RealiseTile(p.src);
+        r.depth = std::max(r.depth, Depth(p.src) + 1);
+    }
     r.RecordStep(step);
     r.steps.push_back(std::move(step));
+}
+
+namespace {
+
+// Whether two pieces read the same tile, placed alike, so that together
+// they are one block of it wherever their union is a rectangle.
+template <class Piece>
+bool Joinable(const Piece& a, const Piece& b)
+{
+    const QRect both = a.to | b.to;
+    return a.src.serial == b.src.serial && a.src.buf.Bits() == b.src.buf.Bits() && a.src.ox == b.src.ox &&
+           a.src.oy == b.src.oy && a.src.recipe == b.src.recipe &&
+           a.to.topLeft() - a.at == b.to.topLeft() - b.at &&
+           std::int64_t(both.width()) * both.height() ==
+               std::int64_t(a.to.width()) * a.to.height() + std::int64_t(b.to.width()) * b.to.height();
+}
+
+} // namespace
+
+void TiledImage::Recipe::Step::ComposeCopies()
+{
+    // A shifted copy of a whole picture leaves every tile a copy of parts
+    // of others, still to be made; a copy of that copy (the next drop, the
+    // next move) would read through both, and so on, one generation a
+    // move, until the chain is cut and worked out whole. Copied pixels are
+    // the very words they were copied from, so a piece read from such a
+    // tile reads straight from that tile's own sources instead, with the
+    // two shifts summed: the chain never grows. The sources' parts are
+    // joined back into at most four blocks, or nothing changes.
+    auto copy = [](const Piece& p) {
+        const Recipe* s = p.src.recipe.get();
+        return s && !s->Done() && s->start == Start::None && s->steps.size() == 1 &&
+               s->steps[0].op == RasterOp::Copy && s->steps[0].part == QRect(0, 0, s->w, s->h);
+    };
+    if (std::none_of(begin(), end(), copy))
+        return;
+    constexpr std::size_t kMost = 16; // four pieces of four each
+    std::array<Piece, kMost> out{};
+    std::size_t n = 0;
+    for (const Piece& p : *this) {
+        if (!copy(p)) {
+            out[n++] = p;
+            continue;
+        }
+        const Recipe* s = p.src.recipe.get();
+        const QRect wanted(p.at, p.to.size()); // in the copy's tile
+        const QPoint toStep = p.to.topLeft() - p.at;
+        for (const Piece& q : s->steps[0]) {
+            const QRect part = q.to & wanted;
+            if (!part.isEmpty())
+                out[n++] = Piece{q.src, part.translated(toStep), q.at + (part.topLeft() - q.to.topLeft())};
+        }
+    }
+    for (bool joined = true; joined && n > 1;) {
+        joined = false;
+        for (std::size_t a = 0; a < n && !joined; ++a)
+            for (std::size_t b = a + 1; b < n && !joined; ++b)
+                if (Joinable(out[a], out[b])) {
+                    const QPoint shift = out[a].to.topLeft() - out[a].at;
+                    out[a].to |= out[b].to;
+                    out[a].at = out[a].to.topLeft() - shift;
+                    out[b] = std::move(out[--n]);
+                    out[n] = Piece{};
+                    joined = true;
+                }
+    }
+    if (n > piece.size())
+        return;
+    for (std::size_t k = 0; k < piece.size(); ++k)
+        piece[k] = k < n ? std::move(out[k]) : Piece{};
+    pieces = int(n);
 }
 
 void TiledImage::Recipe::RecordStart(std::uint64_t from)
 {
     try {
         madeShape.clear();
-        madeFrom.assign(1, from);
+        madeFrom.clear();
+        madeFrom.push_back(std::uint64_t(from));
         madeKnown = true;
     } catch (const std::bad_alloc&) {
         madeKnown = false;
@@ -903,11 +986,17 @@ void TiledImage::Recipe::RecordStartFrom(const Tile& t)
         return;
     }
     try {
-        madeFrom = r->madeFrom;
+        // Room first: with it, nothing below raises.
+        madeFrom.reserve(r->madeFrom.size());
+        madeShape.reserve(r->madeShape.size() + 2);
+        madeFrom.clear();
         madeShape.clear();
-        madeShape.reserve(r->madeShape.size() + 2 + 24);
-        madeShape.insert(madeShape.end(), {kWithin, int(r->madeShape.size())});
-        madeShape.insert(madeShape.end(), r->madeShape.begin(), r->madeShape.end());
+        for (const std::uint64_t serial : r->madeFrom)
+            madeFrom.push_back(std::uint64_t(serial));
+        madeShape.push_back(int(kWithin));
+        madeShape.push_back(int(r->madeShape.size()));
+        for (const int v : r->madeShape)
+            madeShape.push_back(int(v));
         madeKnown = true;
     } catch (const std::bad_alloc&) {
         RecordStart(t.serial);
@@ -919,18 +1008,21 @@ void TiledImage::Recipe::RecordStep(const Step& step)
     if (!madeKnown)
         return;
     try {
+        auto shape = [&](std::initializer_list<int> values) {
+            for (const int v : values)
+                madeShape.push_back(int(v));
+        };
         const QRect& p = step.part;
-        madeShape.insert(madeShape.end(), {int(step.op), p.x(), p.y(), p.width(), p.height(), step.pieces});
+        shape({int(step.op), p.x(), p.y(), p.width(), p.height(), step.pieces});
         for (const Piece& piece : step) {
-            madeFrom.push_back(piece.src.serial);
-            madeShape.insert(madeShape.end(), {piece.to.x(), piece.to.y(), piece.to.width(), piece.to.height(),
-                                               piece.at.x(), piece.at.y()});
+            madeFrom.push_back(std::uint64_t(piece.src.serial));
+            shape({piece.to.x(), piece.to.y(), piece.to.width(), piece.to.height(), piece.at.x(), piece.at.y()});
         }
     } catch (const std::bad_alloc&) {
         // Not knowing how a tile was made costs a comparison of its pixels.
         madeKnown = false;
-        madeFrom = std::vector<std::uint64_t>();
-        madeShape = std::vector<int>();
+        madeFrom.Release();
+        madeShape.Release();
     }
 }
 
@@ -942,7 +1034,8 @@ bool TiledImage::MadeAlike(int i, const TiledImage& o, int j,
     const Recipe* ra = a.recipe.get();
     const Recipe* rb = b.recipe.get();
     if (!ra || !rb || !ra->madeKnown || !rb->madeKnown || ra->madeSerial != a.serial ||
-        rb->madeSerial != b.serial || ra->w != rb->w || ra->h != rb->h || ra->madeShape != rb->madeShape ||
+        rb->madeSerial != b.serial || ra->w != rb->w || ra->h != rb->h ||
+        !std::equal(ra->madeShape.begin(), ra->madeShape.end(), rb->madeShape.begin(), rb->madeShape.end()) ||
         ra->madeFrom.size() != rb->madeFrom.size())
         return false;
     for (std::size_t k = 0; k < ra->madeFrom.size(); ++k)
@@ -965,7 +1058,8 @@ void TiledImage::TakeMaking(int i, const TiledImage& o, int j,
     if (rt && (rt->madeSerial != t.serial || !rt->madeKnown))
         return;
     auto told = [&] {
-        if (rt->madeShape != rs->madeShape || rt->madeFrom.size() != rs->madeFrom.size())
+        if (!std::equal(rt->madeShape.begin(), rt->madeShape.end(), rs->madeShape.begin(), rs->madeShape.end()) ||
+            rt->madeFrom.size() != rs->madeFrom.size())
             return false;
         for (std::size_t k = 0; k < rs->madeFrom.size(); ++k)
             if (rt->madeFrom[k] != same(rs->madeFrom[k]))
@@ -975,23 +1069,29 @@ void TiledImage::TakeMaking(int i, const TiledImage& o, int j,
     if (rt && told())
         return; // told so already
     try {
-        std::vector<std::uint64_t> from(rs->madeFrom.size());
-        std::transform(rs->madeFrom.begin(), rs->madeFrom.end(), from.begin(), same);
-        std::vector<int> shape = rs->madeShape;
+        std::shared_ptr<Recipe> made;
         if (!rt) {
             // Made whole long ago (read from a file, say): a recipe that is
             // done already, holding only how.
-            std::shared_ptr<Recipe> made = NewRecipe(TileRect(i).size(), int(Recipe::Start::Own));
+            made = NewRecipe(TileRect(i).size(), int(Recipe::Start::Own));
             if (!made)
                 return;
             made->madeSerial = t.serial;
             made->done.store(true, std::memory_order_release);
-            tiles_.Own()[std::size_t(i)].recipe = std::move(made);
-            rt = tiles_[std::size_t(i)].recipe.get();
+            rt = made.get();
         }
-        rt->madeFrom = std::move(from);
-        rt->madeShape = std::move(shape);
+        // Room first: with it, nothing below raises.
+        rt->madeFrom.reserve(rs->madeFrom.size());
+        rt->madeShape.reserve(rs->madeShape.size());
+        rt->madeFrom.clear();
+        rt->madeShape.clear();
+        for (const std::uint64_t serial : rs->madeFrom)
+            rt->madeFrom.push_back(same(serial));
+        for (const int v : rs->madeShape)
+            rt->madeShape.push_back(int(v));
         rt->madeKnown = true;
+        if (made)
+            tiles_.Own()[std::size_t(i)].recipe = std::move(made);
     } catch (const std::bad_alloc&) {
         // Told as before: it costs a reading of its pixels next time.
     }
