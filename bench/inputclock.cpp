@@ -274,6 +274,9 @@ private:
 
 struct Run {
     double openMs = -1;
+    // From the exec: the program reads the picture named while it makes
+    // and shows its window, so part of the open can come before the map.
+    double openFromExecMs = -1;
     double rssAfterOpen = -1; // bytes
     double liftMs = -1;
     std::vector<double> moveMs;
@@ -507,6 +510,7 @@ Run Once(Display& d, const char* program, const QString& picture, const QImage& 
         return run;
     }
     run.openMs = Ms(*painted - mapped);
+    run.openFromExecMs = Ms(*painted - t0);
     // The open's own peak is not the drag's.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     run.rssAfterOpen = double(StatusBytes(pid, "VmRSS"));
@@ -830,10 +834,10 @@ int main(int argc, char** argv)
                     *m = (*m - baseline) / picture;
             const double worst = *std::max_element(run.moveMs.begin(), run.moveMs.end());
             std::printf(
-                "inputclock: %d x %d, run %d: open %.1f ms (decode %.1f ms), after the open %.2f pictures, "
+                "inputclock: %d x %d, run %d: open %.1f ms (from the exec %.1f ms; decode %.1f ms), after the open %.2f pictures, "
                 "lift %.1f ms, move median %.1f ms (worst %.1f), peak during the drag %.2f pictures, drop %.1f "
                 "ms, undo %.1f ms, redo %.1f ms, after them %.2f/%.2f/%.2f pictures (peak %.2f), paste %.0f ms\n",
-                side, side, r + 1, run.openMs, f.decodeMs, run.rssAfterOpen, run.liftMs, Median(run.moveMs), worst,
+                side, side, r + 1, run.openMs, run.openFromExecMs, f.decodeMs, run.rssAfterOpen, run.liftMs, Median(run.moveMs), worst,
                 run.peakDuringDrag, run.dropMs, run.undoMs, run.redoMs, run.afterDrop, run.afterUndo,
                 run.afterRedo, run.peakHistory, run.pasteMs);
             done.push_back(std::move(run));

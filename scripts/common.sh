@@ -17,11 +17,12 @@ VELUMBRA_BUILD=$VELUMBRA_ROOT/build
 VELUMBRA_JOBS=${VELUMBRA_JOBS:-$(nproc)}
 
 # To build and run the program; Qt's lrelease builds the program's
-# translations and its lupdate checks them against the sources.
+# translations and its lupdate checks them against the sources. The paste
+# reads the X clipboard through xcb (Qt's own dependency).
 VELUMBRA_BUILD_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
-    libspng-dev zlib1g-dev
+    libspng-dev zlib1g-dev libxcb1-dev
     fonts-dejavu-core
 )
 # To build and run the tests and benchmarks; the real-window tests run the
@@ -32,7 +33,7 @@ VELUMBRA_BUILD_PACKAGES=(
 # GTK program in Python.
 VELUMBRA_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format-14
-    xvfb xauth xdotool x11-utils x11-apps libxcb1-dev libxcb-xfixes0-dev
+    xvfb xauth xdotool x11-utils x11-apps libxcb-xfixes0-dev
     libxcb-xtest0-dev libxcb-keysyms1-dev
     xclip python3-gi gir1.2-gtk-3.0
     # The installed files' checks: the desktop entry, the software-centre

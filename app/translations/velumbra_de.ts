@@ -65,6 +65,14 @@
 <context>
     <name>ClipboardCommands</name>
     <message>
+        <source>Pasting the picture from the clipboard…</source>
+        <translation>Das Bild aus der Zwischenablage wird eingefügt…</translation>
+    </message>
+    <message>
+        <source>The paste was given up: the clipboard holds the copy now.</source>
+        <translation>Das Einfügen wurde abgebrochen: die Zwischenablage enthält jetzt die Kopie.</translation>
+    </message>
+    <message>
         <source>There is nothing to copy: the view is empty.</source>
         <translation>Es gibt nichts zu kopieren: die Ansicht ist leer.</translation>
     </message>
@@ -1492,6 +1500,21 @@ Try &apos;velumbra --help&apos; for more information.
     <message>
         <source>The picture has changes that are not saved.</source>
         <translation>Das Bild hat Änderungen, die nicht gespeichert sind.</translation>
+    </message>
+</context>
+<context>
+    <name>XSelectionRead</name>
+    <message>
+        <source>the program that holds the clipboard refused to hand it over</source>
+        <translation>das Programm, dem die Zwischenablage gehört, hat ihren Inhalt nicht herausgegeben</translation>
+    </message>
+    <message>
+        <source>the connection to the display was lost</source>
+        <translation>die Verbindung zum Bildschirm ist abgerissen</translation>
+    </message>
+    <message>
+        <source>the program that holds the clipboard did not hand it over within %1 seconds</source>
+        <translation>das Programm, dem die Zwischenablage gehört, hat ihren Inhalt nicht innerhalb von %1 Sekunden herausgegeben</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "editor/clipboard/clipboardread.h"
 #include "editor/clipboard/clipboardwrite.h"
 #include "editor/clipboard/viewalpha.h"
+#include "editor/clipboard/xselectionread.h"
 #include "editor/history/keyrulestore.h"
 #include "editor/history/undoredo.h"
 #include "editor/panels/panelset.h"
@@ -20,8 +21,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -44,19 +47,66 @@ void ClipboardCommands::createPasteAction(QMenu* bearbeiten)
     QObject::connect(paste, &QAction::triggered, paste, [this] { undo_.AllOrNothing([this] { Paste(); }); });
 }
 
+namespace {
+
+// A paste that takes longer than this says so.
+constexpr int kQuietWaitMs = 100;
+
+} // namespace
+
 void ClipboardCommands::Paste()
 {
-    ClipboardPicture read = ReadClipboardPicture();
+    // One paste at a time: the one on its way pastes what this one would.
+    if (paste_.Running())
+        return;
+    if (!PasteBeside())
+        Land(ReadClipboardPicture());
+}
+
+bool ClipboardCommands::PasteBeside()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || clipboard->ownsClipboard())
+        return false;
+    XSelectionAsk ask;
+    ask.display = qgetenv("DISPLAY");
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    ask.choose = [readable](const QStringList& offered) { return ChooseClipboardFormat(offered, readable); };
+    const bool started = paste_.Start(ask, [this](PasteJob::Result& result) {
+        if (waitTold_ && notice_)
+            notice_(QString());
+        waitTold_ = false;
+        if (result.kind == PasteJob::Result::Kind::Cancelled)
+            return;
+        ClipboardPicture read =
+            result.kind == PasteJob::Result::Kind::Picture ? std::move(result.read) : ReadClipboardPicture();
+        undo_.AllOrNothing([&] { Land(std::move(read)); });
+    });
+    if (!started)
+        return false;
+    const std::function<void(const QString&)> notice = WaitNotice();
+    if (notice)
+        QTimer::singleShot(kQuietWaitMs, &paste_, [this, notice] {
+            if (!paste_.Running())
+                return;
+            notice(tr("Pasting the picture from the clipboard\u2026"));
+            waitTold_ = true;
+        });
+    return true;
+}
+
+void ClipboardCommands::Land(ClipboardPicture read)
+{
+    if (!read.piece.image.isNull()) {
+        read.picture = QImage(); // the piece holds all of it now
+        PastePiece(read.piece);
+        return;
+    }
     if (read.picture.isNull()) {
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), tr("Cannot paste: %1.").arg(read.why));
         return;
     }
-    if (read.piece.image.isNull()) {
-        PastePicture(read.picture);
-        return;
-    }
-    read.picture = QImage(); // the piece holds all of it now
-    PastePiece(read.piece);
+    PastePicture(read.picture);
 }
 
 bool ClipboardCommands::PastePicture(const QImage& picture)
@@ -134,6 +184,14 @@ bool ClipboardCommands::ViewIsEmpty() const
 
 void ClipboardCommands::CopyView()
 {
+    // The copy takes the clipboard over: a paste still on its way would
+    // paste what the clipboard no longer holds, so it is given up.
+    if (paste_.Running()) {
+        paste_.Cancel();
+        waitTold_ = false;
+        if (notice_)
+            notice_(tr("The paste was given up: the clipboard holds the copy now."));
+    }
     if (ViewIsEmpty()) {
         // An empty view would go out as an empty transparent picture, over
         // what the user copied before.

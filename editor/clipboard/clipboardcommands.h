@@ -3,6 +3,8 @@
 // "Kopieren" puts the view on the clipboard; "Einfügen" floats the
 // clipboard's picture as a new piece.
 
+#include "editor/clipboard/pastejob.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -38,6 +40,11 @@ public:
     // The view shows neither the picture nor a piece.
     bool ViewIsEmpty() const;
 
+    // Another program's picture on the X clipboard is fetched and decoded
+    // beside the window, which goes on meanwhile (its status bar saying so
+    // after a moment), and floats once it has come; a paste asked for then
+    // waits for that one. Elsewhere (the program's own copy, other
+    // platforms) the clipboard is read at once.
     void Paste();
     // "Einfügen" once the clipboard has been read: drops a floating piece,
     // then floats `picture` as a new piece at the paste point, framed, with
@@ -47,6 +54,12 @@ public:
     bool PastePicture(const QImage& picture);
 
 private:
+    // "Einfügen" with the clipboard's picture read: floats it, or says why
+    // not.
+    void Land(ClipboardPicture read);
+    // The X clipboard's picture fetched beside the window; false where it
+    // cannot be (no X, the program's own copy, no thread).
+    bool PasteBeside();
     // The rest of PastePicture, for a piece already split into its image
     // and mask (of a size within the pixel budget).
     bool PastePiece(const tk::KeyedPicture& piece);
@@ -60,4 +73,6 @@ private:
     UndoRedo& undo_;
     const KeyRuleStore& rules_;
     std::function<void(const QString&)> notice_;
+    PasteJob paste_;
+    bool waitTold_ = false; // the status bar says the paste is on its way
 };

@@ -34,19 +34,6 @@ bool Fits(std::int64_t w, std::int64_t h)
     return w <= tk::kMaxSide && h <= tk::kMaxSide && w * h <= tk::kMaxPixels;
 }
 
-// The format to fetch: PNG first, since it may carry alpha; then any other
-// picture type that Qt can read.
-QString ChooseFormat(const QStringList& offered)
-{
-    if (offered.contains(QStringLiteral("image/png")))
-        return QStringLiteral("image/png");
-    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
-    for (const QString& f : offered)
-        if (f.startsWith(QLatin1String("image/")) && readable.contains(f.toLatin1()))
-            return f;
-    return {};
-}
-
 // The name the loader's rules and messages know the clipboard's picture
 // by: its type as an extension, which tells TGA (it has no signature).
 QString NameFor(const QString& mimeType)
@@ -69,7 +56,20 @@ QString ForTheClipboard(const QString& detail)
 
 } // namespace
 
-ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& mimeType)
+QString ChooseClipboardFormat(const QStringList& offered, const QList<QByteArray>& readable)
+{
+    if (offered.contains(QStringLiteral("image/png")))
+        return QStringLiteral("image/png");
+    for (const QString& f : offered)
+        if (f.startsWith(QLatin1String("image/")) && readable.contains(f.toLatin1()))
+            return f;
+    return {};
+}
+
+namespace {
+
+ClipboardPicture Decode(const QByteArray& bytes, const QString& mimeType, const std::atomic<bool>* cancel,
+                        KeyedRows::Image image)
 {
     if (bytes.isEmpty())
         return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture"), {}};
@@ -83,18 +83,37 @@ ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& 
     // Paste is as strict as open: a short or damaged picture, which Qt's
     // readers would fill out with grey, is refused for its true reason. The
     // piece is split into image and mask from the rows as they come.
-    KeyedRows rows;
+    KeyedRows rows(image);
     QImage picture;
     try {
         picture = tk::LoadPictureBytesKeepingAlpha(
             bytes, NameFor(mimeType), [&](int w, int h) { rows.Sides(w, h); },
-            [&](int y, const std::uint32_t* row, int w) { rows.Row(y, row, w); });
+            [&](int y, const std::uint32_t* row, int w) {
+                if (cancel && cancel->load())
+                    throw DecodeCancelled();
+                rows.Row(y, row, w);
+            });
     } catch (const tk::PictureLoadError& e) {
         return {{}, ForTheClipboard(e.detail()), {}};
     }
     if (!Fits(picture.width(), picture.height())) // for headers that gave no size
         return {{}, TooLarge(picture.width(), picture.height()), {}};
-    return {std::move(picture), {}, rows.Take()};
+    tk::KeyedPicture piece = rows.Take(picture);
+    return {std::move(picture), {}, std::move(piece)};
+}
+
+} // namespace
+
+ClipboardPicture DecodeClipboardPicture(const QByteArray& bytes, const QString& mimeType,
+                                        const std::atomic<bool>* cancel)
+{
+    return Decode(bytes, mimeType, cancel, KeyedRows::Image::OwnMemory);
+}
+
+ClipboardPicture DecodeClipboardPiece(const QByteArray& bytes, const QString& mimeType,
+                                      const std::atomic<bool>* cancel)
+{
+    return Decode(bytes, mimeType, cancel, KeyedRows::Image::InPicture);
 }
 
 ClipboardPicture ReadClipboardPicture()
@@ -103,7 +122,7 @@ ClipboardPicture ReadClipboardPicture()
     if (!data)
         return {{}, QCoreApplication::translate("ClipboardCommands", "the clipboard holds no picture"), {}};
     const QStringList offered = data->formats();
-    const QString format = ChooseFormat(offered);
+    const QString format = ChooseClipboardFormat(offered, QImageReader::supportedMimeTypes());
     if (!format.isEmpty())
         return DecodeClipboardPicture(data->data(format), format);
     // A picture handed over inside this program without an encoding.
