@@ -11,7 +11,8 @@
 // A painted drag move (DragPaint) is what the user waits for: the move is
 // posted to the shown window, and the event loop runs until the window has
 // painted it. The piece sweeps across the whole picture, so every few moves
-// it reaches tiles that no move touched just before.
+// it reaches tiles that no move touched just before; the view follows it
+// between moves, untimed, as the user would scroll it.
 // The whole-picture drag (WholeDrag) and lift (WholeLift) do the same after
 // "Alles Markieren", at 16 and 64 MP; WholeDragRecorded with the
 // step-by-step window shown, recording each move. WholeDrop is the press
@@ -46,6 +47,8 @@
 #include <QImageReader>
 #include <QList>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -212,12 +215,12 @@ void DragStep(benchmark::State& state, Size s)
         state.SkipWithError("the drag ended during the run");
 }
 
-// The window shown, with the 256 x 256 piece lifted as in DragRig. Where the
-// piece is beyond the part of Picture1 that the window shows, a move
-// repaints only the thumbnail.
+// The window shown, with the 256 x 256 piece lifted as in DragRig.
 struct PaintedDragRig {
     DragRig rig;
     PaintWatch watch;
+    QScrollArea* area = nullptr;
+    QPointF grabInPiece; // the pointer's place in the piece
     long long step = 0;
 
     explicit PaintedDragRig(Size s) : rig(s)
@@ -225,6 +228,41 @@ struct PaintedDragRig {
         rig.w.show();
         rig.w.Picture1->Widget()->installEventFilter(&watch);
         rig.w.PicIcon->Widget()->installEventFilter(&watch);
+        area = rig.w.findChild<QScrollArea*>(QStringLiteral("clientArea"));
+        grabInPiece = rig.grab - QPointF(rig.w.State().X1, rig.w.State().Y1);
+        Settle();
+    }
+
+    // Where the piece lies in the view with the pointer at `at` (on
+    // Picture1).
+    QRect PieceInView(QPointF at) const
+    {
+        const QPoint topLeft = (at - grabInPiece).toPoint();
+        return QRect(rig.w.Picture1->Widget()->mapTo(area->viewport(), topLeft), QSize(kSelection, kSelection));
+    }
+    // The user keeps the piece in sight: true when the view must scroll for
+    // the piece with the pointer at `at` to show whole (or, in a view
+    // smaller than the piece, for the pointer to be in it). A pointer held
+    // beyond the shown part would scroll the view on a timer of its own,
+    // and a move there paints nothing: the wait would be for the timer,
+    // not for the move.
+    bool MustFollow(QPointF at) const
+    {
+        if (!area)
+            return false;
+        const QRect view = area->viewport()->rect();
+        const QRect piece = PieceInView(at);
+        if (view.width() < kSelection || view.height() < kSelection)
+            return !view.contains(rig.w.Picture1->Widget()->mapTo(area->viewport(), at.toPoint()));
+        return !view.contains(piece);
+    }
+    // Scrolls the view so that the piece is in its middle, and lets the
+    // window paint that.
+    void Follow(QPointF at)
+    {
+        const QPoint by = PieceInView(at).center() - area->viewport()->rect().center();
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->value() + by.x());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + by.y());
         Settle();
     }
 };
@@ -247,6 +285,11 @@ void DragPaint(benchmark::State& state, Size s)
         ++r.step;
         const QPointF at =
             offset + QPointF(Triangle(r.step * kSweepX, rangeX), Triangle(r.step * kSweepY, rangeY));
+        if (r.MustFollow(at)) {
+            state.PauseTiming();
+            r.Follow(at);
+            state.ResumeTiming();
+        }
         if (!PostAndPaint(p1, r.watch, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at)) {
             state.SkipWithError("the window did not paint the move");
             return;
@@ -790,7 +833,8 @@ void DragSummary(const bench::Results& r, std::FILE* out)
     std::fprintf(out,
                  "Painted move: the move posted to the shown window, the event loop run until the window has "
                  "painted it, the piece sweeping across the whole picture (a new place every move, new tiles "
-                 "every few). Handler only: the mouse-move handler between two places 16 pixels apart. "
+                 "every few), the view scrolled between moves, untimed, to keep it in sight. Handler only: the "
+                 "mouse-move handler between two places 16 pixels apart. "
                  "Targets: the painted move flat in picture size (at most %.0f\u00D7 from the smallest "
                  "picture to the largest); at 4096\u00D74096 the handler under 1/5 of one memcpy of the "
                  "picture (one thread, as the handler runs) and at least 20\u00D7 faster than the plain "

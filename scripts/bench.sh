@@ -84,7 +84,8 @@ effect.
 - **Dragging a 256×256 piece**, two ways. The *painted move* is what the
   user waits for: the move is posted to the shown window and the event
   loop runs until the window has painted it; the piece sweeps across the
-  whole picture, a new place every move and new tiles every few. The
+  whole picture, a new place every move and new tiles every few, and the
+  view is scrolled between moves (untimed) to keep it in sight. The
   *handler only* figure is the mouse-move handler alone (restoring
   Picture1, drawing the piece, the view and the thumbnail) between two
   places 16 pixels apart, against one `memcpy` of the picture on one

@@ -36,6 +36,12 @@ struct PairHash {
     }
 };
 
+// Tiles still to be made, and not known alike, that Share reads rather
+// than counting them changed: 4 MiB of pixels, a 256 x 256 piece's old and
+// new places several times over, and never more than a quarter of the
+// picture.
+constexpr std::ptrdiff_t kReadUnmadeAtMost = 64;
+
 } // namespace
 
 StdPicture TilesOnly(const StdPicture& p)
@@ -57,8 +63,9 @@ struct TileSharing::Impl {
     // What is known of every tile pair of o and n, told on a few threads:
     // telling costs a look at each tile's recipe, which is cold in memory,
     // and a whole-picture change brings thousands of them. With HowMade a
-    // pair not known and still to be worked out counts as different.
-    enum Told : char { kAlike, kDifferent, kToRead };
+    // pair not known and still to be worked out counts as different, unless
+    // there are few such pairs: then they are read.
+    enum Told : char { kAlike, kDifferent, kToRead, kUnmade };
     std::vector<char> Tell(const TiledImage& o, const TiledImage& n, TileCompare how) const;
     // Reads the pairs of tiles `todo` of o and n; equal[i] says whether
     // tile i's agree.
@@ -135,11 +142,21 @@ std::vector<char> TileSharing::Impl::Tell(const TiledImage& o, const TiledImage&
                 // other transfers than its counterpart (one whose source
                 // moved) differs; pixels already there are cheap to read.
                 told[std::size_t(i)] =
-                    how == TileCompare::HowMade && (o.Pending(i) || n.Pending(i)) ? kDifferent : kToRead;
+                    how == TileCompare::HowMade && (o.Pending(i) || n.Pending(i)) ? kUnmade : kToRead;
                 break;
             }
         }
     });
+    // A small change (a piece moved) leaves a few tiles made otherwise than
+    // before that hold the same pixels as before all the same: the piece's
+    // old place, drawn anew around it. Working out a few tiles costs less
+    // than keeping a second copy of each in the history; a whole-picture
+    // change stays unread.
+    const auto unmade = std::count(told.begin(), told.end(), char(kUnmade));
+    const bool few = unmade <= std::min<std::ptrdiff_t>(kReadUnmadeAtMost, o.TileCount() / 4);
+    const char verdict = few ? kToRead : kDifferent;
+    if (unmade > 0)
+        std::replace(told.begin(), told.end(), char(kUnmade), verdict);
     return told;
 }
 
@@ -184,6 +201,7 @@ StdPicture TileSharing::Share(const StdPicture& p, const StdPicture& from, std::
     }
     d_->Compare(o, n, todo, equal);
 
+    const auto same = d_->Same();
     TiledImage out = o;
     bool any = false;
     for (int i = 0; i < o.TileCount(); ++i) {
@@ -197,6 +215,7 @@ StdPicture TileSharing::Share(const StdPicture& p, const StdPicture& from, std::
             d_->sources.push_back(n);
         d_->moved.emplace(o.Serial(i), Impl::Moved{d_->sources.size() - 1, i});
         out.Share(i, n, i);
+        out.TakeMaking(i, o, i, same);
         ++d_->replaced;
         any = true;
     }

@@ -8,6 +8,7 @@
 #include "gesturedriver.h"
 #include "keydriver.h"
 #include "support/panels.h"
+#include "toolkit/tilecopy.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace gesturetest;
 using keytest::Fields;
@@ -329,38 +331,76 @@ TEST(UndoRedo, DuringADragEndsItAndPutsThePieceBack)
     EXPECT_EQ(s.w.State().Dragging, 0);
 }
 
+namespace {
+
+// Tiles let go after they were written give their memory to the next
+// tiles made, so that in a window that has been at work a while every new
+// tile costs its bytes at once: 512 tiles written and let go.
+void LeaveWrittenTiles()
+{
+    constexpr int kW = 4096, kH = 2048;
+    tk::PictureBuilder built(kW, kH, 0);
+    ASSERT_FALSE(built.IsNull());
+    const std::vector<std::uint32_t> pixels(128 * 128, 0x00FF8040u);
+    for (int i = 0; i < built.TileCount(); ++i)
+        ASSERT_TRUE(built.Pixels(i, pixels.data(), 128 * 4));
+}
+
+// Moves of a marked piece, each lifted, dragged by (40, 30) and dropped,
+// on a picture of `side` x `side`, and the most tiles of 128 x 128 a step
+// may keep.
+struct SmallMoves {
+    int side, piece, xStep;
+    std::uint64_t mostTiles;
+};
+
+} // namespace
+
 TEST(UndoRedo, AStepKeepsOnlyTheTilesItChanged)
 {
-    // 1024 x 1024: 64 tiles a panel. A 100 x 100 move touches a few of them.
-    Session s(1024, 1024);
-    ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(keytest::Activate(s.w));
-    const std::uint64_t panelBytes = std::uint64_t(1024) * 1024 * 4;
-    const std::uint64_t tileBytes = 128 * 128 * 4;
-    std::uint64_t most = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int x = 200 + 150 * i;
-        Key(s.w, Qt::Key_M, Qt::ControlModifier);
-        Play(s.d, {Down(x, 300), To(x + 100, 400), Up(), To(x + 50, 350), Down(x + 50, 350), To(x + 90, 420), Up(),
-                   To(5, 5), Down(5, 5), Up()});
-        ASSERT_EQ(s.w.UndoHistory().Steps(), std::size_t(i + 1))
-            << "held " << s.w.UndoHistory().HeldBytes() << " of " << s.w.UndoHistory().Budget();
-        most = std::max(most, s.w.UndoHistory().HeldBytes() / std::uint64_t(i + 1));
+    // Each step keeps the tiles of the hole and the drop in the image, the
+    // mask, the composite and Picture1, the floating pair and the
+    // thumbnail; a composite kept whole would be 64 tiles alone at 1024 x
+    // 1024 and 256 at 2048 x 2048. The tiles of the hole and the drop are
+    // kept even where a step that worked on other tiles drew them anew.
+    for (const SmallMoves& c : {SmallMoves{1024, 100, 150, 40}, SmallMoves{2048, 256, 400, 80}}) {
+        SCOPED_TRACE(std::to_string(c.side) + " x " + std::to_string(c.side) + ", pieces of " +
+                     std::to_string(c.piece));
+        Session s(c.side, c.side);
+        ASSERT_TRUE(s.Start());
+        ASSERT_TRUE(keytest::Activate(s.w));
+        ASSERT_NO_FATAL_FAILURE(LeaveWrittenTiles());
+        const std::uint64_t panelBytes = std::uint64_t(c.side) * std::uint64_t(c.side) * 4;
+        const std::uint64_t tileBytes = 128 * 128 * 4;
+        std::uint64_t most = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int x = 200 + c.xStep * i, y = 300;
+            const int gx = x + 50, gy = y + 50;
+            Key(s.w, Qt::Key_M, Qt::ControlModifier);
+            Play(s.d, {Down(x, y), To(x + c.piece, y + c.piece), Up(), To(gx, gy), Down(gx, gy),
+                       To(gx + 40, gy + 30), Up(), To(5, 5), Down(5, 5), Up()});
+            ASSERT_EQ(s.w.UndoHistory().Steps(), std::size_t(i + 1))
+                << "held " << s.w.UndoHistory().HeldBytes() << " of " << s.w.UndoHistory().Budget();
+            most = std::max(most, s.w.UndoHistory().HeldBytes() / std::uint64_t(i + 1));
+        }
+        RecordProperty("tiles_per_step_" + std::to_string(c.side),
+                       std::to_string(double(most) / double(tileBytes)));
+        EXPECT_LE(most, c.mostTiles * tileBytes) << most / tileBytes << " tiles a step";
+        EXPECT_LT(most, panelBytes);
+        // The history stays within its budget, at least 16 MiB.
+        EXPECT_GE(s.w.UndoHistory().Budget(), std::uint64_t(16) << 20);
+        EXPECT_LE(s.w.UndoHistory().HeldBytes(), s.w.UndoHistory().Budget());
+        // And all of it undoes, and redoes.
+        const Rasters moved{Kept(*s.w.PicImage), Kept(*s.w.PicMask)};
+        for (int i = 0; i < 4; ++i)
+            keytest::Undo(s.w);
+        EXPECT_TRUE(SameImage(Kept(*s.w.PicImage), s.original.image));
+        EXPECT_TRUE(SameImage(Kept(*s.w.PicMask), s.original.mask));
+        for (int i = 0; i < 4; ++i)
+            keytest::Redo(s.w);
+        EXPECT_TRUE(SameImage(Kept(*s.w.PicImage), moved.image));
+        EXPECT_TRUE(SameImage(Kept(*s.w.PicMask), moved.mask));
     }
-    // Each step: the tiles of the hole and the drop in image, mask, the
-    // composite and Picture1, the floating pair and the thumbnail. A
-    // composite kept whole would be 64 tiles alone.
-    RecordProperty("tiles_per_step", std::to_string(double(most) / double(tileBytes)));
-    EXPECT_LE(most, 40 * tileBytes) << most / tileBytes << " tiles a step";
-    EXPECT_LT(most, panelBytes);
-    // The history stays within its budget, at least 16 MiB.
-    EXPECT_GE(s.w.UndoHistory().Budget(), std::uint64_t(16) << 20);
-    EXPECT_LE(s.w.UndoHistory().HeldBytes(), s.w.UndoHistory().Budget());
-    // And all of it undoes.
-    for (int i = 0; i < 4; ++i)
-        keytest::Undo(s.w);
-    EXPECT_TRUE(SameImage(Kept(*s.w.PicImage), s.original.image));
-    EXPECT_TRUE(SameImage(Kept(*s.w.PicMask), s.original.mask));
 }
 
 // A drop of the whole picture, lifted and moved by `by`, and whether the

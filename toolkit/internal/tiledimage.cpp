@@ -446,6 +446,11 @@ struct TiledImage::Recipe {
     // and the shape of every step. The transfers are exact, so two tiles
     // made alike from the same tiles hold the same pixels. Describes the
     // tile of serial `madeSerial` only; not known after a failed record.
+    // A tile started from another whose making is known is described by
+    // that making rather than by the other's serial: a composite drawn
+    // again onto a fresh copy of itself (the drop of a piece onto the
+    // lift's composite) is then known alike to the last one wherever its
+    // sources are, though each copy was a tile of its own.
     // Room inside for the usual two steps of four pieces each: a transfer
     // over a large picture records every tile it makes, and lists of their
     // own cost allocations by the thousand, made and freed by threads that
@@ -457,6 +462,9 @@ struct TiledImage::Recipe {
     bool madeKnown = false;
 
     void RecordStart(std::uint64_t from);
+    // Starts from tile `t`: its making, when known and short, else its
+    // serial.
+    void RecordStartFrom(const Tile& t);
     void RecordStep(const Step& step);
 
     // One step written onto dst; with `base`, combined from base's pixels
@@ -938,7 +946,7 @@ ColorSurface TiledImage::WriteLater(int i)
             RealiseTile(old);
         t = Tile{std::move(own), 0, 0, 0};
         recipe->depth = Depth(old) + 1;
-        recipe->RecordStart(old.serial);
+        recipe->RecordStartFrom(old);
         recipe->from = std::move(old);
         t.recipe = std::move(recipe);
     } else if (!t.recipe || t.recipe->Done() || t.recipe->steps.size() >= kMaxSteps) {
@@ -1078,6 +1086,36 @@ void TiledImage::Recipe::RecordStart(std::uint64_t from)
     }
 }
 
+void TiledImage::Recipe::RecordStartFrom(const Tile& t)
+{
+    // A making told within another is marked so, with its length, so that
+    // no sequence of steps reads the same as one told within.
+    constexpr int kWithin = -1;
+    constexpr std::size_t kMostFrom = 16, kMostShape = 160;
+    const Recipe* r = t.recipe.get();
+    if (!r || !r->madeKnown || r->madeSerial != t.serial || r->madeFrom.size() > kMostFrom ||
+        r->madeShape.size() > kMostShape) {
+        RecordStart(t.serial);
+        return;
+    }
+    try {
+        // Room first: with it, nothing below raises.
+        madeFrom.reserve(r->madeFrom.size());
+        madeShape.reserve(r->madeShape.size() + 2);
+        madeFrom.clear();
+        madeShape.clear();
+        for (const std::uint64_t serial : r->madeFrom)
+            madeFrom.push_back(std::uint64_t(serial));
+        madeShape.push_back(int(kWithin));
+        madeShape.push_back(int(r->madeShape.size()));
+        for (const int v : r->madeShape)
+            madeShape.push_back(int(v));
+        madeKnown = true;
+    } catch (const std::bad_alloc&) {
+        RecordStart(t.serial);
+    }
+}
+
 void TiledImage::Recipe::RecordStep(const Step& step)
 {
     if (!madeKnown)
@@ -1114,9 +1152,62 @@ bool TiledImage::MadeAlike(int i, const TiledImage& o, int j,
         ra->madeFrom.size() != rb->madeFrom.size())
         return false;
     for (std::size_t k = 0; k < ra->madeFrom.size(); ++k)
-        if (same(ra->madeFrom[k]) != same(rb->madeFrom[k]))
+        if (ra->madeFrom[k] != rb->madeFrom[k] && same(ra->madeFrom[k]) != same(rb->madeFrom[k]))
             return false;
     return true;
+}
+
+void TiledImage::TakeMaking(int i, const TiledImage& o, int j,
+                            const std::function<std::uint64_t(std::uint64_t)>& same)
+{
+    const Tile& s = o.tiles_[std::size_t(j)];
+    const Recipe* rs = s.recipe.get();
+    const Tile& t = tiles_[std::size_t(i)];
+    if (!rs || !rs->madeKnown || rs->madeSerial != s.serial || t.solid || rs->w != TileRect(i).width() ||
+        rs->h != TileRect(i).height())
+        return;
+    Recipe* rt = t.recipe.get();
+    // A recipe that tells of another serial is some other tile's.
+    if (rt && (rt->madeSerial != t.serial || !rt->madeKnown))
+        return;
+    auto told = [&] {
+        if (!std::equal(rt->madeShape.begin(), rt->madeShape.end(), rs->madeShape.begin(), rs->madeShape.end()) ||
+            rt->madeFrom.size() != rs->madeFrom.size())
+            return false;
+        for (std::size_t k = 0; k < rs->madeFrom.size(); ++k)
+            if (rt->madeFrom[k] != same(rs->madeFrom[k]))
+                return false;
+        return true;
+    };
+    if (rt && told())
+        return; // told so already
+    try {
+        std::shared_ptr<Recipe> made;
+        if (!rt) {
+            // Made whole long ago (read from a file, say): a recipe that is
+            // done already, holding only how.
+            made = NewRecipe(TileRect(i).size(), int(Recipe::Start::Own));
+            if (!made)
+                return;
+            made->madeSerial = t.serial;
+            made->state.store(Recipe::Done_, std::memory_order_release);
+            rt = made.get();
+        }
+        // Room first: with it, nothing below raises.
+        rt->madeFrom.reserve(rs->madeFrom.size());
+        rt->madeShape.reserve(rs->madeShape.size());
+        rt->madeFrom.clear();
+        rt->madeShape.clear();
+        for (const std::uint64_t serial : rs->madeFrom)
+            rt->madeFrom.push_back(same(serial));
+        for (const int v : rs->madeShape)
+            rt->madeShape.push_back(int(v));
+        rt->madeKnown = true;
+        if (made)
+            tiles_.Own()[std::size_t(i)].recipe = std::move(made);
+    } catch (const std::bad_alloc&) {
+        // Told as before: it costs a reading of its pixels next time.
+    }
 }
 
 TiledImage::SolidBuffer TiledImage::SolidFor(int i, std::uint32_t stored) const

@@ -214,6 +214,12 @@ public:
     // otherwise or how is not known.
     bool MadeAlike(int i, const TiledImage& o, int j,
                    const std::function<std::uint64_t(std::uint64_t)>& same) const;
+    // Tile i, found to hold the same pixels as tile j of `o`, is told from
+    // now on as made the way that one was (the serials it read mapped by
+    // `same`), when that is known. A tile kept from an older state is then
+    // known alike to the next one made the newer way, unread; its pixels
+    // do not change.
+    void TakeMaking(int i, const TiledImage& o, int j, const std::function<std::uint64_t(std::uint64_t)>& same);
     // A tile as it is now, to put back with Restore: a writer that cannot
     // finish returns the tiles it took. Only a shared tile's buffer is held,
     // so that saving never makes a private tile shared.
