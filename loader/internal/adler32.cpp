@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "loader/internal/adler32.h"
+#include "toolkit/wideloop.h"
 
 namespace tk::load {
 
 namespace {
-
-// Written plainly for the compiler to vectorise, and on x86-64 also built
-// for AVX2, chosen at load time where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_SANITIZED)
-#define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define VELUMBRA_WIDE_LOOP
-#endif
 
 constexpr std::uint32_t kBase = 65521;
 // Bytes summed in a block: the first sum gains each byte, the second each

@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "loader/internal/overwhite.h"
+#include "toolkit/wideloop.h"
 
 #include <algorithm>
 
 namespace tk::load {
 
 namespace {
-
-// Written plainly for the compiler to vectorise, and on x86-64 also built
-// for AVX2, chosen at load time where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_SANITIZED)
-#define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define VELUMBRA_WIDE_LOOP
-#endif
 
 // round((c * a + 255 * (255 - a)) / 255): the same as premultiplying with
 // rounding and adding the white that shows through.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "loader/internal/pngunfilter.h"
+#include "toolkit/wideloop.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,14 +12,6 @@
 namespace tk::load {
 
 namespace {
-
-// Written plainly for the compiler to vectorise, and on x86-64 also built
-// for AVX2, chosen at load time where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_SANITIZED)
-#define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define VELUMBRA_WIDE_LOOP
-#endif
 
 using Byte = std::uint8_t;
 

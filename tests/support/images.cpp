@@ -9,6 +9,11 @@ namespace testsupport {
 QImage Noise(int w, int h, unsigned seed)
 {
     std::mt19937 rng(seed);
+    return Noise(w, h, rng);
+}
+
+QImage Noise(int w, int h, std::mt19937& rng)
+{
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));

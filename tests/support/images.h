@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 
 // Readable failure output for strings.
@@ -34,6 +35,8 @@ QImage MakeImage(int w, int h, const std::function<tk::Color(int, int)>& f);
 // A w x h RGB32 image of colours drawn at random from `seed`: every seed
 // the same picture each run.
 QImage Noise(int w, int h, unsigned seed);
+// The same drawn from `rng`, for a sequence of pictures from one seed.
+QImage Noise(int w, int h, std::mt19937& rng);
 
 // The colour (0x00BBGGRR) of pixel (x, y) of an RGB32 image.
 tk::Color ColorAt(const QImage& img, int x, int y);

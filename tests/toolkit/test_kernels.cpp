@@ -4,6 +4,7 @@
 // cache or by streaming stores, at once or when read, and shifted copies at
 // every alignment across tile edges, on odd and one-pixel sizes.
 
+#include "support/images.h"
 #include "support/panels.h"
 #include "support/rastermodel.h"
 #include "toolkit/color.h"
@@ -31,17 +32,6 @@ namespace {
 
 constexpr RasterOp kOps[] = {RasterOp::Copy, RasterOp::And, RasterOp::Xor, RasterOp::NotCopy};
 constexpr std::uint32_t kRops[] = {SRCCOPY, SRCAND, SRCINVERT, NOTSRCCOPY};
-
-QImage RandomImage(int w, int h, std::mt19937& rng)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = (rng() & 0x00FFFFFFu) | kOpaque;
-    }
-    return img;
-}
 
 // Holds a setting for one test and puts the usual one back.
 struct Settings {
@@ -171,7 +161,7 @@ void RandomTransfers(int w, int h, unsigned seed, const Mode& mode)
 {
     const Settings settings(mode.streamFrom, mode.deferFrom);
     std::mt19937 rng(seed);
-    QImage a = RandomImage(w, h, rng), b = RandomImage(w, h, rng);
+    QImage a = testsupport::Noise(w, h, rng), b = testsupport::Noise(w, h, rng);
     auto pa = std::make_unique<PictureBox>(nullptr, kWhite, kBlack);
     auto pb = std::make_unique<PictureBox>(nullptr, kWhite, kBlack);
     for (PictureBox* p : {pa.get(), pb.get()})
@@ -248,10 +238,10 @@ TEST(Kernels, ShiftedCopiesAtEveryAlignmentMatchTheModel)
     for (const Mode& mode : kModes) {
         const Settings settings(mode.streamFrom, mode.deferFrom);
         std::mt19937 rng(99u);
-        const QImage b = RandomImage(W, H, rng);
+        const QImage b = testsupport::Noise(W, H, rng);
         for (int shift = -6; shift <= 6; ++shift)
             for (const int down : {0, 1}) {
-                const QImage a0 = RandomImage(W, H, rng);
+                const QImage a0 = testsupport::Noise(W, H, rng);
                 auto pa = std::make_unique<PictureBox>(nullptr, kWhite, kBlack);
                 auto pb = std::make_unique<PictureBox>(nullptr, kWhite, kBlack);
                 for (PictureBox* p : {pa.get(), pb.get()})
@@ -285,8 +275,8 @@ TEST(Kernels, SourcesSharedByManyTilesWorkedOutTogetherMatchTheModel)
     constexpr int W = 8 * kTileSide + 37, H = 8 * kTileSide + 5;
     const Settings settings(-1, 0);
     std::mt19937 rng(26u);
-    QImage a = RandomImage(W, H, rng), b = RandomImage(W, H, rng);
-    const QImage c = RandomImage(W, H, rng);
+    QImage a = testsupport::Noise(W, H, rng), b = testsupport::Noise(W, H, rng);
+    const QImage c = testsupport::Noise(W, H, rng);
     std::vector<std::unique_ptr<PictureBox>> panels;
     for (const QImage* image : {static_cast<const QImage*>(&a), static_cast<const QImage*>(&b), &c}) {
         panels.push_back(std::make_unique<PictureBox>(nullptr, kWhite, kBlack));

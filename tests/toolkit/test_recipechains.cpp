@@ -8,6 +8,7 @@
 // panel, so that chains grow long between them and the copies of copies
 // are read through what they were copied from.
 
+#include "support/images.h"
 #include "support/panels.h"
 #include "support/rastermodel.h"
 #include "toolkit/color.h"
@@ -34,17 +35,6 @@ namespace {
 
 constexpr RasterOp kOps[] = {RasterOp::Copy, RasterOp::And, RasterOp::Xor, RasterOp::NotCopy};
 constexpr std::uint32_t kRops[] = {SRCCOPY, SRCAND, SRCINVERT, NOTSRCCOPY};
-
-QImage RandomImage(int w, int h, std::mt19937& rng)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = (rng() & 0x00FFFFFFu) | kOpaque;
-    }
-    return img;
-}
 
 // Every transfer waits until it is read, however small.
 struct AllDeferred {
@@ -91,7 +81,7 @@ TEST_P(RecipeChains, MatchThePlainModel)
     std::array<std::unique_ptr<PictureBox>, kPanels> panels;
     std::array<QImage, kPanels> model;
     for (int k = 0; k < kPanels; ++k) {
-        model[std::size_t(k)] = RandomImage(c.w, c.h, rng);
+        model[std::size_t(k)] = testsupport::Noise(c.w, c.h, rng);
         panels[std::size_t(k)] = std::make_unique<PictureBox>(nullptr, kWhite, kBlack);
         panels[std::size_t(k)]->SetAutoSize(true);
         panels[std::size_t(k)]->SetPicture(StdPicture(model[std::size_t(k)]));
