@@ -3,6 +3,7 @@
 // window closing meanwhile, writes nothing and changes nothing.
 #include "editor/file/exportprogress.h"
 #include "gesturedriver.h"
+#include "progresswatch.h"
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
 #include "toolkit/msgbox.h"
@@ -44,22 +45,6 @@ protected:
         testsupport::FailOnQuestions();
     }
 
-    // Runs `f` on the progress window once it shows, from within the export.
-    void WhenTheProgressShows(std::function<void(QProgressDialog&)> f)
-    {
-        auto* poll = new QTimer(&s_.w);
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, f] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QProgressDialog*>(top); d && d->isVisible()) {
-                    ++shown_;
-                    poll->stop();
-                    f(*d);
-                    return;
-                }
-        });
-        poll->start(0);
-    }
-
     void Run(const char* action, const QString& path)
     {
         tk::CommonDialog::SetResponder([path](const tk::CommonDialog&) { return std::optional(path); });
@@ -68,17 +53,9 @@ protected:
         a->trigger();
     }
 
-    static bool NoProgressWindow()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (qobject_cast<QProgressDialog*>(top) && top->isVisible())
-                return false;
-        return true;
-    }
-
     Session s_;
     std::vector<QString> messages_;
-    int shown_ = 0;
+    progresstest::ProgressWatch progress_{s_.w};
 };
 
 TEST_F(ExportProgressTest, ACancelLeavesNoFileAndNothingChanged)
@@ -88,20 +65,20 @@ TEST_F(ExportProgressTest, ACancelLeavesNoFileAndNothingChanged)
         const QString path = s_.dir.filePath(QStringLiteral("cancelled.png"));
         const Snapshot before = Take(s_.w);
         const QString title = s_.w.windowTitle();
-        shown_ = 0;
-        WhenTheProgressShows([](QProgressDialog& d) {
+        progress_.Reset();
+        progress_.WhenItShows([](QProgressDialog& d) {
             const auto* button = d.findChild<QPushButton*>();
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->text(), QCoreApplication::translate("ExportProgress", "Cancel"));
             d.cancel();
         });
         Run(action, path);
-        EXPECT_EQ(shown_, 1);
+        EXPECT_EQ(progress_.Shown(), 1);
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(Unchanged(s_.w, before));
         EXPECT_EQ(s_.w.windowTitle(), title) << "a cancelled save names no file";
         EXPECT_TRUE(messages_.empty()) << "a cancel is the user's own choice and needs no message";
-        EXPECT_TRUE(NoProgressWindow());
+        EXPECT_TRUE(progresstest::ProgressWatch::NoneShows());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -115,14 +92,14 @@ TEST_F(ExportProgressTest, TheWindowClosingStopsTheWork)
         if (!s_.w.isVisible())
             s_.w.show();
         const QString path = s_.dir.filePath(QStringLiteral("closed.png"));
-        shown_ = 0;
-        WhenTheProgressShows([this](QProgressDialog&) { s_.w.close(); });
+        progress_.Reset();
+        progress_.WhenItShows([this](QProgressDialog&) { s_.w.close(); });
         Run(action, path);
-        EXPECT_EQ(shown_, 1);
+        EXPECT_EQ(progress_.Shown(), 1);
         EXPECT_FALSE(s_.w.isVisible());
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(messages_.empty());
-        EXPECT_TRUE(NoProgressWindow());
+        EXPECT_TRUE(progresstest::ProgressWatch::NoneShows());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -135,7 +112,7 @@ TEST_F(ExportProgressTest, ACancelOverAnOlderFileKeepsIt)
     ASSERT_TRUE(older.open(QIODevice::WriteOnly));
     older.write("an older file");
     older.close();
-    WhenTheProgressShows([](QProgressDialog& d) { d.cancel(); });
+    progress_.WhenItShows([](QProgressDialog& d) { d.cancel(); });
     Run("mnuExportTransparent", path);
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), QByteArray("an older file"));
@@ -145,12 +122,12 @@ TEST_F(ExportProgressTest, ACancelOverAnOlderFileKeepsIt)
 TEST_F(ExportProgressTest, AnExportNotCancelledIsWrittenAndTheProgressGoes)
 {
     const QString path = s_.dir.filePath(QStringLiteral("written.png"));
-    WhenTheProgressShows([](QProgressDialog& d) { EXPECT_GT(d.maximum(), 0) << "the bar knows the bands"; });
+    progress_.WhenItShows([](QProgressDialog& d) { EXPECT_GT(d.maximum(), 0) << "the bar knows the bands"; });
     Run("mnuExportTransparent", path);
-    EXPECT_EQ(shown_, 1);
+    EXPECT_EQ(progress_.Shown(), 1);
     const QImage read = QImageReader(path).read();
     EXPECT_EQ(read.size(), QSize(s_.w.Picture1->ScaleWidth(), s_.w.Picture1->ScaleHeight()));
-    EXPECT_TRUE(NoProgressWindow());
+    EXPECT_TRUE(progresstest::ProgressWatch::NoneShows());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(messages_.empty());
 }

@@ -17,6 +17,7 @@
 #include "loader/loadpicture.h"
 #include "maskbuild/iconimages.h"
 #include "maskbuild/keyedrasters.h"
+#include "progresswatch.h"
 #include "support/panels.h"
 #include "support/questions.h"
 #include "toolkit/commondialog.h"
@@ -94,35 +95,10 @@ protected:
 
     QString In(const QString& name) const { return s_.dir.filePath(name); }
 
-    // Runs `f` on the progress window once it shows, from within the export.
-    void WhenTheProgressShows(std::function<void(QProgressDialog&)> f)
-    {
-        auto* poll = new QTimer(&s_.w);
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, f] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QProgressDialog*>(top); d && d->isVisible()) {
-                    ++shown_;
-                    poll->stop();
-                    f(*d);
-                    return;
-                }
-        });
-        poll->start(0);
-    }
-
-    static bool NoProgressWindow()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (qobject_cast<QProgressDialog*>(top) && top->isVisible())
-                return false;
-        return true;
-    }
-
-    int shown_ = 0;
-
     Session s_;
     std::vector<QString> messages_, proposed_, titles_;
     std::vector<std::vector<int>> offered_;
+    progresstest::ProgressWatch progress_{s_.w};
 };
 
 TEST_F(IconExportTest, IsTheLastItemOfTheExportMenu)
@@ -244,7 +220,7 @@ TEST_F(IconExportTest, TheWorkersIconIsTheOneMadeInPlace)
         Run(sides, path);
         ASSERT_TRUE(messages_.empty()) << messages_.front().toStdString();
         EXPECT_EQ(FileBytes(path), want);
-        EXPECT_TRUE(NoProgressWindow());
+        EXPECT_TRUE(progresstest::ProgressWatch::NoneShows());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -270,8 +246,8 @@ TEST_F(IconExportTest, ACancelOrTheWindowClosingStopsTheWork)
             if (!s_.w.isVisible())
                 s_.w.show();
             const Snapshot before = Take(s_.w);
-            shown_ = 0;
-            WhenTheProgressShows([this, end](QProgressDialog& d) {
+            progress_.Reset();
+            progress_.WhenItShows([this, end](QProgressDialog& d) {
                 const auto* button = d.findChild<QPushButton*>();
                 ASSERT_NE(button, nullptr);
                 EXPECT_EQ(button->text(), QCoreApplication::translate("ExportProgress", "Cancel"));
@@ -282,7 +258,7 @@ TEST_F(IconExportTest, ACancelOrTheWindowClosingStopsTheWork)
             });
             Run(std::vector<int>{16, 32, 256}, path);
             tk::SetAskSink({});
-            EXPECT_EQ(shown_, 1);
+            EXPECT_EQ(progress_.Shown(), 1);
             EXPECT_EQ(FileBytes(path), older ? QByteArray("an older file") : QByteArray());
             EXPECT_EQ(QFile::exists(path), older);
             if (end == End::Cancel)
@@ -290,7 +266,7 @@ TEST_F(IconExportTest, ACancelOrTheWindowClosingStopsTheWork)
             else
                 EXPECT_FALSE(s_.w.isVisible());
             EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
-            EXPECT_TRUE(NoProgressWindow());
+            EXPECT_TRUE(progresstest::ProgressWatch::NoneShows());
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
             QFile::remove(path);
         }
@@ -326,7 +302,7 @@ TEST_F(IconExportTest, AFailedWriteOnTheWorkerKeepsTheOlderFile)
     EXPECT_TRUE(Unchanged(s_.w, before));
     EXPECT_EQ(QDir(s_.dir.path()).entryList(QDir::Files),
               (QStringList{QStringLiteral("full.ico"), QStringLiteral("picture.png")}));
-    EXPECT_TRUE(NoProgressWindow());
+    EXPECT_TRUE(progresstest::ProgressWatch::NoneShows());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
