@@ -362,6 +362,11 @@ void WholeDrop(benchmark::State& state, Size s, DropAt where)
         }
     }
     const QPointF to = where == DropAt::Moved ? r.grab + QPointF(16, 8) : r.grab;
+    // Each drop builds on the last one's picture and adds a step to the
+    // history, so a drop now and then costs far more than the others (a
+    // tile's recipe chain worked out whole, the oldest steps let go): the
+    // benchmark's time is the mean, the median and the worst say which.
+    std::vector<double> drops;
     for (auto _ : state) {
         state.PauseTiming();
         if (!r.Lift()) {
@@ -372,8 +377,10 @@ void WholeDrop(benchmark::State& state, Size s, DropAt where)
         Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
         Settle();
         state.ResumeTiming();
+        const auto pressed = std::chrono::steady_clock::now();
         const bool painted =
             PostAndPaint(p1, r.watch, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, to);
+        drops.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count());
         state.PauseTiming();
         Send(p1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
         const bool dropped = r.w.State().Lifted == 0;
@@ -383,6 +390,11 @@ void WholeDrop(benchmark::State& state, Size s, DropAt where)
             state.SkipWithError("the press did not drop the piece");
             return;
         }
+    }
+    if (!drops.empty()) {
+        std::sort(drops.begin(), drops.end());
+        state.counters["median_s"] = drops[drops.size() / 2];
+        state.counters["worst_s"] = drops.back();
     }
 }
 
@@ -959,7 +971,10 @@ void Targets(const bench::Results& r, std::FILE* out)
                                  std::string("Whole-picture drop ") +
                                      (what == std::string("WholeDrop") ? "moved" : "in place") + " at " +
                                      Megapixels(s) + " \u2264 16 ms (in the program, painted)",
-                                 bench::Duration(drop->seconds), drop->seconds <= kDropGoal);
+                                 bench::Duration(drop->seconds) + " (median " +
+                                     bench::Duration(drop->Counter("median_s")) + ", worst " +
+                                     bench::Duration(drop->Counter("worst_s")) + ", one drop after another)",
+                                 drop->seconds <= kDropGoal);
         if (const bench::Result* m = Find(r, Name("WholeDropMemory", s))) {
             const double most =
                 std::max({m->Counter("drop"), m->Counter("undo"), m->Counter("redo"), m->Counter("later")});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -176,6 +177,31 @@ void History::DropOldest()
     steps_.erase(steps_.begin());
     if (mark_)
         ++mark_->shifted;
+}
+
+void History::DropMark() noexcept
+{
+    if (!mark_)
+        return;
+    if (mark_->oldest.empty() && mark_->tail.empty()) {
+        mark_.reset();
+        return;
+    }
+    try {
+        if (!release_)
+            release_ = std::make_shared<BackgroundRelease>();
+    } catch (const std::bad_alloc&) {
+        mark_.reset(); // let go here
+        return;
+    }
+    release_->Hand(std::move(*mark_));
+    mark_.reset();
+}
+
+void History::WaitReleased()
+{
+    if (release_)
+        release_->Wait();
 }
 
 void History::BackToMark() noexcept

@@ -11,10 +11,12 @@
 // keeps its own tiles under a budget in bytes and drops the oldest steps
 // beyond it, but always keeps the newest step.
 
+#include "editor/history/backgroundrelease.h"
 #include "editor/history/windowstate.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -94,8 +96,11 @@ public:
     bool Marked() const { return mark_.has_value(); }
     // The history as it was when marked; the mark is gone. Needs no memory.
     void BackToMark() noexcept;
-    // The mark is gone, and what it kept aside.
-    void DropMark() { mark_.reset(); }
+    // The mark is gone, and what it kept aside, which is let go of on a
+    // thread of its own: steps dropped for the budget hold whole pictures.
+    void DropMark() noexcept;
+    // Returns once everything the history let go of so far is released.
+    void WaitReleased();
 
 private:
     struct Step {
@@ -145,4 +150,6 @@ private:
     std::size_t dropped_ = 0;
     std::uint64_t serial_ = 0; // the last step's serial number, never reused
     std::optional<Mark> mark_;
+    // Shared by copies of the history; made when first needed.
+    std::shared_ptr<BackgroundRelease> release_;
 };

@@ -7,6 +7,7 @@
 #include "editor/selection/selection.h"
 #include "editor/selection/selectionkeys.h"
 #include "toolkit/errors.h"
+#include "toolkit/lettinggo.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/panel.h"
 #include "toolkit/picture.h"
@@ -203,12 +204,15 @@ bool UndoRedo::AllOrNothing(const std::function<void()>& step)
         // keeps only the steps it sees change: keeping the window as it is
         // costs a few small blocks, not its pixels, however long the
         // history.
-        const WindowState before = CaptureState();
+        WindowState before = CaptureState();
         const std::optional<PiecePlace> laid = laidAt_;
         history_.SetMark();
         const HistoryMarkDrop dropMark{history_};
         try {
             step();
+            // Often the last holder of the panels as they were: a whole
+            // picture's tiles, which take long to let go of.
+            tk::LetGoInBackground(std::move(before));
             return true;
         } catch (const std::bad_alloc&) {
             why = QCoreApplication::translate("UndoRedo", "there is not enough memory for it");

@@ -136,9 +136,11 @@ bool RecoveryWriter::WorkOutSome(Preparation& prep, double budgetMs)
 {
     // A step closed from how its tiles were made leaves them to be worked
     // out: after a whole-picture move that is every tile of several
-    // panels, far more than one frame's work. Bands are grown while they
-    // are quick and shrunk when one takes long, so a turn stays near its
-    // budget.
+    // panels, far more than one frame's work. A turn works out one band of
+    // tile rows after another until its budget is spent, so that it ends
+    // within a band of it. Bands are not grown where they are quick: a
+    // band grown over a picture whose tiles were there, or over rows of
+    // one colour, met the next picture's deep tiles at thousands at once.
     QElapsedTimer spent;
     spent.start();
     const std::vector<PanelState>& panels = prep.copy->state.panels;
@@ -155,15 +157,8 @@ bool RecoveryWriter::WorkOutSome(Preparation& prep, double budgetMs)
         if (worked && double(spent.nsecsElapsed()) >= budgetMs * 1e6)
             return false;
         worked = true;
-        QElapsedTimer one;
-        one.start();
         tk::WorkOutRows(p, prep.row, prep.band);
         prep.row += prep.band;
-        const double ms = double(one.nsecsElapsed()) / 1e6;
-        if (ms < budgetMs / 4)
-            prep.band = std::min(prep.band * 2, 1 << 14);
-        else if (ms > budgetMs)
-            prep.band = std::max(128, prep.band / 2);
     }
     return true;
 }

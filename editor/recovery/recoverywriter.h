@@ -71,7 +71,7 @@ public:
         std::shared_ptr<RecoveryCopy> copy;
         std::size_t picture = 0; // panel * 2, + 1 for its image
         int row = 0;
-        int band = 128;
+        int band = 128; // rows worked out at once: one row of tiles
     };
     // Works out tiles of the copy until about `budgetMs` have passed; true
     // once nothing is left to work out.

@@ -1212,3 +1212,36 @@ TEST(PanelOutOfMemory, EveryDrawingCallIsAllOrNothing)
         EXPECT_EQ(PanelColor(whole, 0, 0), kBlue) << c.name;
     }
 }
+
+// An outline over a panel whose tiles a snapshot shares (every press keeps
+// one, to put the window back) copies each tile it meets before drawing on
+// it, many of them together: the panel shows the figure and the snapshot
+// the pixels before; a drawing that runs out of tile buffers midway leaves
+// both as they were.
+TEST(PanelLine, OutlineOverSharedTilesLeavesTheSnapshotAlone)
+{
+    constexpr int w = 32 * kTileSide, h = 5 * kTileSide;
+    const auto noise = [](int x, int y) {
+        return Color((std::uint32_t(x) * 2654435761u ^ std::uint32_t(y) * 40503u) & 0xFFFFFFu);
+    };
+    for (const bool starved : {false, true}) {
+        SCOPED_TRACE(starved ? "out of tile buffers" : "enough memory");
+        PictureBox p;
+        Fill(p, w, h, noise);
+        const QImage before = Kept(p).copy();
+        const StdPicture snapshot = p.Image();
+        p.SetDrawMode(DrawMode::Invert);
+        {
+            const Refusing refusing(starved ? 20 : -1);
+            p.Line(0, 0, float(w - 1), float(h - 1), BoxFill::Outline);
+        }
+        EXPECT_TRUE(testsupport::SameImage(snapshot.image(), before));
+        QImage want = before.copy();
+        if (!starved)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+                        reinterpret_cast<std::uint32_t*>(want.scanLine(y))[x] ^= 0x00FFFFFFu;
+        EXPECT_TRUE(testsupport::SameImage(Kept(p), want));
+    }
+}

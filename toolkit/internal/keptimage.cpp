@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <utility>
@@ -415,17 +416,17 @@ bool KeptImage::TakeTiles(std::vector<CombineJob>& jobs, Undo& undo, Writing wri
 void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift, Writing writing)
 {
     QRect written;
+    std::size_t steps = 0;
     for (const CombineJob& job : jobs) {
         if (job.shareFrom >= 0)
             ShareTile(job.tile, src, job.shareFrom);
         else if (job.solid)
             PutSolid(job.tile, *job.solidBuffer);
-        else if (writing == Writing::WhenRead)
-            tiles_.AddStep(job.tile, job.op, job.part, src, shift), written |= job.part;
         else
-            written |= job.part;
+            written |= job.part, ++steps;
     }
     if (writing == Writing::WhenRead) {
+        AddSteps(jobs, steps, src, shift);
         Drawn(written);
         return;
     }
@@ -453,6 +454,27 @@ void KeptImage::RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& s
             StreamingStoresDone();
     });
     Drawn(written);
+}
+
+void KeptImage::AddSteps(const std::vector<CombineJob>& jobs, std::size_t steps, const TiledImage& src,
+                         QPoint shift)
+{
+    // Writing down how a tile is made takes about a microsecond, which a
+    // whole 64 MP picture (4096 tiles, two transfers every drag move) makes
+    // a frame's worth: many go over the pool's threads. Each job adds to
+    // its own tile's recipe only, every tile it takes was taken for it
+    // alone, and the sources are only read; none is worked out here, the
+    // tiles too deep to build on having been worked out before.
+    constexpr std::size_t kSpreadFrom = 256;
+    const std::int64_t work = steps >= kSpreadFrom ? std::int64_t(steps) * kTileSide * kTileSide : 0;
+    ForEachInParallel(
+        jobs.size(), work,
+        [&](std::size_t k) {
+            const CombineJob& job = jobs[k];
+            if (job.shareFrom < 0 && !job.solid)
+                tiles_.AddStep(job.tile, job.op, job.part, src, shift);
+        },
+        Runs::Short);
 }
 
 bool KeptImage::CombineMono(const QRect& d, const MonoSurface& src, QPoint s, std::uint32_t one,
@@ -495,6 +517,38 @@ bool KeptImage::TakeTiles(std::vector<TileJob>& jobs, Contents whole, Undo& undo
         if (!job.surface.bits)
             return false;
     }
+    return true;
+}
+
+bool KeptImage::TakeTilesCopyingTogether(std::vector<TileJob>& jobs, Undo& undo)
+{
+    image_ = StdPicture(); // as in WriteTile
+    if (!tiles_.Detach())
+        return false;
+    // A tile shared with a snapshot (every press keeps one, to put the
+    // window back should the step fail) gets its own buffer here, one
+    // after another; its pixels are copied over the pool below.
+    struct Copy {
+        ColorSurface from, to;
+    };
+    std::vector<Copy> copies;
+    copies.reserve(jobs.size());
+    for (TileJob& job : jobs) {
+        const bool shared = tiles_.Shared(job.tile);
+        // Kept alive by the undo, which holds the shared buffer.
+        const ColorSurface from = shared ? tiles_.Read(job.tile) : ColorSurface{};
+        job.surface = undo.Take(job.tile, shared ? Contents::Overwrite : Contents::Keep);
+        if (!job.surface.bits)
+            return false;
+        if (shared)
+            copies.push_back(Copy{from, job.surface});
+    }
+    const std::int64_t pixels = std::int64_t(copies.size()) * tiles_.TileSide() * tiles_.TileSide();
+    ForEachInParallel(copies.size(), pixels, [&](std::size_t k) {
+        const Copy& c = copies[k];
+        for (int y = 0; y < c.from.height; ++y)
+            std::memcpy(c.to.Row(y), c.from.Row(y), std::size_t(c.from.width) * 4);
+    });
     return true;
 }
 
@@ -578,6 +632,18 @@ bool KeptImage::Box(long long l, long long t, long long r, long long b, BoxFill 
 bool KeptImage::FillBox(const QRect& box, const Pen& pen)
 {
     const bool invert = pen.mode == DrawMode::Invert;
+    if (!invert && tiles_.Lazy() && box == tiles_.Rect()) {
+        // The whole image, as a whole picture's lift leaves its hole: a
+        // fill, whose list of solid tiles the last fill of this grid and
+        // colour may already hold, instead of a solid tile put in each of
+        // thousands of tiles.
+        image_ = StdPicture();
+        if (!tiles_.Fill(pen.stored))
+            return false;
+        TilesReplaced();
+        Drawn(box);
+        return true;
+    }
     std::vector<TileJob> jobs;
     PlanTiles(box, jobs);
     // A box that covers a whole tile makes it a solid tile, shared with
@@ -633,11 +699,17 @@ bool KeptImage::OutlineBox(long long l, long long t, long long r, long long b, c
     if (vt <= vb && r != l && r >= 0 && r < W)
         column(r);
 
+    // The frame of a whole-picture selection meets every tile along the
+    // picture's edges, each still to be worked out after a move: worked
+    // out together over the pool first, not one after another as each is
+    // taken below.
+    for (const QRect& side : sides)
+        tiles_.Realise(side);
     std::vector<TileJob> jobs;
     for (const QRect& side : sides)
         PlanTiles(side, jobs);
     Undo undo(*this, jobs.size());
-    if (!TakeTiles(jobs, Contents::Keep, undo))
+    if (!TakeTilesCopyingTogether(jobs, undo))
         return false;
     undo.Commit();
 

@@ -137,11 +137,17 @@ private:
     enum class Writing { Now, WhenRead };
     bool TakeTiles(std::vector<CombineJob>& jobs, Undo& undo, Writing writing);
     void RunJobs(const std::vector<CombineJob>& jobs, const TiledImage& src, QPoint shift, Writing writing);
+    // The steps of the jobs that are neither shared nor solid (`steps` of
+    // them) added to their tiles' recipes.
+    void AddSteps(const std::vector<CombineJob>& jobs, std::size_t steps, const TiledImage& src, QPoint shift);
 
     // Adds the tiles that r meets (r inside the image); taking them takes
     // whole parts with `whole`, the others keeping their pixels.
     void PlanTiles(const QRect& r, std::vector<TileJob>& jobs) const;
     bool TakeTiles(std::vector<TileJob>& jobs, Contents whole, Undo& undo);
+    // The same keeping every tile's pixels, the copies of shared tiles
+    // made together on the pool once all are taken.
+    bool TakeTilesCopyingTogether(std::vector<TileJob>& jobs, Undo& undo);
 
     bool FillBox(const QRect& box, const Pen& pen);
     bool OutlineBox(long long l, long long t, long long r, long long b, const Pen& pen);

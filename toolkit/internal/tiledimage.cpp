@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
@@ -376,6 +377,9 @@ struct TiledImage::Recipe {
         int pieces = 0;
         const Piece* begin() const { return piece.data(); }
         const Piece* end() const { return piece.data() + pieces; }
+        // Pieces read from tiles that are still plain copies of others read
+        // from those others instead.
+        void ComposeCopies();
     };
 
     Recipe(int w_, int h_, Start s) : w(w_), h(h_), start(s) {}
@@ -399,8 +403,13 @@ struct TiledImage::Recipe {
     // and the shape of every step. The transfers are exact, so two tiles
     // made alike from the same tiles hold the same pixels. Describes the
     // tile of serial `madeSerial` only; not known after a failed record.
-    std::vector<std::uint64_t> madeFrom;
-    std::vector<int> madeShape;
+    // Room inside for the usual two steps of four pieces each: a transfer
+    // over a large picture records every tile it makes, and lists of their
+    // own cost allocations by the thousand, made and freed by threads that
+    // then wait on each other for the heap.
+    static constexpr std::size_t kRecordedPieces = 2 * 4;
+    InlineVector<std::uint64_t, 1 + kRecordedPieces> madeFrom;
+    InlineVector<int, 2 * 6 + kRecordedPieces * 6> madeShape;
     std::uint64_t madeSerial = 0;
     bool madeKnown = false;
 
@@ -860,22 +869,96 @@ void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage
     }
     r.sampled.clear();
     src.ForEachTile(part.translated(shift), [&](int u, const QRect& from) {
-        const Tile& s = src.tiles_[std::size_t(u)];
-        if (Depth(s) >= kMaxDepth)
-            RealiseTile(s);
-        r.depth = std::max(r.depth, Depth(s) + 1);
-        step.piece[std::size_t(step.pieces++)] =
-            Recipe::Piece{s, from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()};
+        step.piece[std::size_t(step.pieces++)] = Recipe::Piece{
+            src.tiles_[std::size_t(u)], from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()};
     });
+    step.ComposeCopies();
+    for (const Recipe::Piece& p : step) {
+        if (Depth(p.src) >= kMaxDepth)
+            RealiseTile(p.src);
+        r.depth = std::max(r.depth, Depth(p.src) + 1);
+    }
     r.RecordStep(step);
     r.steps.push_back(std::move(step));
+}
+
+namespace {
+
+// Whether two pieces read the same tile, placed alike, so that together
+// they are one block of it wherever their union is a rectangle.
+template <class Piece>
+bool Joinable(const Piece& a, const Piece& b)
+{
+    const QRect both = a.to | b.to;
+    return a.src.serial == b.src.serial && a.src.buf.Bits() == b.src.buf.Bits() && a.src.ox == b.src.ox &&
+           a.src.oy == b.src.oy && a.src.recipe == b.src.recipe &&
+           a.to.topLeft() - a.at == b.to.topLeft() - b.at &&
+           std::int64_t(both.width()) * both.height() ==
+               std::int64_t(a.to.width()) * a.to.height() + std::int64_t(b.to.width()) * b.to.height();
+}
+
+} // namespace
+
+void TiledImage::Recipe::Step::ComposeCopies()
+{
+    // A shifted copy of a whole picture leaves every tile a copy of parts
+    // of others, still to be made; a copy of that copy (the next drop, the
+    // next move) would read through both, and so on, one generation a
+    // move, until the chain is cut and worked out whole. Copied pixels are
+    // the very words they were copied from, so a piece read from such a
+    // tile reads straight from that tile's own sources instead, with the
+    // two shifts summed: the chain never grows. The sources' parts are
+    // joined back into at most four blocks, or nothing changes.
+    auto copy = [](const Piece& p) {
+        const Recipe* s = p.src.recipe.get();
+        return s && !s->Done() && s->start == Start::None && s->steps.size() == 1 &&
+               s->steps[0].op == RasterOp::Copy && s->steps[0].part == QRect(0, 0, s->w, s->h);
+    };
+    if (std::none_of(begin(), end(), copy))
+        return;
+    constexpr std::size_t kMost = 16; // four pieces of four each
+    std::array<Piece, kMost> out{};
+    std::size_t n = 0;
+    for (const Piece& p : *this) {
+        if (!copy(p)) {
+            out[n++] = p;
+            continue;
+        }
+        const Recipe* s = p.src.recipe.get();
+        const QRect wanted(p.at, p.to.size()); // in the copy's tile
+        const QPoint toStep = p.to.topLeft() - p.at;
+        for (const Piece& q : s->steps[0]) {
+            const QRect part = q.to & wanted;
+            if (!part.isEmpty())
+                out[n++] = Piece{q.src, part.translated(toStep), q.at + (part.topLeft() - q.to.topLeft())};
+        }
+    }
+    for (bool joined = true; joined && n > 1;) {
+        joined = false;
+        for (std::size_t a = 0; a < n && !joined; ++a)
+            for (std::size_t b = a + 1; b < n && !joined; ++b)
+                if (Joinable(out[a], out[b])) {
+                    const QPoint shift = out[a].to.topLeft() - out[a].at;
+                    out[a].to |= out[b].to;
+                    out[a].at = out[a].to.topLeft() - shift;
+                    out[b] = std::move(out[--n]);
+                    out[n] = Piece{};
+                    joined = true;
+                }
+    }
+    if (n > piece.size())
+        return;
+    for (std::size_t k = 0; k < piece.size(); ++k)
+        piece[k] = k < n ? std::move(out[k]) : Piece{};
+    pieces = int(n);
 }
 
 void TiledImage::Recipe::RecordStart(std::uint64_t from)
 {
     try {
         madeShape.clear();
-        madeFrom.assign(1, from);
+        madeFrom.clear();
+        madeFrom.push_back(std::uint64_t(from));
         madeKnown = true;
     } catch (const std::bad_alloc&) {
         madeKnown = false;
@@ -887,18 +970,21 @@ void TiledImage::Recipe::RecordStep(const Step& step)
     if (!madeKnown)
         return;
     try {
+        auto shape = [&](std::initializer_list<int> values) {
+            for (const int v : values)
+                madeShape.push_back(int(v));
+        };
         const QRect& p = step.part;
-        madeShape.insert(madeShape.end(), {int(step.op), p.x(), p.y(), p.width(), p.height(), step.pieces});
+        shape({int(step.op), p.x(), p.y(), p.width(), p.height(), step.pieces});
         for (const Piece& piece : step) {
-            madeFrom.push_back(piece.src.serial);
-            madeShape.insert(madeShape.end(), {piece.to.x(), piece.to.y(), piece.to.width(), piece.to.height(),
-                                               piece.at.x(), piece.at.y()});
+            madeFrom.push_back(std::uint64_t(piece.src.serial));
+            shape({piece.to.x(), piece.to.y(), piece.to.width(), piece.to.height(), piece.at.x(), piece.at.y()});
         }
     } catch (const std::bad_alloc&) {
         // Not knowing how a tile was made costs a comparison of its pixels.
         madeKnown = false;
-        madeFrom = std::vector<std::uint64_t>();
-        madeShape = std::vector<int>();
+        madeFrom.Release();
+        madeShape.Release();
     }
 }
 
@@ -910,7 +996,8 @@ bool TiledImage::MadeAlike(int i, const TiledImage& o, int j,
     const Recipe* ra = a.recipe.get();
     const Recipe* rb = b.recipe.get();
     if (!ra || !rb || !ra->madeKnown || !rb->madeKnown || ra->madeSerial != a.serial ||
-        rb->madeSerial != b.serial || ra->w != rb->w || ra->h != rb->h || ra->madeShape != rb->madeShape ||
+        rb->madeSerial != b.serial || ra->w != rb->w || ra->h != rb->h ||
+        !std::equal(ra->madeShape.begin(), ra->madeShape.end(), rb->madeShape.begin(), rb->madeShape.end()) ||
         ra->madeFrom.size() != rb->madeFrom.size())
         return false;
     for (std::size_t k = 0; k < ra->madeFrom.size(); ++k)

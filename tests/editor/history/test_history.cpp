@@ -310,3 +310,33 @@ TEST(History, BackToTheMarkIsTheHistoryAsMarked)
         ExpectSame(Look(h), changed);
     }
 }
+
+// Steps that a kept change drops for the budget are let go once the mark
+// is dropped, not while the change could still be refused.
+TEST(History, StepsDroppedUnderAMarkAreLetGoWhenTheMarkIsDropped)
+{
+    auto solid = [](tk::Color c) {
+        return testsupport::MakeImage(4 * kTile, 2 * kTile, [c](int, int) { return c; });
+    };
+    const QImage a = solid(0x102030), b = solid(0x405060), c = solid(0x708090), d = solid(0xA0B0C0);
+    History h({0});
+    h.Clear(0); // room for none: the newest step alone is kept
+    h.Begin(State(a));
+    h.Close(State(b), false);
+    ASSERT_FALSE(a.isDetached());
+
+    h.SetMark();
+    h.Begin(State(c));
+    h.Close(State(d), false);
+    EXPECT_EQ(h.Steps(), 1u);
+    h.WaitReleased();
+    EXPECT_FALSE(a.isDetached()) << "kept by the mark, for a change that may yet be refused";
+    EXPECT_FALSE(b.isDetached());
+
+    h.DropMark();
+    h.WaitReleased();
+    EXPECT_TRUE(a.isDetached()) << "the dropped step's pictures are let go";
+    EXPECT_TRUE(b.isDetached());
+    EXPECT_FALSE(c.isDetached()) << "the newest step is kept";
+    EXPECT_TRUE(testsupport::SameImage(Pixels(h.Undo()), c));
+}
