@@ -834,12 +834,13 @@ int main(int argc, char** argv)
                     *m = (*m - baseline) / picture;
             const double worst = *std::max_element(run.moveMs.begin(), run.moveMs.end());
             std::printf(
-                "inputclock: %d x %d, run %d: open %.1f ms (from the exec %.1f ms; decode %.1f ms), after the open %.2f pictures, "
+                "inputclock: %d x %d, run %d: open %.1f ms (from the exec %.1f ms; decode %.1f ms), after the "
+                "open %.2f pictures, "
                 "lift %.1f ms, move median %.1f ms (worst %.1f), peak during the drag %.2f pictures, drop %.1f "
                 "ms, undo %.1f ms, redo %.1f ms, after them %.2f/%.2f/%.2f pictures (peak %.2f), paste %.0f ms\n",
-                side, side, r + 1, run.openMs, run.openFromExecMs, f.decodeMs, run.rssAfterOpen, run.liftMs, Median(run.moveMs), worst,
-                run.peakDuringDrag, run.dropMs, run.undoMs, run.redoMs, run.afterDrop, run.afterUndo,
-                run.afterRedo, run.peakHistory, run.pasteMs);
+                side, side, r + 1, run.openMs, run.openFromExecMs, f.decodeMs, run.rssAfterOpen, run.liftMs,
+                Median(run.moveMs), worst, run.peakDuringDrag, run.dropMs, run.undoMs, run.redoMs, run.afterDrop,
+                run.afterUndo, run.afterRedo, run.peakHistory, run.pasteMs);
             done.push_back(std::move(run));
         }
         f.openMs = MedianOf(done, [](const Run& r) { return r.openMs; });
