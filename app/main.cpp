@@ -87,12 +87,17 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     tk::KeepFreedHeap();
-    Application app(argc, argv);
-    // The picture named is read while the window is made and shown.
+    // The picture named is read while the window is made and shown, and a
+    // PNG already while the application connects to the display.
     std::unique_ptr<tk::PictureAhead> ahead;
-    if (!cl.picture.isEmpty())
-        ahead = std::make_unique<tk::PictureAhead>(
-            QFileInfo(tk::FileNameFromNative(cl.picture)).absoluteFilePath()); // the name's exact bytes
+    const QString named =
+        cl.picture.isEmpty() ? QString()
+                             : QFileInfo(tk::FileNameFromNative(cl.picture)).absoluteFilePath(); // the exact bytes
+    if (!named.isEmpty() && tk::PictureAhead::ReadsBeforeApplication(named))
+        ahead = std::make_unique<tk::PictureAhead>(named);
+    Application app(argc, argv);
+    if (!named.isEmpty() && !ahead)
+        ahead = std::make_unique<tk::PictureAhead>(named);
     QApplication::setApplicationName(QStringLiteral("Velumbra"));
     // One settings file, ~/.config/velumbra/Velumbra.conf: the key rule,
     // the recent files.

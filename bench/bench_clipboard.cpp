@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // "Kopieren" of a whole picture through the window's own command, and how
 // long the interface thread is held by a client's first request for the
-// PNG: the copy only takes the panels' pictures and starts the PNG with
-// alpha on a thread of its own; a request is served on the interface
+// PNG or the BMP: the copy only takes the panels' pictures and starts the
+// PNG with alpha and the opaque BMP on threads of their own; a request is served on the interface
 // thread, as an X client's request arrives there, and waits for whatever
 // of the PNG is still to be made.
 
@@ -59,11 +59,22 @@ CopyRig* RigFor(Size s)
     return rig->ok ? rig.get() : nullptr;
 }
 
-// What is timed: "Kopieren"; a request for the PNG at once after it (the
-// client waits for all of the work, and so does the interface thread); a
-// request once the work is done; the work itself, from the copy until the
-// PNG is made.
-enum class Timed { Copy, PngAtOnce, PngMade, Made };
+// What is timed: "Kopieren"; a request for the PNG (or the BMP) at once
+// after it (the client waits for all of the work, and so does the
+// interface thread); a request once the work is done; the work itself,
+// from the copy until both are made.
+enum class Timed { Copy, PngAtOnce, PngMade, BmpAtOnce, BmpMade, Made };
+
+bool Asks(Timed t)
+{
+    return t == Timed::PngAtOnce || t == Timed::PngMade || t == Timed::BmpAtOnce || t == Timed::BmpMade;
+}
+
+QString FormatAsked(Timed t)
+{
+    return t == Timed::BmpAtOnce || t == Timed::BmpMade ? QStringLiteral("image/bmp")
+                                                        : QStringLiteral("image/png");
+}
 
 // Until every copy's thread has ended.
 void WaitForTheWork()
@@ -80,7 +91,7 @@ void Copy(benchmark::State& state, Size s, Timed timed)
         state.SkipWithError("cannot open the picture");
         return;
     }
-    const bool asks = timed == Timed::PngAtOnce || timed == Timed::PngMade;
+    const bool asks = Asks(timed);
     double bytes = 0;
     for (auto _ : state) {
         if (asks)
@@ -88,7 +99,7 @@ void Copy(benchmark::State& state, Size s, Timed timed)
         rig->w.MenuItem(2)->trigger(); // "Kopieren"
         if (timed == Timed::Copy)
             state.PauseTiming();
-        if (timed == Timed::PngMade)
+        if (timed == Timed::PngMade || timed == Timed::BmpMade)
             WaitForTheWork();
         if (asks)
             state.ResumeTiming();
@@ -98,10 +109,10 @@ void Copy(benchmark::State& state, Size s, Timed timed)
         }
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         if (asks) {
-            const QByteArray png = data ? data->data(QStringLiteral("image/png")) : QByteArray();
-            if (png.isEmpty())
-                state.SkipWithError("the clipboard gave no PNG");
-            bytes = double(png.size());
+            const QByteArray file = data ? data->data(FormatAsked(timed)) : QByteArray();
+            if (file.isEmpty())
+                state.SkipWithError("the clipboard gave nothing of the format asked");
+            bytes = double(file.size());
             state.PauseTiming();
         }
         QGuiApplication::clipboard()->clear();
@@ -109,7 +120,7 @@ void Copy(benchmark::State& state, Size s, Timed timed)
         state.ResumeTiming();
     }
     if (asks)
-        state.counters["png_bytes"] = bytes;
+        state.counters["file_bytes"] = bytes;
 }
 
 std::string Name(const char* what, Size s)
@@ -124,23 +135,30 @@ void Summary(const bench::Results& r, std::FILE* out)
     std::fprintf(out,
                  "\n#### Copy to the clipboard\n\n\"Kopieren\" of the whole marked picture through the window's "
                  "command: it takes the panels' pictures (no pixel is touched) and starts the PNG with alpha "
-                 "on a thread of its own. A client's request is served on the interface thread, which is where "
-                 "an X client's request arrives: asked at once, it waits for the whole of that work; asked once "
-                 "the work is done, it only hands the bytes over.\n\n"
-                 "| Picture | Kopieren | PNG made, in the background | image/png asked at once | image/png asked "
-                 "once made | PNG |\n|---|---:|---:|---:|---:|---:|\n");
+                 "and the opaque BMP on threads of their own. A client's request is served on the interface "
+                 "thread, which is where an X client's request arrives: asked at once, it waits for the whole of "
+                 "that work; asked once the work is done, it only hands the bytes over.\n\n"
+                 "| Picture | Kopieren | Both made, in the background | image/png asked at once | image/png asked "
+                 "once made | PNG | image/bmp asked at once | image/bmp asked once made |\n"
+                 "|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Size& s : kClipSizes) {
         const auto copy = r.find(Name("ClipboardCopy", s));
         const auto made = r.find(Name("ClipboardPngMade", s));
         const auto atOnce = r.find(Name("ClipboardPng", s));
         const auto later = r.find(Name("ClipboardPngWhenMade", s));
+        const auto bmp = r.find(Name("ClipboardBmp", s));
+        const auto bmpLater = r.find(Name("ClipboardBmpWhenMade", s));
         if (copy == r.end() || made == r.end() || atOnce == r.end() || later == r.end())
             continue;
-        std::fprintf(out, "| %s | %s | %s | %s | %s | %s MiB |\n", s.Label().c_str(),
+        const auto time = [&r](bench::Results::const_iterator it) {
+            return it == r.end() ? std::string("\u2013") : bench::Duration(it->second.seconds);
+        };
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s MiB | %s | %s |\n", s.Label().c_str(),
                      bench::Duration(copy->second.seconds).c_str(), bench::Duration(made->second.seconds).c_str(),
                      bench::Duration(atOnce->second.seconds).c_str(),
                      bench::Duration(later->second.seconds).c_str(),
-                     bench::Fixed(atOnce->second.Counter("png_bytes") / double(1 << 20), 1).c_str());
+                     bench::Fixed(atOnce->second.Counter("file_bytes") / double(1 << 20), 1).c_str(),
+                     time(bmp).c_str(), time(bmpLater).c_str());
     }
 }
 
@@ -154,16 +172,19 @@ void Targets(const bench::Results& r, std::FILE* out)
                      bench::Duration(copy->second.seconds), copy->second.seconds <= 0.016);
     bench::TargetRow(out, "a request for the 64 MP copy once it is made blocks the window \u2264 16 ms",
                      bench::Duration(later->second.seconds), later->second.seconds <= 0.016);
+    const auto bmp = r.find(Name("ClipboardBmpWhenMade", kClipSizes[2]));
+    if (bmp != r.end())
+        bench::TargetRow(out, "a request for the 64 MP copy as BMP once it is made blocks the window \u2264 16 ms",
+                         bench::Duration(bmp->second.seconds), bmp->second.seconds <= 0.016);
 }
 
 const bool registered = [] {
     const struct {
         const char* name;
         Timed timed;
-    } kinds[] = {{"ClipboardCopy", Timed::Copy},
-                 {"ClipboardPngMade", Timed::Made},
-                 {"ClipboardPng", Timed::PngAtOnce},
-                 {"ClipboardPngWhenMade", Timed::PngMade}};
+    } kinds[] = {{"ClipboardCopy", Timed::Copy},     {"ClipboardPngMade", Timed::Made},
+                 {"ClipboardPng", Timed::PngAtOnce}, {"ClipboardPngWhenMade", Timed::PngMade},
+                 {"ClipboardBmp", Timed::BmpAtOnce}, {"ClipboardBmpWhenMade", Timed::BmpMade}};
     for (const Size& s : kClipSizes)
         for (const auto& kind : kinds) {
             auto* b =
@@ -173,7 +194,7 @@ const bool registered = [] {
                     ->UseRealTime();
             // Each run waits for the work of its copy, so none is short.
             const bool large = s.w >= 8192;
-            if (kind.timed == Timed::Made || kind.timed == Timed::PngAtOnce)
+            if (kind.timed == Timed::Made || kind.timed == Timed::PngAtOnce || kind.timed == Timed::BmpAtOnce)
                 b->Iterations(large ? 2 : 5);
             else
                 b->Iterations(large ? 4 : 10);

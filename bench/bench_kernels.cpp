@@ -7,7 +7,8 @@
 // dealt over the pool as a transfer deals its tiles and held to the same
 // number of threads (Memcpy/...). A second, one contiguous run a thread
 // (MemcpyRuns/...), lets the library choose its own stores for the large
-// blocks; it is shown beside the first.
+// blocks; a third copies between tile buffers of the program's own
+// (MemcpyTileBlocks/...). The others are shown beside the first.
 
 #include "alignedbuffer.h"
 #include "bench_main.h"
@@ -135,6 +136,35 @@ void Memcpy(benchmark::State& state, Size s, int threads, Pieces pieces)
     Report(state, std::int64_t(n));
 }
 
+// The same bytes copied between tile buffers of the program's own, had as
+// a panel's tiles are (each 128 x 128 in a block of its own, at its own
+// offset within a page, from the kept blocks), one tile at a time over the
+// pool: what the memory layout of tiles alone costs a copy, beside the
+// contiguous buffers of Memcpy.
+void MemcpyTileBlocks(benchmark::State& state, Size s, int threads)
+{
+    const HeldThreads held(threads);
+    const std::size_t count = std::size_t(s.w / kTileSide) * std::size_t(s.h / kTileSide);
+    std::vector<TileBuffer> src, dst;
+    for (std::vector<TileBuffer>* v : {&src, &dst})
+        for (std::size_t i = 0; i < count; ++i) {
+            v->push_back(TileBuffer::Make(kTileSide, kTileSide));
+            if (v->back().IsNull()) {
+                state.SkipWithError("no memory");
+                return;
+            }
+            v->back().Written();
+            std::fill_n(v->back().Bits(), kTileSide * kTileSide, v == &src ? 0xFF123456u : 0xFF000000u);
+        }
+    const std::size_t bytes = std::size_t(kTileSide) * kTileSide * sizeof(std::uint32_t);
+    const std::int64_t n = std::int64_t(count) * kTileSide * kTileSide;
+    for (auto _ : state) {
+        ForEachInParallel(count, n, [&](std::size_t i) { std::memcpy(dst[i].Bits(), src[i].Bits(), bytes); });
+        benchmark::ClobberMemory();
+    }
+    Report(state, n);
+}
+
 // Two panels of one size holding different pictures, each with pixels of
 // its own; made once a size and kept, the larger first let go.
 struct Panels {
@@ -213,7 +243,7 @@ struct Row {
     const Op* op;
     Size size;
     int threads;
-    double rate, memcpy, runs, count, transferMs;
+    double rate, memcpy, runs, blocks, count, transferMs;
     double Ratio() const { return memcpy > 0 ? rate / memcpy : 0; }
 };
 
@@ -224,11 +254,12 @@ std::vector<Row> Rows(const bench::Results& r)
         for (const int t : kThreadCounts) {
             const bench::Result* mem = Find(r, Name("Memcpy", s, t));
             const bench::Result* runs = Find(r, Name("MemcpyRuns", s, t));
+            const bench::Result* blocks = Find(r, Name("MemcpyTileBlocks", s, t));
             for (const Op& op : kOps)
                 if (const bench::Result* mine = Find(r, Name(op.name, s, t)))
                     rows.push_back(Row{&op, s, t, mine->Counter("px/s"), mem ? mem->Counter("px/s") : 0,
-                                       runs ? runs->Counter("px/s") : 0, mine->Counter("threads"),
-                                       mine->Counter("transfer_ms")});
+                                       runs ? runs->Counter("px/s") : 0, blocks ? blocks->Counter("px/s") : 0,
+                                       mine->Counter("threads"), mine->Counter("transfer_ms")});
         }
     return rows;
 }
@@ -246,18 +277,24 @@ void Summary(const bench::Results& r, std::FILE* out)
                  "thread and on all, at 16 and 64 MP. The transfer's pixels are worked out in each iteration. "
                  "memcpy copies the bytes in tile-sized pieces dealt over the pool as the tiles are; "
                  "\"memcpy, a run a thread\" copies one contiguous run a thread, where the library may choose "
-                 "streaming stores. \"Transfer\" is the time the call itself takes on the calling thread, "
-                 "planning and writing down how each tile is made, before any pixel is worked out.\n\n",
+                 "streaming stores; \"memcpy, tile blocks\" copies the same bytes between tile buffers had as "
+                 "a panel's are, one tile at a time over the pool: what the tiles' layout in memory alone costs a "
+                 "copy (the target stays on the first memcpy). \"Transfer\" is the time the call itself takes on "
+                 "the calling thread, planning and writing down how each tile is made, before any pixel is "
+                 "worked out.\n\n",
                  kTarget);
     std::fprintf(out, "| Operation | Size | Threads | Rate | memcpy | \u00D7 memcpy | memcpy, a run a thread | "
-                      "\u00D7 that | Transfer | Met |\n|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+                      "\u00D7 that | memcpy, tile blocks | \u00D7 that | Transfer | Met |\n"
+                      "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    auto ratio = [](double rate, double of) { return bench::Fixed(of > 0 ? rate / of : 0, 2); };
     for (const Row& row : rows)
-        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.op->name,
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.op->name,
                      row.size.Label().c_str(), bench::Fixed(row.count, 0).c_str(),
                      bench::PixelRate(row.rate).c_str(), bench::PixelRate(row.memcpy).c_str(),
                      bench::Fixed(row.Ratio(), 2).c_str(), bench::PixelRate(row.runs).c_str(),
-                     bench::Fixed(row.runs > 0 ? row.rate / row.runs : 0, 2).c_str(),
-                     bench::Duration(row.transferMs / 1e3).c_str(), bench::Met(row.Ratio() >= kTarget).c_str());
+                     ratio(row.rate, row.runs).c_str(), bench::PixelRate(row.blocks).c_str(),
+                     ratio(row.rate, row.blocks).c_str(), bench::Duration(row.transferMs / 1e3).c_str(),
+                     bench::Met(row.Ratio() >= kTarget).c_str());
 }
 
 void Targets(const bench::Results& r, std::FILE* out)
@@ -289,6 +326,7 @@ const bool registered = [] {
         for (const int t : kThreadCounts) {
             Register(Name("Memcpy", s, t), Memcpy, s, t, Pieces::Tiles);
             Register(Name("MemcpyRuns", s, t), Memcpy, s, t, Pieces::OneRunAThread);
+            Register(Name("MemcpyTileBlocks", s, t), MemcpyTileBlocks, s, t);
             for (const Op& op : kOps)
                 Register(Name(op.name, s, t), Kernel, s, op, t);
         }

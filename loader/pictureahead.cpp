@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "loader/pictureahead.h"
 
+#include "loader/internal/refusal.h"
+#include "loader/internal/sourcefile.h"
+
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -15,6 +18,17 @@ PictureAhead::PictureAhead(QString path) : path_(std::move(path))
         const std::lock_guard<std::mutex> lock(m_);
         done_ = true;
         refused_ = true; // Take reads it
+    }
+}
+
+bool PictureAhead::ReadsBeforeApplication(const QString& path)
+{
+    // Opened as the loader opens it: a pipe or a device is not waited on.
+    try {
+        load::SourceFile file(path);
+        return file.Device().read(8) == QByteArray("\x89PNG\r\n\x1A\n", 8);
+    } catch (const load::Refusal&) {
+        return false; // the reading says why, once the application can
     }
 }
 

@@ -26,6 +26,12 @@ public:
     PictureAhead(const PictureAhead&) = delete;
     PictureAhead& operator=(const PictureAhead&) = delete;
 
+    // Whether reading `path` may start before the application exists: a
+    // PNG is read by the loader's own code and libspng, and touches none of
+    // Qt's image plugins, whose loading the application's construction
+    // sets up.
+    static bool ReadsBeforeApplication(const QString& path);
+
     const QString& Path() const { return path_; }
 
     // What LoadPicture(Path(), onSize, onRow) gives, observers and all, on

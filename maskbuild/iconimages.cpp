@@ -4,9 +4,11 @@
 #include "maskbuild/keyedrasters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace ModBitmap {
@@ -118,26 +120,53 @@ tk::StdPicture ReducedToSquare(const QImage& source, int side, tk::Color pad, co
     return tk::StdPicture(std::move(out));
 }
 
-std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& mask, const KeyRule& ruleIn,
+std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& mask, const KeyRule& rule,
                                              const std::vector<int>& sides)
+{
+    return MakeIconRasters(image, mask, rule, sides, [](std::int64_t, std::int64_t) {});
+}
+
+std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& mask, const KeyRule& ruleIn,
+                                             const std::vector<int>& sides, const IconRowsTold& told)
 {
     if (image.isNull() || mask.isNull())
         return {};
     const KeyRule rule = ruleIn.Held();
     const tk::StdPicture picture = PictureOf(image, mask, rule.key);
-    picture.image(); // put together once, before the threads read it
+    const QImage& source = picture.image(); // put together once, before the threads read it
+    const std::int64_t total = std::int64_t(source.height()) * std::int64_t(sides.size());
+    std::atomic<std::int64_t> done{0};
+    // Set by the first reduction that fails, or whose telling raises: the
+    // others end at their next row.
+    std::atomic<bool> ending{false};
+    struct Ended {};
     std::vector<tk::StdPicture> reduced(sides.size());
     std::vector<std::exception_ptr> failed(sides.size());
+    const auto reduce = [&](std::size_t i) {
+        int reached = 0;
+        try {
+            reduced[i] = ReducedToSquare(source, sides[i], rule.key, [&](int rows) {
+                if (ending.load())
+                    throw Ended{};
+                told(done.fetch_add(rows - reached) + rows - reached, total);
+                reached = rows;
+            });
+        } catch (const Ended&) {
+        } catch (...) {
+            failed[i] = std::current_exception();
+            ending.store(true);
+        }
+    };
     {
         std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < sides.size(); ++i)
-            threads.emplace_back([&, i] {
-                try {
-                    reduced[i] = ReducedToSquare(picture, sides[i], rule.key);
-                } catch (...) {
-                    failed[i] = std::current_exception();
-                }
-            });
+        threads.reserve(sides.size());
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            try {
+                threads.emplace_back(reduce, i);
+            } catch (const std::system_error&) {
+                reduce(i); // no thread to be had: reduced here
+            }
+        }
     }
     for (const std::exception_ptr& e : failed)
         if (e)

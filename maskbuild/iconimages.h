@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -40,6 +41,13 @@ tk::StdPicture ReducedToSquare(const QImage& source, int side, tk::Color pad, co
 // of their own. Raises std::bad_alloc; empty rasters give no entries.
 std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& mask, const KeyRule& rule,
                                              const std::vector<int>& sides);
+// The same, telling how far the reductions have read: `told(done, total)`
+// in source rows over all sides, from the reductions' threads at once (so
+// it must be safe to call from several). What it raises ends every
+// reduction at its next row and comes out of here.
+using IconRowsTold = std::function<void(std::int64_t done, std::int64_t total)>;
+std::vector<tk::IconRasters> MakeIconRasters(const QImage& image, const QImage& mask, const KeyRule& rule,
+                                             const std::vector<int>& sides, const IconRowsTold& told);
 // The entries of pictures already reduced (and padded with the key),
 // keyed by `rule`: the last step of MakeIconRasters.
 std::vector<tk::IconRasters> MakeIconEntries(const std::vector<tk::StdPicture>& reduced, const KeyRule& rule);

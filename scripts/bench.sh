@@ -96,8 +96,8 @@ effect.
   press: the cut, the first drawing of the piece and its paint).
 - **Opening** a PNG (everything after the dialog, until the shown window
   has painted the picture), paired with Qt's reader decoding the same
-  file just before; and the program's loader alone (`tk::LoadPicture`,
-  libspng) beside Qt's reader alone.
+  file just before; and the program's loader alone (`tk::LoadPicture`)
+  beside Qt's reader alone.
 - **Saving and pasting**: "Speichern unter…" as PNG beside `QImage::save`
   of the same picture; "Einfügen" of a PNG beside opening the same file.
 - **A whole-picture session** at 1, 16 and 64 MP, through the shown
@@ -167,11 +167,15 @@ cost.
 - Whole-picture work runs on up to eight threads (memory, not
   arithmetic, limits these loops); the span loops are also built for
   AVX2. Small blocks, such as a drag's, stay on the calling thread.
-- A PNG that is not interlaced decodes on a thread of its own, which only
-  inflates and unfilters into a small ring of rows; the window's thread
-  widens each row into the picture and builds the mask and the near-white
-  counts from it as it comes. The picture and the mask get large pages
-  faulted in at once over the toolkit's threads.
+- The common PNGs (8 bits a sample, not interlaced) are decoded by the
+  program's own reader on three threads at once: one only inflates (with
+  its own, widened checksum), one unfilters each row (a pixel's bytes at
+  once in a vector), and the window's thread widens each row into the
+  picture and builds the mask and the near-white counts from it as it
+  comes; other PNGs go through libspng. A picture's pages are faulted in
+  ahead of the decode by helper threads, the mask's at once over the
+  toolkit's threads. A PNG named on the command line starts decoding
+  before the program connects to the display.
 - Freed tile blocks are kept for reuse instead of going back to the
   system, which would make every later tile fault its pages in afresh.
 - Where a raster operation stays below `memcpy` on as many threads, it is

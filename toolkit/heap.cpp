@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -56,45 +57,67 @@ void PopulateInParallel(char* block, std::size_t rounded)
     });
 }
 
-// The same on a thread of its own, front to back, while the caller writes.
-// Mapping a page the writer has touched already costs nothing; a block
-// freed meanwhile refuses the advice, and memory the heap has handed out
-// again keeps its contents, since the advice writes nothing. A system
-// without it leaves the pages to fault as they are written.
+// The same on a few threads of their own, front to back, while the caller
+// writes: one thread alone falls behind a fast decode where memory the
+// system has not used for a while is slow to fault in. Mapping a page the
+// writer has touched already costs nothing; a block freed meanwhile
+// refuses the advice, and memory the heap has handed out again keeps its
+// contents, since the advice writes nothing. A system without it leaves
+// the pages to fault as they are written.
+constexpr int kAheadThreads = 3;
+
 struct Block {
     char* at;
     std::size_t bytes;
+    std::atomic<std::size_t> next{0}; // the offset of the next page to map
+    std::atomic<int> threads{0};      // the last one out frees this
 };
 
 void* PopulateFromTheFront(void* arg)
 {
-    const Block block = *static_cast<Block*>(arg);
-    delete static_cast<Block*>(arg);
-    for (std::size_t at = 0; at < block.bytes; at += kLargePage)
-        if (madvise(block.at + at, kLargePage, MADV_POPULATE_WRITE) != 0)
+    auto* block = static_cast<Block*>(arg);
+    for (;;) {
+        const std::size_t at = block->next.fetch_add(kLargePage, std::memory_order_relaxed);
+        if (at >= block->bytes)
             break;
+        if (madvise(block->at + at, kLargePage, MADV_POPULATE_WRITE) != 0) {
+            block->next.store(block->bytes, std::memory_order_relaxed);
+            break;
+        }
+    }
+    if (block->threads.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete block;
     return nullptr;
 }
 
 void PopulateAhead(char* block, std::size_t rounded)
 {
-    // A thread with a small stack: under a cap on the address space, a
+    // Threads with a small stack: under a cap on the address space, a
     // usual 8 MiB stack could take the room a picture needs.
     constexpr std::size_t kStack = std::size_t(64) << 10;
     auto* arg = new (std::nothrow) Block{block, rounded};
     if (!arg)
         return;
     pthread_attr_t attr;
-    pthread_t thread;
-    bool started = false;
-    if (pthread_attr_init(&attr) == 0) {
-        if (pthread_attr_setstacksize(&attr, kStack) == 0 &&
-            pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0)
-            started = pthread_create(&thread, &attr, PopulateFromTheFront, arg) == 0;
-        pthread_attr_destroy(&attr);
+    if (pthread_attr_init(&attr) != 0) {
+        delete arg;
+        return;
     }
-    // No thread: the pages fault as they are written.
-    if (!started)
+    // One count for this thread until every helper is started, so that
+    // none frees the block while another is still to come.
+    arg->threads.store(1, std::memory_order_relaxed);
+    if (pthread_attr_setstacksize(&attr, kStack) == 0 &&
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0)
+        for (int i = 0; i < kAheadThreads; ++i) {
+            arg->threads.fetch_add(1, std::memory_order_relaxed);
+            pthread_t thread;
+            if (pthread_create(&thread, &attr, PopulateFromTheFront, arg) != 0) {
+                arg->threads.fetch_sub(1, std::memory_order_relaxed);
+                break; // no more threads: the pages left fault as they are written
+            }
+        }
+    pthread_attr_destroy(&attr);
+    if (arg->threads.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete arg;
 }
 

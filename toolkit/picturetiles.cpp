@@ -43,6 +43,11 @@ StdPicture TilesOnly(const StdPicture& p)
     return p.IsEmpty() ? StdPicture() : StdPicture(p.Tiles());
 }
 
+bool SameTiles(const StdPicture& a, const StdPicture& b)
+{
+    return !a.IsEmpty() && !b.IsEmpty() && a.Tiles().SameTiles(b.Tiles());
+}
+
 struct TileSharing::Impl {
     enum class Known { Alike, Different, Unknown };
     std::function<std::uint64_t(std::uint64_t)> Same() const;

@@ -28,6 +28,10 @@ StdPicture TilesOnly(const StdPicture& p);
 // counterpart counts as different then.
 enum class TileCompare { Pixels, HowMade };
 
+// Whether the two pictures hold the very same list of tiles (a panel's
+// background and what it keeps, after one was set from the other).
+bool SameTiles(const StdPicture& a, const StdPicture& b);
+
 // Shares tiles between pictures taken at different times. Remembers each
 // pair of tiles it compared and each tile it replaced, so that a pass over
 // several pictures reads each pair once.

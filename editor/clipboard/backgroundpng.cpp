@@ -2,6 +2,7 @@
 #include "editor/clipboard/backgroundpng.h"
 
 #include "toolkit/backgroundloops.h"
+#include "toolkit/bmpencoder.h"
 #include "toolkit/pngencoder.h"
 
 #include <QCoreApplication>
@@ -16,10 +17,15 @@
 #include <vector>
 
 struct BackgroundPng::Job {
-    Job(tk::StdPicture v, ViewAlphaSources a) : view(std::move(v)), alpha(std::move(a)) {}
+    Job(std::shared_ptr<SharedView> v, ViewAlphaSources a, Encoding e)
+        : view(std::move(v)), alpha(std::move(a)), encoding(e)
+    {
+        view->Join();
+    }
 
-    const tk::StdPicture view;
+    const std::shared_ptr<SharedView> view;
     const ViewAlphaSources alpha;
+    const Encoding encoding;
     std::atomic<bool> stop{false};
     std::atomic<bool> finished{false}; // the thread has nothing left to do
     mutable std::mutex m;
@@ -105,8 +111,12 @@ void BackgroundPng::Job::Make()
         hold.released.wait(lock, [&] { return !hold.held || Stopped(); });
     }
     try {
-        const QImage image = view.ImageUnkept(); // the opaque image is kept only once a client asks for it
-        if (!Stopped() && !image.isNull()) {
+        // The opaque image is kept only once a client asks for it.
+        const QImage image = Stopped() ? QImage() : view->Take();
+        if (encoding == Encoding::OpaqueBmp) {
+            if (!Stopped())
+                bytes = tk::EncodeBmp(image, [this] { return Stopped(); });
+        } else if (!Stopped() && !image.isNull()) {
             const QImage withAlpha = ViewWithAlpha(image, alpha);
             if (!Stopped())
                 bytes = tk::EncodePng(
@@ -115,6 +125,7 @@ void BackgroundPng::Job::Make()
     } catch (const tk::PngStopped&) {
     } catch (const std::bad_alloc&) {
     }
+    view->Done();
     {
         std::lock_guard lock(m);
         png = std::move(bytes);
@@ -123,8 +134,13 @@ void BackgroundPng::Job::Make()
     made.notify_all();
 }
 
-BackgroundPng::BackgroundPng(tk::StdPicture view, ViewAlphaSources alpha)
-    : job_(std::make_shared<Job>(std::move(view), std::move(alpha)))
+BackgroundPng::BackgroundPng(tk::StdPicture view, ViewAlphaSources alpha, Encoding encoding)
+    : BackgroundPng(std::make_shared<SharedView>(std::move(view)), std::move(alpha), encoding)
+{
+}
+
+BackgroundPng::BackgroundPng(std::shared_ptr<SharedView> view, ViewAlphaSources alpha, Encoding encoding)
+    : job_(std::make_shared<Job>(std::move(view), std::move(alpha), encoding))
 {
     JoinAtExit();
     try {

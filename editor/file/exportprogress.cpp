@@ -38,7 +38,7 @@ void ExportProgress::SetDelay(int ms)
 }
 
 ExportProgress::ExportProgress(QWidget* window, const QString& path)
-    : window_(window), name_(QFileInfo(path).fileName())
+    : window_(window), wasVisible_(window && window->isVisible()), name_(QFileInfo(path).fileName())
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     clock_.start();
@@ -46,7 +46,7 @@ ExportProgress::ExportProgress(QWidget* window, const QString& path)
 
 ExportProgress::~ExportProgress()
 {
-    dialog_.reset();
+    delete dialog_.data();
     QApplication::restoreOverrideCursor();
 }
 
@@ -108,11 +108,19 @@ void ExportProgress::Run(const std::function<void(const tk::PngProgress& bands)>
         std::rethrow_exception(error);
 }
 
+bool ExportProgress::WindowClosed() const
+{
+    // A minimised window is still visible to Qt; a closed one is not.
+    return !window_ || (wasVisible_ && !window_->isVisible());
+}
+
 bool ExportProgress::Show(int done, int total)
 {
+    if (WindowClosed())
+        return false;
     if (!dialog_ && clock_.elapsed() >= g_delayMs) {
-        dialog_ = std::make_unique<QProgressDialog>(tr("Writing \u201C%1\u201D\u2026").arg(name_), tr("Cancel"), 0,
-                                                    kScale, window_);
+        dialog_ =
+            new QProgressDialog(tr("Writing \u201C%1\u201D\u2026").arg(name_), tr("Cancel"), 0, kScale, window_);
         // Titled as the open's progress is, the same in every language.
         dialog_->setWindowTitle(QStringLiteral("Velumbra - Export"));
         dialog_->setWindowModality(Qt::WindowModal);
@@ -133,5 +141,5 @@ bool ExportProgress::Show(int done, int total)
     // The dialog takes the keyboard and the mouse; the window behind it
     // only repaints.
     QCoreApplication::processEvents();
-    return !dialog_->wasCanceled();
+    return dialog_ && !dialog_->wasCanceled() && !WindowClosed();
 }

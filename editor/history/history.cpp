@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "editor/history/history.h"
 
+#include "toolkit/lettinggo.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -183,25 +184,14 @@ void History::DropMark() noexcept
 {
     if (!mark_)
         return;
-    if (mark_->oldest.empty() && mark_->tail.empty()) {
-        mark_.reset();
-        return;
-    }
-    try {
-        if (!release_)
-            release_ = std::make_shared<BackgroundRelease>();
-    } catch (const std::bad_alloc&) {
-        mark_.reset(); // let go here
-        return;
-    }
-    release_->Hand(std::move(*mark_));
+    if (!mark_->oldest.empty() || !mark_->tail.empty())
+        tk::LetGoInBackground(std::move(*mark_));
     mark_.reset();
 }
 
 void History::WaitReleased()
 {
-    if (release_)
-        release_->Wait();
+    tk::LetGoneSoFar();
 }
 
 void History::BackToMark() noexcept

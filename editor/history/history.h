@@ -11,12 +11,10 @@
 // keeps its own tiles under a budget in bytes and drops the oldest steps
 // beyond it, but always keeps the newest step.
 
-#include "editor/history/backgroundrelease.h"
 #include "editor/history/windowstate.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -150,6 +148,4 @@ private:
     std::size_t dropped_ = 0;
     std::uint64_t serial_ = 0; // the last step's serial number, never reused
     std::optional<Mark> mark_;
-    // Shared by copies of the history; made when first needed.
-    std::shared_ptr<BackgroundRelease> release_;
 };

@@ -10,7 +10,17 @@ std::vector<std::size_t> WindowState::ShareEqualTiles(const WindowState& other, 
         const PanelState& theirs = other.panels[p];
         if (mine.width != theirs.width || mine.height != theirs.height || mine.back != theirs.back)
             different[p] = 1;
+        // Picture1 shows what it keeps: its background and its image are
+        // one list of tiles in both states, told once.
+        const bool twins = tk::SameTiles(mine.picture, mine.image) && tk::SameTiles(theirs.picture, theirs.image);
+        const std::size_t was = different[p];
         mine.picture = sharing.Share(mine.picture, theirs.picture, different[p], how);
+        if (twins) {
+            different[p] += different[p] - was;
+            if (!tk::SameTiles(mine.picture, mine.image))
+                mine.image = tk::TilesOnly(mine.picture);
+            continue;
+        }
         mine.image = sharing.Share(mine.image, theirs.image, different[p], how);
     }
     // One buffer may sit in several panels (the view shows Picture1's

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/iconexport/iconexport.h"
 
+#include "editor/file/exportprogress.h"
 #include "editor/file/saveexport.h"
 #include "editor/iconexport/iconsizesdialog.h"
 #include "maskbuild/iconimages.h"
@@ -14,9 +15,40 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 using namespace tk;
+
+namespace {
+
+// The bar's steps over the reductions, which are most of the work.
+constexpr int kProgressSteps = 1000;
+
+// The icon of `from` made and written to `path`, on any thread: `told`
+// hears how far the reductions are and may stop the work (PngStopped).
+void MakeAndWrite(const DroppedSources& from, const ModBitmap::KeyRule& rule, const std::vector<int>& sides,
+                  const QString& path, const PngProgress& told)
+{
+    const auto goOn = [&told](int done, int total) {
+        if (told(done, total) == PngGoOn::Stop)
+            throw PngStopped{};
+    };
+    std::vector<IconRasters> entries;
+    {
+        const DroppedRasters dropped = AsDropped(from);
+        goOn(0, 0);
+        entries = ModBitmap::MakeIconRasters(
+            dropped.image, dropped.mask, rule, sides, [&](std::int64_t done, std::int64_t total) {
+                goOn(int(kProgressSteps * done / std::max<std::int64_t>(total, 1)), kProgressSteps);
+            });
+    }
+    goOn(0, 0);
+    SaveIcon(entries, path);
+}
+
+} // namespace
 
 IconExport::IconExport(QWidget& window, const PanelSet& panels, const SelectionState& selection,
                        std::function<QString()> picturePath)
@@ -72,9 +104,25 @@ bool IconExport::Export()
 bool IconExport::Write(const QString& path, const std::vector<int>& sides)
 {
     try {
-        const DroppedRasters dropped = AsDropped(panels_, selection_);
-        SaveIcon(ModBitmap::MakeIconRasters(dropped.image, dropped.mask, rule_, sides), path);
+        // Only the panels' pictures are taken here; the reductions, the
+        // keying, the encode and the write run on a thread of their own,
+        // under the progress. Nothing the work reads belongs to the window.
+        const DroppedSources from = TakeDropped(panels_, selection_);
+        const ModBitmap::KeyRule rule = rule_;
+        ExportProgress progress(&window_, path);
+        try {
+            progress.Run([&](const PngProgress& told) { MakeAndWrite(from, rule, sides, path, told); });
+        } catch (...) {
+            // The window closed meanwhile, and this part may be gone with it.
+            if (progress.WindowClosed())
+                return false;
+            throw;
+        }
+        if (progress.WindowClosed())
+            return false;
         return true;
+    } catch (const PngStopped&) {
+        return false; // the user's own choice: nothing written, nothing to say
     } catch (const PictureSaveError& e) {
         MsgBox(&window_, MsgIcon::Warning, QStringLiteral("Velumbra"), e.message());
     } catch (const std::bad_alloc&) {

@@ -30,8 +30,10 @@ public:
     // exactly until told otherwise.
     void SetKeyRule(const ModBitmap::KeyRule& rule) { rule_ = rule; }
 
-    // The sizes dialog, then the file dialog, then the write: true once the
-    // icon is written. A cancel or a failed write changes nothing.
+    // The sizes dialog, then the file dialog, then the icon made and written
+    // on a thread of its own under the export's progress: true once the icon
+    // is written. A cancel, a failed write or the window closing meanwhile
+    // changes nothing and leaves no file.
     bool Export();
 
 private:

@@ -7,6 +7,14 @@ namespace tk::load {
 
 namespace {
 
+// Written plainly for the compiler to vectorise, and on x86-64 also built
+// for AVX2, chosen at load time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_SANITIZED)
+#define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define VELUMBRA_WIDE_LOOP
+#endif
+
 // round((c * a + 255 * (255 - a)) / 255): the same as premultiplying with
 // rounding and adding the white that shows through.
 inline std::uint32_t Over8(std::uint32_t c, std::uint32_t a)
@@ -27,10 +35,11 @@ inline std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 
 } // namespace
 
-void RgbRowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width)
+VELUMBRA_WIDE_LOOP
+void RgbRowToRgb32(const std::uint8_t* __restrict in, std::uint32_t* __restrict out, int width)
 {
-    for (int x = 0; x < width; ++x, in += 3)
-        out[x] = Rgb(in[0], in[1], in[2]);
+    for (int x = 0; x < width; ++x)
+        out[x] = Rgb(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
 }
 
 void RgbaRowOverWhite(const std::uint8_t* in, std::uint32_t* out, int width)

@@ -3,6 +3,7 @@
 
 #include "loader/internal/overwhite.h"
 #include "loader/internal/pixelbuffer.h"
+#include "loader/internal/pngrowdecoder.h"
 #include "loader/internal/refusal.h"
 #include "loader/internal/rowsalongside.h"
 #include "loader/internal/straightalpha.h"
@@ -23,23 +24,9 @@ using Reason = PictureLoadError::Reason;
 
 namespace {
 
-// Skipping a chunk costs a header read; past this many a file is refused
-// rather than walked for ever.
-constexpr int kMaxSkippedChunks = 65536;
 // What the decoder may keep of the chunks it is given (PLTE and tRNS need a
 // few hundred bytes).
 constexpr std::size_t kChunkCacheLimit = 1 << 20;
-
-bool IsChunkTypeByte(std::uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool DecoderNeeds(const std::uint8_t* type)
-{
-    const bool critical = (type[0] & 0x20) == 0;
-    return critical || std::memcmp(type, "tRNS", 4) == 0;
-}
 
 QString SpngReason(int error)
 {
@@ -48,108 +35,16 @@ QString SpngReason(int error)
 
 } // namespace
 
-// The file as the decoder sees it: the signature and the chunks it needs,
-// in order; the others are skipped by seeking. The bytes of the chunks it is
-// given are bounded by what the picture can need, so that a huge or sparse
-// file is refused after reading about as much as a real picture holds.
-class PngDecoder::Stream {
-public:
-    explicit Stream(QIODevice& dev) : in_(dev) {}
-
-    // The read callback: exactly `length` bytes, or an error.
-    int Read(std::uint8_t* out, std::size_t length)
-    {
-        while (length > 0) {
-            if (pendingHeader_ > 0) {
-                const std::size_t take = std::min<std::size_t>(length, std::size_t(pendingHeader_));
-                std::memcpy(out, header_ + (8 - pendingHeader_), take);
-                pendingHeader_ -= int(take);
-                out += take;
-                length -= take;
-                continue;
-            }
-            if (remaining_ == 0) {
-                if (!NextChunk())
-                    return SPNG_IO_EOF;
-                continue; // its header first
-            }
-            const qint64 take = std::min<qint64>(qint64(length), remaining_);
-            if (!in_.Read(out, take))
-                return SPNG_IO_EOF;
-            remaining_ -= take;
-            out += take;
-            length -= std::size_t(take);
-        }
-        return 0;
-    }
-
-    // Set once the header is known: what the chunks given may hold in all.
-    void LimitGiven(qint64 bytes) { givenLimit_ = bytes; }
-    bool OverLimit() const { return overLimit_; }
-    bool TooManySkipped() const { return skipped_ > kMaxSkippedChunks; }
-    // The file ended (or stopped holding chunks) where a chunk would begin:
-    // every chunk given before was given whole, CRC included.
-    bool EndedBetweenChunks() const { return endedBetween_ && !overLimit_ && !TooManySkipped(); }
-
-private:
-    // Finds the next chunk the decoder needs and queues its header; its
-    // data and CRC follow through remaining_.
-    bool NextChunk()
-    {
-        if (!signatureGiven_) {
-            signatureGiven_ = true;
-            remaining_ = 8;
-            return true;
-        }
-        endedBetween_ = true; // until a chunk is found
-        for (;;) {
-            if (!in_.Read(header_, 8))
-                return false;
-            for (int i = 4; i < 8; ++i)
-                if (!IsChunkTypeByte(header_[i]))
-                    return false; // not a chunk: the decoder reports the file cut short
-            const std::uint32_t length = std::uint32_t(header_[0]) << 24 | std::uint32_t(header_[1]) << 16 |
-                                         std::uint32_t(header_[2]) << 8 | header_[3];
-            if (length > 0x7FFFFFFFu)
-                return false;
-            if (DecoderNeeds(header_ + 4)) {
-                given_ += 12 + qint64(length);
-                if (given_ > givenLimit_) {
-                    overLimit_ = true;
-                    return false;
-                }
-                pendingHeader_ = 8;
-                remaining_ = qint64(length) + 4;
-                endedBetween_ = false;
-                return true;
-            }
-            if (++skipped_ > kMaxSkippedChunks || !in_.Skip(qint64(length) + 4))
-                return false;
-        }
-    }
-
-    ByteSource in_;
-    bool signatureGiven_ = false;
-    std::uint8_t header_[8] = {};
-    int pendingHeader_ = 0;
-    qint64 remaining_ = 0;
-    qint64 given_ = 0;
-    qint64 givenLimit_ = std::int64_t(1) << 62;
-    bool overLimit_ = false;
-    int skipped_ = 0;
-    bool endedBetween_ = false;
-};
-
 namespace {
 
 int ReadFromStream(spng_ctx*, void* user, void* dest, std::size_t length)
 {
-    return static_cast<PngDecoder::Stream*>(user)->Read(static_cast<std::uint8_t*>(dest), length);
+    return static_cast<PngChunkStream*>(user)->Read(static_cast<std::uint8_t*>(dest), length) ? 0 : SPNG_IO_EOF;
 }
 
 } // namespace
 
-PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file))
+PngDecoder::PngDecoder(QIODevice& file, Route route) : file_(file), stream_(std::make_unique<PngChunkStream>(file))
 {
     if (!file.seek(0))
         Refuse(Reason::Unreadable, QCoreApplication::translate("Loader", "the file cannot be read"));
@@ -166,7 +61,7 @@ PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file)
         if (stream_->TooManySkipped())
             Refuse(Reason::Unsupported, QCoreApplication::translate(
                                             "Loader", "PNG files with more than %1 extra chunks are not supported")
-                                            .arg(kMaxSkippedChunks));
+                                            .arg(kMaxSkippedPngChunks));
         Refuse(Reason::Damaged,
                QCoreApplication::translate("Loader", "the file is damaged: its PNG header is not valid (%1)")
                    .arg(SpngReason(error)));
@@ -184,6 +79,67 @@ PngDecoder::PngDecoder(QIODevice& file) : stream_(std::make_unique<Stream>(file)
     const qint64 rowBytes = (qint64(ihdr.width) * channels * ihdr.bit_depth + 7) / 8 + 1;
     const qint64 raw = rowBytes * qint64(ihdr.height) + (interlaced_ ? 8 * (qint64(ihdr.height) + 8) : 0);
     stream_->LimitGiven(raw + raw / 64 + (qint64(1) << 20) + 64 * qint64(ihdr.height));
+    if (route == Route::Own && !interlaced_ && bitDepth_ == 8) {
+        own_ = OwnLayout();
+        // Looking for tRNS read the chunks before the pixels, and libspng
+        // keeps what went wrong there in its state: a decoder of its own
+        // starts afresh, as if nothing had looked.
+        probed_ = !own_;
+    }
+}
+
+// The layout for our own decoder, when the picture is one it takes and the
+// file is at its first IDAT's data.
+std::optional<PngLayout> PngDecoder::OwnLayout() const
+{
+    if (interlaced_ || bitDepth_ != 8)
+        return std::nullopt;
+    PngLayout layout;
+    layout.size = size_;
+    layout.colourType = colourType_;
+    // Asking for tRNS has libspng read the chunks up to the first IDAT.
+    spng_trns trns{};
+    const bool hasTrns = spng_get_trns(ctx_.get(), &trns) == 0;
+    if (!stream_->AtDataOf("IDAT"))
+        return std::nullopt;
+    switch (colourType_) {
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+        if (hasTrns) {
+            if (trns.gray > 255)
+                return std::nullopt;
+            layout.key = std::array<std::uint16_t, 3>{trns.gray, 0, 0};
+        }
+        break;
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+        if (hasTrns) {
+            if (trns.red > 255 || trns.green > 255 || trns.blue > 255)
+                return std::nullopt;
+            layout.key = std::array<std::uint16_t, 3>{trns.red, trns.green, trns.blue};
+        }
+        break;
+    case SPNG_COLOR_TYPE_INDEXED: {
+        spng_plte plte{};
+        if (spng_get_plte(ctx_.get(), &plte) != 0 || plte.n_entries == 0 || plte.n_entries > 256 ||
+            (hasTrns && trns.n_type3_entries > plte.n_entries))
+            return std::nullopt;
+        layout.paletteSize = int(plte.n_entries);
+        for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
+            std::uint8_t* entry = layout.palette.data() + 4 * i;
+            entry[0] = plte.entries[i].red;
+            entry[1] = plte.entries[i].green;
+            entry[2] = plte.entries[i].blue;
+            entry[3] = hasTrns && i < trns.n_type3_entries ? trns.type3_alpha[i] : 255;
+        }
+        break;
+    }
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+        if (hasTrns)
+            return std::nullopt;
+        break;
+    default: return std::nullopt;
+    }
+    return layout;
 }
 
 PngDecoder::~PngDecoder() = default;
@@ -223,6 +179,33 @@ void PngDecoder::Narrow(const std::uint8_t* in, std::uint32_t* out, int width, A
 
 QImage PngDecoder::Decode(const RowSink& sink)
 {
+    if (probed_)
+        return PngDecoder(file_, Route::Libspng).DecodeWithLibspng(sink);
+    if (!own_)
+        return DecodeWithLibspng(sink);
+    PngRowDecoder::Handed handed;
+    try {
+        return PngRowDecoder(*own_, *stream_, *stream_->AtDataOf("IDAT")).Decode(sink, handed);
+    } catch (const PngRowDecoder::Unclean&) {
+    }
+    // The file strays from the plain case somewhere: libspng reads it again
+    // from the start, and opens it or says what is wrong as it always has.
+    // The rows the sink has had are not handed on again; they are the same.
+    RowSink rest;
+    rest.alpha = sink.alpha;
+    if (sink.size && !handed.sides)
+        rest.size = sink.size;
+    if (sink.row)
+        rest.row = [&sink, from = handed.rows](int y, const std::uint32_t* row, int width) {
+            if (y >= from)
+                sink(y, row, width);
+        };
+    PngDecoder again(file_, Route::Libspng);
+    return again.DecodeWithLibspng(rest);
+}
+
+QImage PngDecoder::DecodeWithLibspng(const RowSink& sink)
+{
     // 8-bit RGB without tRNS, the most common PNG, is taken as stored and
     // widened here in one pass; everything else through libspng's RGBA.
     spng_trns trns{};
@@ -242,7 +225,7 @@ QImage PngDecoder::Decode(const RowSink& sink)
         if (stream_->TooManySkipped())
             Refuse(Reason::Unsupported, QCoreApplication::translate(
                                             "Loader", "PNG files with more than %1 extra chunks are not supported")
-                                            .arg(kMaxSkippedChunks));
+                                            .arg(kMaxSkippedPngChunks));
         if (error == SPNG_IO_EOF || error == SPNG_EOF)
             Refuse(Reason::Damaged,
                    QCoreApplication::translate("Loader", "the file is damaged: its PNG data ends early"));

@@ -422,6 +422,18 @@ std::map<const char*, QByteArray> PngVariants()
                           [](int i, int y) { return std::uint8_t(((i + y) % 8) * 0x11 & 0x77); }, 0),
                  {{"PLTE", palette}, {"tRNS", alpha}})},
         {"png-graya8.png", MakePng(w, h, 8, 4, Filtered(w * 2, h, wave))},
+        // The kinds our own row decoder takes, each filter in turn: tRNS
+        // colours that match some pixels, a palette with alpha, and a
+        // stream cut into IDAT chunks of a few bytes.
+        {"png-rgb8-trns.png",
+         MakePng(w, h, 8, 2, Filtered(w * 3, h, [](int i, int y) { return std::uint8_t(i % 3 == 0 ? 0 : i * y); }),
+                 {{"tRNS", Be16(0, 0, 0)}})},
+        {"png-gray8-trns.png", MakePng(w, h, 8, 0, Filtered(w, h, wave), {{"tRNS", Be16(0x25, 0, 0).left(2)}})},
+        {"png-palette8-trns.png", MakePng(w, h, 8, 3,
+                                          Filtered(
+                                              w, h, [](int i, int y) { return std::uint8_t((i + y) % 8); }, 0),
+                                          {{"PLTE", palette}, {"tRNS", alpha}})},
+        {"png-rgba8-small-idats.png", MakePng(w, h, 8, 6, Filtered(w * 4, h, wave), {}, false, 7)},
         {"png-rgba16.png", MakePng(w, h, 16, 6, Filtered(w * 8, h, wave))},
         {"png-interlaced.png", MakePng(w, h, 8, 6,
                                        Adam7(w, h, 4,

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -107,6 +109,26 @@ TEST(PictureAhead, OneNeverTakenEndsItsReadingWhenItGoes)
         const tk::PictureAhead reading(png);
     }
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+// Only a PNG may start before the application; a pipe is not waited on.
+TEST(PictureAhead, StartsBeforeTheApplicationOnlyForAPng)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString png = fixtures::WriteFile(dir, "a.png", fixtures::Encode(Noise(5, 4, 9u), "png"));
+    const QString jpeg = fixtures::WriteFile(dir, "b.png", fixtures::Encode(Noise(5, 4, 9u), "jpeg"));
+    const QString pipe = dir.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_TRUE(tk::PictureAhead::ReadsBeforeApplication(png));
+    EXPECT_FALSE(tk::PictureAhead::ReadsBeforeApplication(jpeg));
+    EXPECT_FALSE(tk::PictureAhead::ReadsBeforeApplication(pipe));
+    EXPECT_FALSE(tk::PictureAhead::ReadsBeforeApplication(dir.filePath("absent.png")));
+    EXPECT_FALSE(tk::PictureAhead::ReadsBeforeApplication(dir.path()));
 }
 
 } // namespace

@@ -274,3 +274,44 @@ TEST(Kernels, ShiftedCopiesAtEveryAlignmentMatchTheModel)
             }
     }
 }
+
+// Pixels worked out on many threads at once, where each source tile is
+// read by several tiles and is itself still to be worked out: the threads
+// that meet a source another is working out wait for it, and every tile
+// comes out as the model says, however the work was dealt.
+TEST(Kernels, SourcesSharedByManyTilesWorkedOutTogetherMatchTheModel)
+{
+    // Over a million pixels, so that reading them runs on the pool.
+    constexpr int W = 8 * kTileSide + 37, H = 8 * kTileSide + 5;
+    const Settings settings(-1, 0);
+    std::mt19937 rng(26u);
+    QImage a = RandomImage(W, H, rng), b = RandomImage(W, H, rng);
+    const QImage c = RandomImage(W, H, rng);
+    std::vector<std::unique_ptr<PictureBox>> panels;
+    for (const QImage* image : {static_cast<const QImage*>(&a), static_cast<const QImage*>(&b), &c}) {
+        panels.push_back(std::make_unique<PictureBox>(nullptr, kWhite, kBlack));
+        panels.back()->SetAutoSize(true);
+        panels.back()->SetPicture(StdPicture(*image));
+    }
+    PictureBox &pa = *panels[0], &pb = *panels[1], &pc = *panels[2];
+    auto combine = [](QImage& into, const QImage& from, int dx, int dy, RasterOp op) {
+        QImage next = into;
+        for (int y = std::max(0, dy); y < into.height(); ++y)
+            for (int x = std::max(0, dx); x < into.width(); ++x) {
+                auto* d = reinterpret_cast<std::uint32_t*>(next.scanLine(y)) + x;
+                *d =
+                    ColorModel(op, *d, reinterpret_cast<const std::uint32_t*>(from.constScanLine(y - dy))[x - dx]);
+            }
+        into = next;
+    };
+    for (int round = 0; round < 4; ++round) {
+        const RasterOp op = kOps[round];
+        // b's tiles wait on c's; each tile of a on the four of b it meets.
+        BitBlt(pb.hDC(), 0, 0, W, H, pc.hDC(), 0, 0, SRCINVERT);
+        combine(b, c, 0, 0, RasterOp::Xor);
+        BitBlt(pa.hDC(), 1 + round, 1, W, H, pb.hDC(), 0, 0, kRops[round]);
+        combine(a, b, 1 + round, 1, op);
+        ASSERT_EQ(Kept(pa), a) << "round " << round;
+        ASSERT_EQ(Kept(pb), b) << "round " << round;
+    }
+}

@@ -170,9 +170,16 @@ TEST_F(Copy, TheClipboardHoldsThePngWithAlphaAndTheOpaqueView)
         const QImage view = Kept(*s.w.Picture2);
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         ASSERT_NE(data, nullptr);
-        EXPECT_TRUE(data->hasImage());
+        // The opaque view: the image in this program, the BMP for others.
+        // The data does not say it has an image, from which the platform
+        // would make every picture type Qt writes on the interface thread.
+        EXPECT_FALSE(data->hasImage());
         EXPECT_TRUE(
             SameImage(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32), view));
+        ASSERT_TRUE(data->hasFormat(QStringLiteral("image/bmp")));
+        EXPECT_TRUE(SameImage(
+            QImage::fromData(data->data(QStringLiteral("image/bmp")), "BMP").convertToFormat(QImage::Format_RGB32),
+            view));
 
         ASSERT_TRUE(data->hasFormat(QStringLiteral("image/png")));
         const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG")

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A long export shows its progress with "Abbrechen"; a cancel writes
-// nothing and changes nothing.
+// A long export shows its progress with "Abbrechen"; a cancel, or the
+// window closing meanwhile, writes nothing and changes nothing.
 #include "editor/file/exportprogress.h"
 #include "gesturedriver.h"
 #include "support/questions.h"
@@ -101,6 +101,27 @@ TEST_F(ExportProgressTest, ACancelLeavesNoFileAndNothingChanged)
         EXPECT_TRUE(Unchanged(s_.w, before));
         EXPECT_EQ(s_.w.windowTitle(), title) << "a cancelled save names no file";
         EXPECT_TRUE(messages_.empty()) << "a cancel is the user's own choice and needs no message";
+        EXPECT_TRUE(NoProgressWindow());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+// The window closed while the picture is made or encoded: the work stops
+// as at a cancel, and no file is left.
+TEST_F(ExportProgressTest, TheWindowClosingStopsTheWork)
+{
+    for (const char* action : {"mnuExportTransparent", "mnuSaveAs"}) {
+        SCOPED_TRACE(action);
+        if (!s_.w.isVisible())
+            s_.w.show();
+        const QString path = s_.dir.filePath(QStringLiteral("closed.png"));
+        shown_ = 0;
+        WhenTheProgressShows([this](QProgressDialog&) { s_.w.close(); });
+        Run(action, path);
+        EXPECT_EQ(shown_, 1);
+        EXPECT_FALSE(s_.w.isVisible());
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(messages_.empty());
         EXPECT_TRUE(NoProgressWindow());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }

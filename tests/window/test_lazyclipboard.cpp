@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The clipboard's data is made when a client asks: the formats and bytes
-// are those of the view handed over whole, and an edit after "Kopieren"
-// does not change what was copied.
+// The clipboard's data is made in the background and served when a client
+// asks: the image, the PNG with alpha, and the opaque BMP with the bytes
+// Qt's own writer makes of the view, offered as the only two picture types
+// (every other one Qt would make on the interface thread); an edit after
+// "Kopieren" does not change what was copied.
 #include "editor/clipboard/backgroundpng.h"
 #include "editor/clipboard/clipboardread.h"
+#include "editor/clipboard/sharedview.h"
 #include "editor/clipboard/viewalpha.h"
 #include "gesturedriver.h"
 #include "support/panels.h"
+#include "toolkit/panel.h"
 #include "toolkit/pngencoder.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QStatusBar>
 
@@ -43,13 +49,22 @@ const std::vector<State> kStates = {
     {"a large marked selection", {Down(3, 2), To(1090, 995), Up()}, 1100, 1000},
 };
 
-// What the clipboard offered when the view went out whole: the image, then
-// the PNG with alpha, in a plain QMimeData.
+// What the clipboard served when the view went out whole: the image and
+// the PNG with alpha in a plain QMimeData, and the BMP the platform made
+// of its image with Qt's writer.
 struct Eager {
-    QStringList formats;
     QImage image;
     QByteArray png;
+    QByteArray bmp;
 };
+
+QByteArray QtBmp(const QImage& image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "BMP").write(image);
+    return buffer.data();
+}
 
 Eager EagerData(const Form1& w)
 {
@@ -57,26 +72,34 @@ Eager EagerData(const Form1& w)
     QMimeData data;
     data.setImageData(view);
     data.setData(QStringLiteral("image/png"), tk::EncodePng(ViewWithAlpha(view, w)));
-    return {data.formats(), qvariant_cast<QImage>(data.imageData()), data.data(QStringLiteral("image/png"))};
+    const QImage image = qvariant_cast<QImage>(data.imageData());
+    return {image, data.data(QStringLiteral("image/png")), QtBmp(image)};
 }
 
 void ExpectServes(const QMimeData& data, const Eager& want)
 {
-    EXPECT_EQ(data.formats(), want.formats);
-    for (const QString& f : want.formats)
-        EXPECT_TRUE(data.hasFormat(f)) << f.toStdString();
-    EXPECT_FALSE(data.hasFormat(QStringLiteral("text/plain")));
-    EXPECT_TRUE(data.hasImage());
+    // Only the two made in the background are listed, so that the platform
+    // offers no picture type of its own making.
+    EXPECT_EQ(data.formats(), (QStringList{QStringLiteral("image/png"), QStringLiteral("image/bmp")}));
+    for (const char* f : {"image/png", "image/bmp"})
+        EXPECT_TRUE(data.hasFormat(QString::fromLatin1(f))) << f;
+    // Nor does it say it has an image, from which the platform would make
+    // any picture type asked for; the image is handed over all the same.
+    for (const char* f : {"text/plain", "image/jpeg", "image/ppm", "application/x-qt-image"})
+        EXPECT_FALSE(data.hasFormat(QString::fromLatin1(f))) << f;
+    EXPECT_FALSE(data.hasImage());
     const QImage image = qvariant_cast<QImage>(data.imageData());
     EXPECT_EQ(image.format(), want.image.format());
     EXPECT_TRUE(image == want.image);
     EXPECT_EQ(data.data(QStringLiteral("image/png")), want.png);
     // Asked again, the same bytes (kept, not made anew).
     EXPECT_EQ(data.data(QStringLiteral("image/png")), want.png);
+    // The BMP is byte for byte Qt's, every pixel opaque.
+    EXPECT_EQ(data.data(QStringLiteral("image/bmp")), want.bmp);
     // As a plain QMimeData, a QImage asked for as bytes gives nothing, and
-    // other formats are the platform's to make from the image.
+    // a format not on offer gives nothing either.
     EXPECT_TRUE(data.data(QStringLiteral("application/x-qt-image")).isEmpty());
-    EXPECT_TRUE(data.data(QStringLiteral("image/bmp")).isEmpty());
+    EXPECT_TRUE(data.data(QStringLiteral("image/jpeg")).isEmpty());
 }
 
 TEST(LazyClipboard, ServesTheFormatsAndBytesOfTheWholeView)
@@ -150,37 +173,41 @@ protected:
     }
 };
 
-// A client that asks before the PNG is made waits for it and gets the same
-// bytes; a wait that long is told in the status bar, and taken back once
-// the client has its bytes.
+// A client that asks before the PNG (or the BMP) is made waits for it and
+// gets the same bytes; a wait that long is told in the status bar, and
+// taken back once the client has its bytes.
 TEST_F(LazyClipboardWork, ARequestBeforeThePngIsMadeWaitsForTheSameBytes)
 {
-    Session s(1100, 1000);
-    ASSERT_TRUE(s.Start());
-    Play(s.d, {Down(5, 5), To(900, 800), Up()});
-    const Eager want = EagerData(s.w);
-    std::vector<QString> told;
-    QStatusBar* bar = s.w.statusBar();
-    // The work is let go once the wait has been told: the request cannot
-    // have its bytes before then.
-    QObject::connect(bar, &QStatusBar::messageChanged, bar, [&told](const QString& m) {
-        told.push_back(m);
-        if (!m.isEmpty())
-            BackgroundPng::HoldWork(BackgroundPng::Hold::Off);
-    });
-    BackgroundPng::HoldWork(BackgroundPng::Hold::On);
-    s.Menu(2);
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    ASSERT_NE(data, nullptr);
-    // The image needs no PNG, and is served while the PNG waits.
-    EXPECT_TRUE(qvariant_cast<QImage>(data->imageData()) == want.image);
-    EXPECT_EQ(data->data(QStringLiteral("image/png")), want.png);
-    ASSERT_GE(told.size(), 2u);
-    EXPECT_EQ(
-        told[told.size() - 2],
-        QCoreApplication::translate("LazyClipboardData", "Making the copied picture for another program\u2026"));
-    EXPECT_TRUE(told.back().isEmpty());
-    ExpectServes(*data, want);
+    for (const char* format : {"image/png", "image/bmp"}) {
+        SCOPED_TRACE(format);
+        Session s(1100, 1000);
+        ASSERT_TRUE(s.Start());
+        Play(s.d, {Down(5, 5), To(900, 800), Up()});
+        const Eager want = EagerData(s.w);
+        std::vector<QString> told;
+        QStatusBar* bar = s.w.statusBar();
+        // The work is let go once the wait has been told: the request cannot
+        // have its bytes before then.
+        QObject::connect(bar, &QStatusBar::messageChanged, bar, [&told](const QString& m) {
+            told.push_back(m);
+            if (!m.isEmpty())
+                BackgroundPng::HoldWork(BackgroundPng::Hold::Off);
+        });
+        BackgroundPng::HoldWork(BackgroundPng::Hold::On);
+        s.Menu(2);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        // The image needs no file, and is served while the files wait.
+        EXPECT_TRUE(qvariant_cast<QImage>(data->imageData()) == want.image);
+        EXPECT_EQ(data->data(QString::fromLatin1(format)),
+                  QLatin1String(format) == QLatin1String("image/png") ? want.png : want.bmp);
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_EQ(told[told.size() - 2],
+                  QCoreApplication::translate("LazyClipboardData",
+                                              "Making the copied picture for another program\u2026"));
+        EXPECT_TRUE(told.back().isEmpty());
+        ExpectServes(*data, want);
+    }
 }
 
 // An edit, a second copy and the end of the window while the first copy's
@@ -231,6 +258,26 @@ TEST_F(LazyClipboardWork, AnEditANewCopyOrTheEndWhileTheWorkRuns)
         BackgroundPng::JoinStopped();
         EXPECT_EQ(BackgroundPng::Threads(), 0);
     }
+}
+
+// The PNG and the BMP of one copy put the view together once between
+// them, and the image goes when both are done with it.
+TEST(SharedView, IsPutTogetherOnceAndGoesAfterItsLastUser)
+{
+    Session s(300, 200);
+    ASSERT_TRUE(s.Start());
+    // The panel's tiles, which no image is kept of.
+    SharedView shared(s.w.Picture2->Image());
+    shared.Join();
+    shared.Join();
+    const QImage first = shared.Take();
+    EXPECT_TRUE(first == Kept(*s.w.Picture2));
+    EXPECT_EQ(shared.Take().cacheKey(), first.cacheKey()) << "the second user shares the first one's image";
+    shared.Done();
+    EXPECT_EQ(shared.Take().cacheKey(), first.cacheKey()) << "kept while a user is left";
+    shared.Done();
+    // Let go with the last user: the one still held here is the only one.
+    EXPECT_TRUE(first.isDetached());
 }
 
 } // namespace

@@ -27,13 +27,16 @@ namespace {
 constexpr std::uint32_t kColorBits = 0x00FFFFFFu;
 
 // The loops below are written plainly for the compiler to vectorise. On
-// x86-64 each is also built for AVX2 and the wider one is chosen at load
-// time where the processor has it: the baseline allows only 16-byte vectors,
-// half of what the library's memcpy uses.
+// x86-64 each is also built for AVX2 and for x86-64-v4 (AVX-512), and the
+// widest the processor has is chosen at load time: the baseline allows only
+// 16-byte vectors, and the library's memcpy uses 64-byte ones where it can.
+// On a block that stays in the caches (a 256 x 256 transfer) the loops are
+// bound by loads and stores, not by memory: with 32-byte vectors XOR in
+// place ran at 0.75 of memcpy, with 64-byte ones 0.93.
 // Sanitizer builds check correctness, not speed: they keep the portable
 // version alone.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(VELUMBRA_SANITIZED)
-#define VELUMBRA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#define VELUMBRA_WIDE_LOOP __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define VELUMBRA_WIDE_LOOP
 #endif
@@ -42,6 +45,15 @@ using ColorSpanFn = void (*)(std::uint32_t* __restrict d, const std::uint32_t* _
 
 void CopySpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n)
 {
+    // A block shifted across tile edges leaves a column or a few of each
+    // row to the next source tile: a call into the library for each of
+    // those rows cost as much as the rest of the row.
+    constexpr int kFewWords = 4;
+    if (n <= kFewWords) {
+        for (int i = 0; i < n; ++i)
+            d[i] = s[i];
+        return;
+    }
     std::memcpy(d, s, std::size_t(n) * sizeof(std::uint32_t));
 }
 
@@ -62,8 +74,10 @@ void XorSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int
 VELUMBRA_WIDE_LOOP
 void NotSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n)
 {
+    // ~s | kOpaque, written so: as NOT alone, GCC's AVX-512 loop chained
+    // every vector through the register of the one before.
     for (int i = 0; i < n; ++i)
-        d[i] = ~s[i] | kOpaque;
+        d[i] = (s[i] ^ kColorBits) | kOpaque;
 }
 
 ColorSpanFn ColorSpanFor(RasterOp op)
@@ -98,28 +112,50 @@ void XorOntoSpan(std::uint32_t* __restrict d, const std::uint32_t* __restrict a,
 
 #if defined(VELUMBRA_STREAMING_STORES)
 
+// How far ahead of a span its sources may be fetched: `beyond` words past
+// its end are still the same block (the rows of a tile follow one
+// another), and the first of a block fetches its start at once.
+struct Reach {
+    std::ptrdiff_t beyond = 0;
+    bool head = false;
+};
+
+// The reach of row y of a block of h rows read from surfaces a and b.
+Reach RowReach(int y, int h, const ColorSurface& a, const ColorSurface& b)
+{
+    return Reach{std::ptrdiff_t(h - 1 - y) * (std::min(a.stride, b.stride) / 4), y == 0};
+}
+
 // d[i] = word(i) for every i in [0, n): the words from the first 16-byte
 // boundary on in fours by streaming stores (vec(i) gives four), the few
 // before and after it by plain ones. The words read, at `a` and `b` (the
 // same twice when one is read), are asked for 4 KiB ahead: with the stores
 // going around the cache, one thread alone keeps too few reads in flight
-// otherwise (AND and XOR in place ran at 0.7 of memcpy, 0.9 so). Ahead may
-// lie past the span: the rows of a tile follow one another, and asking
-// for memory that is not there does nothing.
+// otherwise (AND and XOR in place ran at 0.7 of memcpy, 0.9 so). Only
+// within the block: tiles lie apart, and what is fetched past one's end is
+// read for nothing, while the start of the next waits unfetched; so the
+// first 4 KiB of a block are asked for together before its first word.
 template <class Vec, class Word>
-void StreamSpan(std::uint32_t* d, int n, const std::uint32_t* a, const std::uint32_t* b, Vec vec, Word word)
+void StreamSpan(std::uint32_t* d, int n, const std::uint32_t* a, const std::uint32_t* b, Reach reach, Vec vec,
+                Word word)
 {
-    constexpr std::uintptr_t kAhead = 4096; // bytes
+    constexpr int kAheadWords = 1024; // 4 KiB
     constexpr int kLineWords = 16;
-    auto prefetch = [](const std::uint32_t* p) {
-        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kAhead), _MM_HINT_T0);
-    };
+    auto prefetch = [](const std::uint32_t* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); };
+    const std::ptrdiff_t span = std::ptrdiff_t(n) + reach.beyond;
+    if (reach.head)
+        for (std::ptrdiff_t k = 0; k < std::min<std::ptrdiff_t>(kAheadWords, span); k += kLineWords) {
+            prefetch(a + k);
+            prefetch(b + k);
+        }
+    // Words from here on have nothing of the block 4 KiB ahead to fetch.
+    const int fetched = int(std::clamp<std::ptrdiff_t>(span - kAheadWords, 0, n));
     int i = 0;
     for (; i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0; ++i)
         d[i] = word(i);
-    for (; i + kLineWords <= n; i += kLineWords) {
-        prefetch(a + i);
-        prefetch(b + i);
+    for (; i + kLineWords <= fetched; i += kLineWords) {
+        prefetch(a + i + kAheadWords);
+        prefetch(b + i + kAheadWords);
         for (int k = 0; k < kLineWords; k += 4)
             _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k), vec(i + k));
     }
@@ -153,6 +189,7 @@ struct JoinedRow {
     const std::uint32_t* a;
     const std::uint32_t* b;
     int split;
+    bool aWide; // whether more of the row comes from a than from b
     std::uint32_t At(int i) const { return i < split ? a[i] : b[i - split]; }
     __m128i Four(int i) const
     {
@@ -163,47 +200,55 @@ struct JoinedRow {
         alignas(16) std::uint32_t w[4] = {At(i), At(i + 1), At(i + 2), At(i + 3)};
         return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
     }
-    const std::uint32_t* Ahead() const { return a; }
+    // Where word i of the wider source would be read: the address of
+    // word 0 of the row as that source lays it out.
+    const std::uint32_t* Ahead() const
+    {
+        return aWide ? a
+                     : reinterpret_cast<const std::uint32_t*>(reinterpret_cast<std::uintptr_t>(b) -
+                                                              std::uintptr_t(split) * sizeof(std::uint32_t));
+    }
 };
 
 // The span loops' results, written by streaming stores: d = base op s
 // (base is d itself for a transfer in place).
 template <class Row>
-void StreamRow(RasterOp op, std::uint32_t* d, const std::uint32_t* base, const Row& s, int n)
+void StreamRow(RasterOp op, std::uint32_t* d, const std::uint32_t* base, const Row& s, int n, Reach reach)
 {
     switch (op) {
     case RasterOp::Copy:
         StreamSpan(
-            d, n, s.Ahead(), s.Ahead(), [&](int i) { return s.Four(i); }, [&](int i) { return s.At(i); });
+            d, n, s.Ahead(), s.Ahead(), reach, [&](int i) { return s.Four(i); }, [&](int i) { return s.At(i); });
         return;
     case RasterOp::And:
         StreamSpan(
-            d, n, base, s.Ahead(), [&](int i) { return _mm_and_si128(Load4(base + i), s.Four(i)); },
+            d, n, base, s.Ahead(), reach, [&](int i) { return _mm_and_si128(Load4(base + i), s.Four(i)); },
             [&](int i) { return base[i] & s.At(i); });
         return;
     case RasterOp::Xor:
         StreamSpan(
-            d, n, base, s.Ahead(),
+            d, n, base, s.Ahead(), reach,
             [&](int i) { return _mm_or_si128(_mm_xor_si128(Load4(base + i), s.Four(i)), Opaque4()); },
             [&](int i) { return (base[i] ^ s.At(i)) | kOpaque; });
         return;
     case RasterOp::NotCopy:
         StreamSpan(
-            d, n, s.Ahead(), s.Ahead(),
+            d, n, s.Ahead(), s.Ahead(), reach,
             [&](int i) { return _mm_or_si128(_mm_xor_si128(s.Four(i), _mm_set1_epi32(-1)), Opaque4()); },
             [&](int i) { return ~s.At(i) | kOpaque; });
         return;
     }
 }
 
-void StreamColorSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* s, int n)
+void StreamColorSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* s, int n, Reach reach)
 {
-    StreamRow(op, d, d, PlainRow{s}, n);
+    StreamRow(op, d, d, PlainRow{s}, n, reach);
 }
 
-void StreamOntoSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* s, int n)
+void StreamOntoSpan(RasterOp op, std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* s, int n,
+                    Reach reach)
 {
-    StreamRow(op, d, a, PlainRow{s}, n);
+    StreamRow(op, d, a, PlainRow{s}, n, reach);
 }
 
 // The size of the last-level cache, as the kernel describes the first
@@ -446,10 +491,10 @@ void BlitColorToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfac
 #if defined(VELUMBRA_STREAMING_STORES)
     if (stores == Stores::Streaming && !sameRows) {
         if (Contiguous(dst, w, src))
-            StreamColorSpan(op, dst.Row(dy) + dx, src.Row(sy) + sx, w * h);
+            StreamColorSpan(op, dst.Row(dy) + dx, src.Row(sy) + sx, w * h, Reach{0, true});
         else
             for (int y = 0; y < h; ++y)
-                StreamColorSpan(op, dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+                StreamColorSpan(op, dst.Row(dy + y) + dx, src.Row(sy + y) + sx, w, RowReach(y, h, dst, src));
         return;
     }
 #else
@@ -482,10 +527,23 @@ void BlitJoinedToColor(const ColorSurface& dst, int dx, int dy, const ColorSurfa
 {
 #if defined(VELUMBRA_STREAMING_STORES)
     if (stores == Stores::Streaming) {
+        // The spans fetch ahead along the wider source; the narrower gives
+        // a few words of each row, every one in a cache line of its own,
+        // which are fetched some rows ahead here: waited for one by one,
+        // they held a copy one pixel right to a third of memcpy.
         const ColorSurface& from = base ? *base : dst;
-        for (int y = 0; y < h; ++y)
-            StreamRow(op, dst.Row(dy + y) + dx, from.Row(dy + y) + dx,
-                      JoinedRow{left.Row(ly + y) + lx, right.Row(ry + y) + rx, split}, w);
+        const bool leftWide = split >= w - split;
+        const ColorSurface& wide = leftWide ? left : right;
+        auto narrow = [&](int y) { return leftWide ? right.Row(ry + y) + rx : left.Row(ly + y) + lx + split - 1; };
+        constexpr int kRowsAhead = 8;
+        for (int y = 0; y < std::min(h, kRowsAhead); ++y)
+            _mm_prefetch(reinterpret_cast<const char*>(narrow(y)), _MM_HINT_T0);
+        for (int y = 0; y < h; ++y) {
+            if (y + kRowsAhead < h)
+                _mm_prefetch(reinterpret_cast<const char*>(narrow(y + kRowsAhead)), _MM_HINT_T0);
+            const JoinedRow row{left.Row(ly + y) + lx, right.Row(ry + y) + rx, split, leftWide};
+            StreamRow(op, dst.Row(dy + y) + dx, from.Row(dy + y) + dx, row, w, RowReach(y, h, from, wide));
+        }
         return;
     }
 #else
@@ -514,10 +572,11 @@ void BlitColorToColorOnto(const ColorSurface& dst, int dx, int dy, const ColorSu
 #if defined(VELUMBRA_STREAMING_STORES)
     if (stores == Stores::Streaming) {
         if (Contiguous(dst, w, src) && Contiguous(dst, w, base))
-            StreamOntoSpan(op, dst.Row(dy) + dx, base.Row(dy) + dx, src.Row(sy) + sx, w * h);
+            StreamOntoSpan(op, dst.Row(dy) + dx, base.Row(dy) + dx, src.Row(sy) + sx, w * h, Reach{0, true});
         else
             for (int y = 0; y < h; ++y)
-                StreamOntoSpan(op, dst.Row(dy + y) + dx, base.Row(dy + y) + dx, src.Row(sy + y) + sx, w);
+                StreamOntoSpan(op, dst.Row(dy + y) + dx, base.Row(dy + y) + dx, src.Row(sy + y) + sx, w,
+                               RowReach(y, h, base, src));
         return;
     }
 #else

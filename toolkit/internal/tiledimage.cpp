@@ -2,6 +2,7 @@
 #include "toolkit/internal/tiledimage.h"
 
 #include "toolkit/color.h"
+#include "toolkit/internal/blockpool.h"
 #include "toolkit/internal/parallel.h"
 #include "toolkit/internal/sanitizer.h"
 
@@ -295,12 +296,17 @@ std::uint32_t Apply(RasterOp op, std::uint32_t d, std::uint32_t s)
 template <class T, std::size_t N>
 class InlineVector {
 public:
+    InlineVector() = default;
+    ~InlineVector() { clear(); }
+    InlineVector(const InlineVector&) = delete;
+    InlineVector& operator=(const InlineVector&) = delete;
+
     std::size_t size() const { return onHeap_ ? heap_.size() : count_; }
     bool empty() const { return size() == 0; }
     std::size_t capacity() const { return onHeap_ ? heap_.capacity() : N; }
-    T* begin() { return onHeap_ ? heap_.data() : first_.data(); }
+    T* begin() { return onHeap_ ? heap_.data() : First(); }
     T* end() { return begin() + size(); }
-    const T* begin() const { return onHeap_ ? heap_.data() : first_.data(); }
+    const T* begin() const { return onHeap_ ? heap_.data() : First(); }
     const T* end() const { return begin() + size(); }
     T& operator[](std::size_t i) { return begin()[i]; }
     const T& operator[](std::size_t i) const { return begin()[i]; }
@@ -316,26 +322,28 @@ public:
         std::vector<T> more;
         more.reserve(n);
         for (std::size_t i = 0; i < count_; ++i)
-            more.push_back(std::exchange(first_[i], T{}));
+            more.push_back(std::move(First()[i]));
+        clear();
         heap_ = std::move(more);
         onHeap_ = true;
-        count_ = 0;
     }
+    bool operator==(const InlineVector& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
     // With room made first, never raises.
     void push_back(T&& t)
     {
         if (size() == capacity())
             reserve(2 * capacity());
-        if (onHeap_)
+        if (onHeap_) {
             heap_.push_back(std::move(t));
-        else
-            first_[count_++] = std::move(t);
+        } else {
+            ::new (static_cast<void*>(First() + count_)) T(std::move(t));
+            ++count_;
+        }
     }
     void clear()
     {
         heap_.clear();
-        for (std::size_t i = 0; i < count_; ++i)
-            first_[i] = T{};
+        std::destroy_n(First(), count_);
         count_ = 0;
     }
     // Lets go of everything, heap block included.
@@ -347,10 +355,16 @@ public:
     }
 
 private:
-    std::array<T, N> first_{};
+    // Made only as they are added: a recipe is made and let go for every
+    // tile of a transfer, and most of its room is never used.
+    T* First() { return std::launder(reinterpret_cast<T*>(first_)); }
+    const T* First() const { return std::launder(reinterpret_cast<const T*>(first_)); }
+
+    // The size first, so that asking for it reads the owner's first lines.
     std::size_t count_ = 0;
     bool onHeap_ = false;
     std::vector<T> heap_;
+    alignas(T) unsigned char first_[N * sizeof(T)];
 };
 
 } // namespace
@@ -384,19 +398,34 @@ struct TiledImage::Recipe {
 
     Recipe(int w_, int h_, Start s) : w(w_), h(h_), start(s) {}
 
+    // Pending, then Running on the one thread working it out, then Done.
+    // A reader finding it Running says so (Waited) and sleeps until it is
+    // Done; the worker wakes sleepers only when there are any, so working
+    // out a tile costs no system call.
+    // What a transfer asks of every tile it meets, the tile's own and its
+    // sources (the state, the depth, how many steps), comes first, in one
+    // cache line with the counts of the pointer that holds the recipe: a
+    // transfer over a large picture reads them from memory for thousands
+    // of tiles one after another.
+    enum State : int { Pending, Running, Waited, Done_ };
+    std::atomic<int> state{Pending};
+    int depth = 1;
     int w, h;
     Start start;
-    Tile from;
     InlineVector<Step, 2> steps;
-    int depth = 1;
-    std::once_flag once;
-    std::atomic<bool> done{false};
+    Tile from;
     // Pixels sampled before (y * side + x, value): a thumbnail samples the
     // same few pixels of a tile on every repaint. Read and written on the
     // interface thread only, and emptied whenever a step is added.
     InlineVector<std::pair<std::uint32_t, std::uint32_t>, 2> sampled;
 
-    bool Done() const { return done.load(std::memory_order_acquire); }
+    bool Done() const { return state.load(std::memory_order_acquire) == Done_; }
+    // True for the one caller that is to work the pixels out: it calls
+    // Finish after. Any other returns once they are worked out.
+    bool Claim();
+    void Finish();
+    // Gives the claim back after a failure, for the next reader to try.
+    void Unclaim();
 
     // How the pixels were made, kept after they are worked out: the serials
     // of the tiles read (the tile started from first, 0 when nothing is)
@@ -438,38 +467,80 @@ ColorSurface TiledImage::SurfaceOf(const Tile& t, int w, int h)
 void TiledImage::RealiseTile(const Tile& t, Stores stores)
 {
     Recipe* r = t.recipe.get();
-    if (!r || r->Done())
+    if (!r || r->Done() || !r->Claim())
         return;
-    std::call_once(r->once, [&] {
-        t.buf.Written();
-        const ColorSurface dst = SurfaceOf(t, r->w, r->h);
-        // Only the last write of each pixel may go around the cache: a step
-        // after it reads the pixels back.
-        const std::size_t last = r->steps.size();
-        auto storesFor = [&](std::size_t k) { return k + 1 >= last ? stores : Stores::Cached; };
-        std::size_t k = 0;
-        if (r->start == Recipe::Start::From) {
-            RealiseTile(r->from, stores);
-            const ColorSurface from = SurfaceOf(r->from, r->w, r->h);
-            const bool whole = !r->steps.empty() && r->steps[0].part == QRect(0, 0, r->w, r->h);
-            if (whole && Reads(r->steps[0].op)) {
-                // Combined straight from the old pixels into the new buffer.
-                Recipe::RunStep(dst, r->steps[0], &from, storesFor(0));
-                k = 1;
-            } else if (!whole) {
-                BlitColorToColor(dst, 0, 0, from, 0, 0, r->w, r->h, RasterOp::Copy,
-                                 r->steps.empty() ? stores : Stores::Cached);
-            }
+    // A step that raises (no memory for a scratch block) leaves the tile
+    // to be worked out by the next reader, as it was.
+    struct Claimed {
+        Recipe* r;
+        bool finished = false;
+        ~Claimed()
+        {
+            if (!finished)
+                r->Unclaim();
         }
-        for (; k < r->steps.size(); ++k)
-            Recipe::RunStep(dst, r->steps[k], nullptr, storesFor(k));
-        if (stores == Stores::Streaming)
-            StreamingStoresDone();
-        r->from = Tile{};
-        r->steps.Release();
-        r->sampled.Release();
-        r->done.store(true, std::memory_order_release);
-    });
+    } claimed{r};
+    t.buf.Written();
+    const ColorSurface dst = SurfaceOf(t, r->w, r->h);
+    // Only the last write of each pixel may go around the cache: a step
+    // after it reads the pixels back.
+    const std::size_t last = r->steps.size();
+    auto storesFor = [&](std::size_t k) { return k + 1 >= last ? stores : Stores::Cached; };
+    std::size_t k = 0;
+    if (r->start == Recipe::Start::From) {
+        RealiseTile(r->from, stores);
+        const ColorSurface from = SurfaceOf(r->from, r->w, r->h);
+        const bool whole = !r->steps.empty() && r->steps[0].part == QRect(0, 0, r->w, r->h);
+        if (whole && Reads(r->steps[0].op)) {
+            // Combined straight from the old pixels into the new buffer.
+            Recipe::RunStep(dst, r->steps[0], &from, storesFor(0));
+            k = 1;
+        } else if (!whole) {
+            BlitColorToColor(dst, 0, 0, from, 0, 0, r->w, r->h, RasterOp::Copy,
+                             r->steps.empty() ? stores : Stores::Cached);
+        }
+    }
+    for (; k < r->steps.size(); ++k)
+        Recipe::RunStep(dst, r->steps[k], nullptr, storesFor(k));
+    if (stores == Stores::Streaming)
+        StreamingStoresDone();
+    r->from = Tile{};
+    r->steps.Release();
+    r->sampled.Release();
+    claimed.finished = true;
+    r->Finish();
+}
+
+bool TiledImage::Recipe::Claim()
+{
+    int s = Pending;
+    if (state.compare_exchange_strong(s, Running, std::memory_order_acquire))
+        return true;
+    for (;;) {
+        if (s == Done_)
+            return false;
+        if (s == Pending) {
+            if (state.compare_exchange_weak(s, Running, std::memory_order_acquire))
+                return true;
+            continue;
+        }
+        if (s == Running && !state.compare_exchange_weak(s, Waited, std::memory_order_acquire))
+            continue;
+        state.wait(Waited, std::memory_order_acquire);
+        s = state.load(std::memory_order_acquire);
+    }
+}
+
+void TiledImage::Recipe::Finish()
+{
+    if (state.exchange(Done_, std::memory_order_acq_rel) == Waited)
+        state.notify_all();
+}
+
+void TiledImage::Recipe::Unclaim()
+{
+    if (state.exchange(Pending, std::memory_order_acq_rel) == Waited)
+        state.notify_all();
 }
 
 void TiledImage::Recipe::RunStep(const ColorSurface& dst, const Step& step, const ColorSurface* base,
@@ -730,10 +801,21 @@ void TiledImage::PrefetchPixel(int x, int y) const
     PrefetchTilePixel(tiles_[std::size_t(i)], x - r.x(), y - r.y());
 }
 
+void TiledImage::PrefetchRecipe(int i) const
+{
+    // Scans over the tiles ask each recipe for its state, from memory for a
+    // large picture: fetched a few tiles ahead, those reads overlap.
+    constexpr int kAhead = 8;
+    if (i + kAhead < TileCount())
+        if (const Recipe* r = tiles_[std::size_t(i + kAhead)].recipe.get())
+            __builtin_prefetch(r);
+}
+
 void TiledImage::Realise(const QRect& r) const
 {
     std::vector<int> pending;
     ForEachTile(r & Rect(), [&](int i, const QRect&) {
+        PrefetchRecipe(i);
         if (Pending(i))
             pending.push_back(i);
     });
@@ -747,6 +829,7 @@ void TiledImage::RealiseFull(const QRect& r) const
 {
     std::vector<int> full;
     ForEachTile(r & Rect(), [&](int i, const QRect&) {
+        PrefetchRecipe(i);
         const Tile& t = tiles_[std::size_t(i)];
         if (Depth(t) >= kMaxDepth || (Depth(t) > 0 && t.recipe->steps.size() >= kMaxSteps))
             full.push_back(i);
@@ -801,11 +884,23 @@ ColorSurface TiledImage::Write(int i, Contents contents)
     return SurfaceOf(t, r.width(), r.height());
 }
 
+namespace {
+
+// AddressSanitizer sees only what its own allocator hands out: there every
+// recipe comes from the heap, so that one read after it is let go is found.
+#if defined(VELUMBRA_ADDRESS_SANITIZER)
+using RecipeAllocator = std::allocator<void>;
+#else
+using RecipeAllocator = PooledAllocator<void>;
+#endif
+
+} // namespace
+
 // A recipe with room for two steps, or none when no memory is left.
 std::shared_ptr<TiledImage::Recipe> TiledImage::NewRecipe(QSize size, int start)
 {
     try {
-        return std::make_shared<Recipe>(size.width(), size.height(), Recipe::Start(start));
+        return std::allocate_shared<Recipe>(RecipeAllocator(), size.width(), size.height(), Recipe::Start(start));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -869,8 +964,12 @@ void TiledImage::AddStep(int i, RasterOp op, const QRect& part, const TiledImage
     }
     r.sampled.clear();
     src.ForEachTile(part.translated(shift), [&](int u, const QRect& from) {
-        step.piece[std::size_t(step.pieces++)] = Recipe::Piece{
-            src.tiles_[std::size_t(u)], from.translated(-shift - at), from.topLeft() - src.TileRect(u).topLeft()};
+        const Tile& s = src.tiles_[std::size_t(u)];
+        // A source worked out is read as pixels: its recipe stays with the
+        // tile, and holding it here too would only cost its counts.
+        Tile input = Depth(s) > 0 ? s : Tile{s.buf, s.ox, s.oy, s.serial, s.solid, s.word, nullptr};
+        step.piece[std::size_t(step.pieces++)] = Recipe::Piece{std::move(input), from.translated(-shift - at),
+                                                               from.topLeft() - src.TileRect(u).topLeft()};
     });
     step.ComposeCopies();
     for (const Recipe::Piece& p : step) {

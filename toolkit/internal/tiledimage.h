@@ -332,6 +332,7 @@ private:
     static std::shared_ptr<Recipe> NewRecipe(QSize size, int start);
     // How many recipes deep a tile's pixels are; 0 when they are there.
     static int Depth(const Tile& t);
+    void PrefetchRecipe(int i) const;
     static ColorSurface SurfaceOf(const Tile& t, int w, int h);
     static void RealiseTile(const Tile& t, Stores stores = Stores::Cached);
     static std::uint32_t TilePixel(const Tile& t, int x, int y);

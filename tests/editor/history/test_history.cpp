@@ -340,3 +340,29 @@ TEST(History, StepsDroppedUnderAMarkAreLetGoWhenTheMarkIsDropped)
     EXPECT_FALSE(c.isDetached()) << "the newest step is kept";
     EXPECT_TRUE(testsupport::SameImage(Pixels(h.Undo()), c));
 }
+
+// A panel that shows what it keeps holds one list of tiles as both its
+// background and its image. Shared with an older state, both take the
+// older state's tiles and stay one list, and each differing tile counts
+// for both.
+TEST(WindowState, APanelShowingWhatItKeepsIsSharedAsOne)
+{
+    auto showing = [](const QImage& img) {
+        WindowState s;
+        const tk::StdPicture p(img);
+        s.panels.push_back(PanelState{p, tk::TilesOnly(p), img.width(), img.height(), 0});
+        return s;
+    };
+    const QImage base = Base();
+    const QImage changed = Changed(base, 2, 0x123456); // fresh buffers, one tile's pixels differ
+    const WindowState older = showing(base);
+    WindowState newer = showing(changed);
+    tk::TileSharing sharing;
+    const std::vector<std::size_t> different = newer.ShareEqualTiles(older, sharing);
+    ASSERT_EQ(different.size(), 1u);
+    EXPECT_EQ(different[0], 2u) << "the changed tile, in the background and in the image";
+    EXPECT_TRUE(tk::SameTiles(newer.panels[0].picture, newer.panels[0].image));
+    EXPECT_EQ(newer.BytesBeyond(older), kTileBytes) << "the other seven tiles are the older state's";
+    EXPECT_TRUE(testsupport::SameImage(newer.panels[0].image.image(), changed));
+    EXPECT_TRUE(testsupport::SameImage(newer.panels[0].picture.image(), changed));
+}
