@@ -2,6 +2,7 @@
 #include "editor/clipboard/pastejob.h"
 
 #include "editor/clipboard/xselectionread.h"
+#include "toolkit/backgroundloops.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -60,6 +61,7 @@ bool PasteJob::Start(const XSelectionAsk& ask, Done done)
     try {
         // The destructor waits for the thread: `this` outlives it.
         thread_ = std::thread([this, own, cancel, done = std::move(done)]() mutable {
+            const tk::BackgroundLoops background; // the window's own loops never wait for these
             auto result = std::make_shared<Result>();
             try {
                 *result = Fetched(own);

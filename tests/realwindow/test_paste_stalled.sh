@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # "Einfügen" from a program that announces its picture in pieces and then
-# sends none: the window goes on meanwhile (its status bar says the paste
-# is on its way, its menus work), and after the wait one message says why
-# and nothing changed. A copy while such a paste waits gives the paste up:
-# no message comes of it, and the clipboard holds the copy.
+# sends none: after the wait one message says why, and nothing changed.
+# From one that sends a byte a second, the window goes on meanwhile (its
+# status bar says the paste is on its way, its keys work), and a copy
+# gives the paste up: no message comes of it, and the clipboard holds the
+# copy.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 rw_init "$@"
@@ -21,25 +22,28 @@ rw_start_app "$SCRATCH/fixture.png"
 rw_wait_window
 rw_wait_caption "Velumbra - fixture.png"
 
-"$OWNER" --gtest_also_run_disabled_tests --gtest_filter='XSelectionOwner.DISABLED_StallsUntilEnded' \
-    >"$SCRATCH/owner.log" 2>&1 &
-RW_HELPER_PIDS+=($!)
-deadline=$((SECONDS + RW_WAIT_MS / 1000))
-until timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx image/png; do
-    ((SECONDS < deadline)) || rw_fail "the stalling owner did not take the clipboard"
-    sleep 0.1
-done
+# own_clipboard NAME: an owner of the reader test's own serves the clipboard.
+own_clipboard() {
+    "$OWNER" --gtest_also_run_disabled_tests --gtest_filter="XSelectionOwner.DISABLED_$1" \
+        >"$SCRATCH/owner-$1.log" 2>&1 &
+    RW_HELPER_PIDS+=($!)
+    OWNER_PID=$!
+    local deadline=$((SECONDS + RW_WAIT_MS / 1000))
+    until timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx image/png; do
+        ((SECONDS < deadline)) || rw_fail "the owner $1 did not take the clipboard"
+        sleep 0.1
+    done
+}
 
 X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
 eval "$(xdotool getwindowgeometry --shell "$WIN")"
 window_block="$X,$Y,$WIDTH,$HEIGHT"
 messages() { xdotool search --onlyvisible --name '^Velumbra$' 2>/dev/null | wc -l; }
 
+# An owner that stops sending: one message once the wait is over.
+own_clipboard StallsUntilEnded
 rw_focus "$WIN"
 rw_key ctrl+v
-rw_find_text --font QStatusBar "Pasting the picture" "$window_block" >/dev/null
-# While it waits the window answers: "Alles Markieren" through the menu.
-rw_menu "Alles Markieren"
 BOX=$(rw_wait_named "Velumbra")
 eval "$(xdotool getwindowgeometry --shell "$BOX")"
 rw_find_text --font QLabel "Cannot paste" "$X,$Y,$WIDTH,$HEIGHT" >/dev/null
@@ -50,10 +54,18 @@ rw_wait_named_gone "Velumbra"
 rw_expect "the failed paste leaves the picture as it was" "$RW_PICTURE1" "${PICTURE[@]}"
 rw_wait_text_gone --font QStatusBar "Pasting the picture" "$window_block"
 
-# Again, and "Kopieren" while it waits: the paste is given up.
+rw_stop "$OWNER_PID"
+
+# An owner that sends a byte a second: while the paste is on its way the
+# status bar says so, and "Alles Markieren" by its key frames the picture
+# (its white corner inverted); "Kopieren" then gives the paste up.
+own_clipboard TricklesUntilEnded
 rw_focus "$WIN"
 rw_key ctrl+v
 rw_find_text --font QStatusBar "Pasting the picture" "$window_block" >/dev/null
+rw_key ctrl+a
+rw_expect "\"Alles Markieren\" while the paste is on its way" "$RW_PICTURE1" 0,0,1,1=000000
+(($(messages) == 0)) || rw_fail "a message came while the paste was on its way"
 rw_menu "Kopieren"
 rw_clipboard "the copy while a paste waited" >/dev/null
 # Longer than the paste would have waited: no message comes.

@@ -48,6 +48,7 @@ enum class Serve {
     Whole,     // the value in one property
     Pieces,    // INCR, `piece` bytes at a time, each once the last is deleted
     StallIncr, // INCR announced, then nothing more
+    Trickle,   // INCR, a byte a second, never ending
     Refuse,    // no property: the conversion refused
     Silent,    // no answer at all
     TextOnly,  // TARGETS lists no picture
@@ -96,6 +97,11 @@ private:
                 Handle(*e);
                 std::free(e);
             }
+            if (due_ && std::chrono::steady_clock::now() >= next_) {
+                due_ = false;
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor_, property_, png_, 8, 1,
+                                    value_.constData());
+            }
             xcb_flush(c_);
         }
     }
@@ -136,6 +142,7 @@ private:
             Notify(r, r.property);
             break;
         case Serve::Pieces:
+        case Serve::Trickle:
         case Serve::StallIncr: {
             const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(c_, r.requestor, XCB_CW_EVENT_MASK, &events);
@@ -157,9 +164,14 @@ private:
     // The requestor took the last piece (or the INCR announcement): the next.
     void Deleted(const xcb_property_notify_event_t& n)
     {
-        if (serve_ != Serve::Pieces || ended_ || n.window != requestor_ || n.atom != property_ ||
-            n.state != XCB_PROPERTY_DELETE)
+        if ((serve_ != Serve::Pieces && serve_ != Serve::Trickle) || ended_ || n.window != requestor_ ||
+            n.atom != property_ || n.state != XCB_PROPERTY_DELETE)
             return;
+        if (serve_ == Serve::Trickle) {
+            due_ = true;
+            next_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            return;
+        }
         const int length = std::min<int>(piece_, int(value_.size()) - sent_);
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor_, property_, png_, 8, std::uint32_t(length),
                             value_.constData() + sent_);
@@ -180,6 +192,8 @@ private:
     xcb_atom_t property_ = 0;
     int sent_ = 0;
     bool ended_ = false;
+    bool due_ = false; // Trickle: a byte is to be sent at next_
+    std::chrono::steady_clock::time_point next_;
 };
 
 XSelectionAsk Ask(std::chrono::milliseconds patience = std::chrono::milliseconds(5000))
@@ -295,11 +309,19 @@ TEST(XSelectionRead, NoServerIsNoDisplay)
     EXPECT_EQ(ReadXSelection(ask).outcome, Outcome::NoDisplay);
 }
 
-// Not a test: the owner test_paste_stalled.sh pastes from, which announces
-// its picture in pieces and sends none, until the script ends it.
+// Not tests: the owners test_paste_stalled.sh pastes from, until the script
+// ends them. One announces its picture in pieces and sends none; the other
+// sends a byte a second, never stalling and never ending.
 TEST(XSelectionOwner, DISABLED_StallsUntilEnded)
 {
     const Owner owner(Noise(4 << 20, 8u), Serve::StallIncr);
+    ASSERT_TRUE(owner.Owned());
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+}
+
+TEST(XSelectionOwner, DISABLED_TricklesUntilEnded)
+{
+    const Owner owner(Noise(4 << 20, 9u), Serve::Trickle);
     ASSERT_TRUE(owner.Owned());
     std::this_thread::sleep_for(std::chrono::seconds(120));
 }

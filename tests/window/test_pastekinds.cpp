@@ -166,6 +166,14 @@ TEST_P(PasteKinds, PictureAndPieceAreWhatQtAndTheSplitMadeOfThem)
         ASSERT_FALSE(read.piece.image.isNull());
         EXPECT_TRUE(SameImage(read.piece.image, want.image)) << w << " x " << h;
         EXPECT_TRUE(SameImage(read.piece.mask, want.mask)) << w << " x " << h;
+        // The paste from another program makes the image in the decoded
+        // picture's memory: the same piece, and no picture beside it.
+        const ClipboardPicture piece = DecodeClipboardPiece(png, QStringLiteral("image/png"));
+        EXPECT_TRUE(piece.picture.isNull()) << w << " x " << h;
+        ASSERT_FALSE(piece.piece.image.isNull()) << piece.why.toStdString();
+        EXPECT_EQ(piece.piece.image.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(SameImage(piece.piece.image, want.image)) << w << " x " << h;
+        EXPECT_TRUE(SameImage(piece.piece.mask, want.mask)) << w << " x " << h;
     }
 }
 
