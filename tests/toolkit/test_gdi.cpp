@@ -4,6 +4,7 @@
 
 #include "failingnew.h"
 #include "support/panels.h"
+#include "support/rastermodel.h"
 #include "toolkit/gdi.h"
 #include "toolkit/internal/tiledimage.h"
 #include "toolkit/limits.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace tk;
+using testsupport::kEveryRop;
 using testsupport::ColorAt;
 using testsupport::Kept;
 using testsupport::MakeImage;
@@ -179,8 +181,6 @@ const char* RopName(std::uint32_t rop)
     }
     return "?";
 }
-
-constexpr std::uint32_t kRops[] = {SRCCOPY, SRCAND, SRCINVERT, NOTSRCCOPY};
 
 // Pixel (x, y) of a numbered test picture: distinct in every pixel.
 Color Ramp(int x, int y)
@@ -529,7 +529,7 @@ TEST(Handles, NoneAndReleasedHaveNoEffect)
 
     const HDC invalid[] = {0, deadDc, deadPanelDc, HDC(mono.bmp), HDC(deadBmp), HDC(0xDEADBEEF)};
     for (HDC bad : invalid) {
-        for (std::uint32_t rop : kRops) {
+        for (std::uint32_t rop : kEveryRop) {
             EXPECT_FALSE(BitBlt(panel->hDC(), 0, 0, 4, 4, bad, 0, 0, rop)) << bad;
             EXPECT_FALSE(BitBlt(bad, 0, 0, 4, 4, panel->hDC(), 0, 0, rop)) << bad;
             EXPECT_FALSE(BitBlt(bad, 0, 0, 4, 4, mono.dc, 0, 0, rop)) << bad;
@@ -743,7 +743,7 @@ TEST_P(RandomBlocks, MatchPerPixelModel)
         for (int k = 0; k < 16; ++k) {
             const Dev& dst = devs[rng() % 4];
             const Dev& src = devs[rng() % 4];
-            const std::uint32_t rop = kRops[rng() % 4];
+            const std::uint32_t rop = kEveryRop[rng() % 4];
             Model want = model(dst);
             const Model srcModel = model(src);
             long long x = coord(want.w), y = coord(want.h);

@@ -25,13 +25,12 @@
 #include <vector>
 
 using namespace tk;
+using testsupport::kEveryOp;
+using testsupport::kEveryRop;
 using testsupport::ColorModel;
 using testsupport::Kept;
 
 namespace {
-
-constexpr RasterOp kOps[] = {RasterOp::Copy, RasterOp::And, RasterOp::Xor, RasterOp::NotCopy};
-constexpr std::uint32_t kRops[] = {SRCCOPY, SRCAND, SRCINVERT, NOTSRCCOPY};
 
 // Holds a setting for one test and puts the usual one back.
 struct Settings {
@@ -59,7 +58,7 @@ TEST(Kernels, StreamingSpansMatchTheModelAtEveryOffset)
     std::mt19937 rng(20261226u);
     constexpr int kW = 40, kPad = 3, kStride = kW + kPad;
     for (const Stores stores : {Stores::Cached, Stores::Streaming})
-        for (const RasterOp op : kOps)
+        for (const RasterOp op : kEveryOp)
             for (int dx = 0; dx < 5; ++dx)
                 for (int sx = 0; sx < 5; ++sx)
                     for (int n = 1; n + std::max(dx, sx) <= kW; n += n < 12 ? 1 : 5)
@@ -102,7 +101,7 @@ TEST(Kernels, JoinedRowsMatchTheModelAtEverySplit)
     std::mt19937 rng(5u);
     constexpr int kW = 37, kStride = kW + 3, kH = 3;
     for (const Stores stores : {Stores::Cached, Stores::Streaming})
-        for (const RasterOp op : kOps)
+        for (const RasterOp op : kEveryOp)
             for (const bool onto : {false, true}) {
                 if (onto && op != RasterOp::And && op != RasterOp::Xor)
                     continue;
@@ -182,7 +181,7 @@ void RandomTransfers(int w, int h, unsigned seed, const Mode& mode)
             held = pa->Image();
         else if (uniform(0, 1) == 0)
             held = StdPicture();
-        BitBlt(pa->hDC(), dx, dy, bw, bh, pb->hDC(), sx, sy, kRops[k]);
+        BitBlt(pa->hDC(), dx, dy, bw, bh, pb->hDC(), sx, sy, kEveryRop[k]);
         // The model: the block clipped to both panels.
         QImage next = a;
         for (int y = 0; y < bh; ++y)
@@ -191,7 +190,7 @@ void RandomTransfers(int w, int h, unsigned seed, const Mode& mode)
                 if (tx < 0 || ty < 0 || tx >= w || ty >= h || fx < 0 || fy < 0 || fx >= w || fy >= h)
                     continue;
                 auto* d = reinterpret_cast<std::uint32_t*>(next.scanLine(ty)) + tx;
-                *d = ColorModel(kOps[k], *d, reinterpret_cast<const std::uint32_t*>(b.constScanLine(fy))[fx]);
+                *d = ColorModel(kEveryOp[k], *d, reinterpret_cast<const std::uint32_t*>(b.constScanLine(fy))[fx]);
             }
         a = next;
         if (uniform(0, 4) == 0) {
@@ -248,9 +247,9 @@ TEST(Kernels, ShiftedCopiesAtEveryAlignmentMatchTheModel)
                     p->SetAutoSize(true);
                 pa->SetPicture(StdPicture(a0));
                 pb->SetPicture(StdPicture(b));
-                for (const RasterOp op : kOps) {
+                for (const RasterOp op : kEveryOp) {
                     QImage want = Kept(*pa);
-                    BitBlt(pa->hDC(), shift, down, W, H, pb->hDC(), 0, 0, kRops[int(op)]);
+                    BitBlt(pa->hDC(), shift, down, W, H, pb->hDC(), 0, 0, kEveryRop[int(op)]);
                     for (int y = down; y < H; ++y)
                         for (int x = std::max(0, shift); x < std::min(W, W + shift); ++x) {
                             auto* d = reinterpret_cast<std::uint32_t*>(want.scanLine(y)) + x;
@@ -295,11 +294,11 @@ TEST(Kernels, SourcesSharedByManyTilesWorkedOutTogetherMatchTheModel)
         into = next;
     };
     for (int round = 0; round < 4; ++round) {
-        const RasterOp op = kOps[round];
+        const RasterOp op = kEveryOp[round];
         // b's tiles wait on c's; each tile of a on the four of b it meets.
         BitBlt(pb.hDC(), 0, 0, W, H, pc.hDC(), 0, 0, SRCINVERT);
         combine(b, c, 0, 0, RasterOp::Xor);
-        BitBlt(pa.hDC(), 1 + round, 1, W, H, pb.hDC(), 0, 0, kRops[round]);
+        BitBlt(pa.hDC(), 1 + round, 1, W, H, pb.hDC(), 0, 0, kEveryRop[round]);
         combine(a, b, 1 + round, 1, op);
         ASSERT_EQ(Kept(pa), a) << "round " << round;
         ASSERT_EQ(Kept(pb), b) << "round " << round;

@@ -14,6 +14,7 @@
 #include <vector>
 
 using testsupport::ColorModel;
+using testsupport::kEveryOp;
 using tk::RasterOp;
 
 namespace {
@@ -31,8 +32,6 @@ const char* OpName(RasterOp op)
     }
     return "?";
 }
-
-constexpr RasterOp kOps[] = {RasterOp::Copy, RasterOp::And, RasterOp::Xor, RasterOp::NotCopy};
 
 int MonoModel(RasterOp op, int d, int s)
 {
@@ -128,7 +127,7 @@ TEST(ColorOps, SpansOfEveryLengthAndOffsetMatchModel)
 {
     std::mt19937 rng(20240611u);
     constexpr int kW = 48;
-    for (RasterOp op : kOps) {
+    for (RasterOp op : kEveryOp) {
         for (int dx = 0; dx < 5; ++dx) {
             for (int sx = 0; sx < 5; ++sx) {
                 for (int n = 1; n + dx <= kW && n + sx <= kW; n += (n < 20 ? 1 : 7)) {
@@ -158,7 +157,7 @@ TEST(ColorOps, OverlappingBlocksOnOneSurface)
 {
     std::mt19937 rng(7u);
     const int shifts[][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {3, 2}, {-3, -2}, {2, -3}, {-2, 3}, {0, 0}};
-    for (RasterOp op : kOps) {
+    for (RasterOp op : kEveryOp) {
         for (const auto& sh : shifts) {
             ColorBuf b(12, 11);
             b.FillRandom(rng);
@@ -191,7 +190,7 @@ TEST(ColorToMono, EveryBitOffsetAndWidthMatchesModel)
                                      tk::ToStored(0x000000u)};
     // The wide rows run past the packer's chunk of 256 tests.
     for (const int kW : {37, 600})
-        for (RasterOp op : kOps) {
+        for (RasterOp op : kEveryOp) {
             for (int dx = 0; dx < 16; ++dx) {
                 for (int w = 1; dx + w <= kW; w += (w < 18 ? 1 : kW > 100 ? 61 : 5)) {
                     MonoBuf d(kW, 2);
@@ -230,7 +229,7 @@ TEST(MonoToColor, EveryBitOffsetMatchesModel)
     const std::uint32_t one = tk::ToStored(0x3366CCu);
     const std::uint32_t zero = tk::ToStored(0xC0FFEEu);
     constexpr int kW = 40;
-    for (RasterOp op : kOps) {
+    for (RasterOp op : kEveryOp) {
         for (int sx = 0; sx < 16; ++sx) {
             for (int w = 1; sx + w <= kW; w += (w < 18 ? 1 : 5)) {
                 MonoBuf s(kW, 1);
@@ -260,7 +259,7 @@ TEST(MonoToMono, EveryOffsetPairMatchesModel)
 {
     std::mt19937 rng(11u);
     constexpr int kW = 40;
-    for (RasterOp op : kOps) {
+    for (RasterOp op : kEveryOp) {
         for (int sx = 0; sx < 9; ++sx) {
             for (int dx = 0; dx < 9; ++dx) {
                 for (int w : {1, 2, 7, 8, 9, 15, 16, 17, 23, 31}) {
@@ -284,7 +283,7 @@ TEST(MonoToMono, EveryOffsetPairMatchesModel)
 TEST(MonoToMono, OverlappingBlocksOnOneSurface)
 {
     std::mt19937 rng(12u);
-    for (RasterOp op : kOps) {
+    for (RasterOp op : kEveryOp) {
         for (int shift : {-9, -3, -1, 1, 3, 9}) {
             for (int dy : {-1, 0, 1}) {
                 MonoBuf b(48, 6);

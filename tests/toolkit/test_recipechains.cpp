@@ -28,13 +28,12 @@
 #include <string>
 
 using namespace tk;
+using testsupport::kEveryOp;
+using testsupport::kEveryRop;
 using testsupport::ColorModel;
 using testsupport::Kept;
 
 namespace {
-
-constexpr RasterOp kOps[] = {RasterOp::Copy, RasterOp::And, RasterOp::Xor, RasterOp::NotCopy};
-constexpr std::uint32_t kRops[] = {SRCCOPY, SRCAND, SRCINVERT, NOTSRCCOPY};
 
 // Every transfer waits until it is read, however small.
 struct AllDeferred {
@@ -131,9 +130,9 @@ TEST_P(RecipeChains, MatchThePlainModel)
             w = bw, h = bh;
         }
         const int sx = x - dx, sy = y - dy;
-        ASSERT_TRUE(BitBlt(dst.hDC(), x, y, w, h, panels[s]->hDC(), sx, sy, kRops[op]))
+        ASSERT_TRUE(BitBlt(dst.hDC(), x, y, w, h, panels[s]->hDC(), sx, sy, kEveryRop[op]))
             << at << " " << x << "," << y << " " << w << "x" << h << " from " << sx << "," << sy << " op " << op;
-        ModelBlt(model[d], x, y, w, h, model[s], sx, sy, kOps[op]);
+        ModelBlt(model[d], x, y, w, h, model[s], sx, sy, kEveryOp[op]);
         shifted += op == 0 && (dx != 0 || dy != 0);
         if (rng() % 8 == 0) {
             ASSERT_EQ(sampled(dst.Image()), sampled(StdPicture(model[d].copy()))) << at << " sampled";
