@@ -436,6 +436,24 @@ rw_clipboard_none() {
     fi
 }
 
+# rw_wait_offered WHO: waits until the clipboard's owner, named WHO in the
+# failure, offers image/png.
+rw_wait_offered() {
+    local deadline=$((SECONDS + RW_WAIT_MS / 1000))
+    until timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx image/png; do
+        ((SECONDS < deadline)) || rw_fail "$1 did not take the clipboard"
+        sleep 0.1
+    done
+}
+
+# rw_serve_png FILE: xclip serves FILE as image/png on the clipboard until
+# the test ends, as another program's copy.
+rw_serve_png() {
+    xclip -quiet -selection clipboard -t image/png -i "$1" >"$SCRATCH/xclip.log" 2>&1 &
+    RW_HELPER_PIDS+=($!)
+    rw_wait_offered xclip
+}
+
 # rw_clipboard_empty: leaves the clipboard holding nothing, as a program
 # that copied and ended does.
 rw_clipboard_empty() {

@@ -30,13 +30,7 @@ rw_wait_window
 rw_wait_caption "Velumbra - fixture.png"
 rw_expect "Picture1 shows the picture" "$RW_PICTURE1" 20,14,14,12=$R 0,0,40,14=$W
 
-xclip -quiet -selection clipboard -t image/png -i "$SCRATCH/alpha.png" >"$SCRATCH/xclip.log" 2>&1 &
-RW_HELPER_PIDS+=($!)
-deadline=$((SECONDS + RW_WAIT_MS / 1000))
-until timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx image/png; do
-    ((SECONDS < deadline)) || rw_fail "xclip did not take the clipboard"
-    sleep 0.1
-done
+rw_serve_png "$SCRATCH/alpha.png"
 
 # The mouse over Picture1 at (5, 4), then Ctrl+V.
 rw_focus "$WIN"

@@ -37,13 +37,7 @@ rw_start_app "$SCRATCH/fixture.png"
 rw_wait_window
 rw_wait_caption "Velumbra - fixture.png"
 
-xclip -quiet -selection clipboard -t image/png -i "$SCRATCH/large.png" >"$SCRATCH/xclip.log" 2>&1 &
-RW_HELPER_PIDS+=($!)
-deadline=$((SECONDS + RW_WAIT_MS / 1000))
-until timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx image/png; do
-    ((SECONDS < deadline)) || rw_fail "xclip did not take the clipboard"
-    sleep 0.1
-done
+rw_serve_png "$SCRATCH/large.png"
 
 # Ctrl+V twice at once, over Picture1's top-left corner.
 rw_focus "$WIN"

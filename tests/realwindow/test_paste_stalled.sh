@@ -28,11 +28,7 @@ own_clipboard() {
         >"$SCRATCH/owner-$1.log" 2>&1 &
     RW_HELPER_PIDS+=($!)
     OWNER_PID=$!
-    local deadline=$((SECONDS + RW_WAIT_MS / 1000))
-    until timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx image/png; do
-        ((SECONDS < deadline)) || rw_fail "the owner $1 did not take the clipboard"
-        sleep 0.1
-    done
+    rw_wait_offered "the owner $1"
 }
 
 X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
